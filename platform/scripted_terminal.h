@@ -15,10 +15,10 @@ namespace rd {
 
 /// Thrown when the system waits for a key and the script has none left: the test has lost its way.
 /// The message holds the screen at that moment.
-class ScriptExhausted : public std::runtime_error {
+class ScriptExhausted : public TerminalClosed {
  public:
   explicit ScriptExhausted(const std::string& screen)
-      : std::runtime_error("the key script ran out while the system waited for a key; screen:\n" + screen) {}
+      : TerminalClosed("the key script ran out while the system waited for a key; screen:\n" + screen) {}
 };
 
 /// The test back end: a keyboard that types a script and a record of what was shown.

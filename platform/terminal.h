@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "platform/virtual_screen.h"
@@ -20,6 +22,13 @@ namespace scan_code {
 constexpr uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF9 = 67;
 constexpr uint8_t kHome = 71, kUp = 72, kLeft = 75, kRight = 77, kDown = 80, kDel = 83;
 }  // namespace scan_code
+
+/// Thrown by a terminal whose keyboard is gone (input closed, or a test script that ran out). No error
+/// trap catches it: nothing can be shown or answered any more, so the run ends.
+class TerminalClosed : public std::runtime_error {
+ public:
+  explicit TerminalClosed(const std::string& why) : std::runtime_error(why) {}
+};
 
 /// Where the screen driver draws and reads keys. Abstract so that tests can script the keyboard and read
 /// the screen; the real implementation is CursesTerminal.

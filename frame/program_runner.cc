@@ -1,0 +1,27 @@
+#include "frame/program_runner.h"
+
+namespace rd {
+
+RunEnd run_system(const ProgramFactory& factory, HandoverBlock& block, Resident& resident) {
+  ProgramContext context{block, resident};
+  std::string next(program_name::kStart);
+  while (true) {
+    std::optional<std::string> following;
+    {
+      std::unique_ptr<Program> program = factory(next, context);
+      if (!program) {
+        // Nothing in the system can start a missing program; the run ends with a console line.
+        resident.terminal.write_console_line("Program " + next + " not found");
+        return RunEnd::kProgramMissing;
+      }
+      following = program->run();
+    }
+    if (!following) {
+      if (next == program_name::kStart) return RunEnd::kStartupFailed;
+      return context.fatal_error ? RunEnd::kFatalError : RunEnd::kEnded;
+    }
+    next = *following;
+  }
+}
+
+}  // namespace rd

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "frame/handover_block.h"
+#include "platform/disk_services.h"
+#include "platform/file_system.h"
+#include "platform/keyed_access.h"
+#include "platform/screen_driver.h"
+#include "platform/terminal.h"
+
+namespace rd {
+
+/// The resident modules, which live outside the programs for the whole run and are handed to each
+/// program as it is built. Programs reach them only through here, never through globals.
+struct Resident {
+  ScreenDriver& screen;
+  KeyedAccess& keyed_access;
+  DiskServices& disk;
+  FileSystem& files;
+  Terminal& terminal;  // console lines before the screen driver is configured
+};
+
+/// What a program is built with: the hand-over block, which crosses from program to program, and the
+/// resident modules.
+struct ProgramContext {
+  HandoverBlock& block;
+  Resident& resident;
+  bool fatal_error = false;  // set by the error trap, so that the run can end with a failure exit status
+};
+
+}  // namespace rd

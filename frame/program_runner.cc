@@ -2,9 +2,10 @@
 
 namespace rd {
 
-RunEnd run_system(const ProgramFactory& factory, HandoverBlock& block, Resident& resident) {
+RunEnd run_system(const ProgramFactory& factory, HandoverBlock& block, Resident& resident,
+                  std::string_view start) {
   ProgramContext context{block, resident};
-  std::string next(program_name::kStart);
+  std::string next(start);
   while (true) {
     std::optional<std::string> following;
     {

@@ -24,6 +24,7 @@ namespace error_number {
 constexpr int16_t kFileNotFound = 53;
 constexpr int16_t kBadRecordNumber = 63;
 constexpr int16_t kBadFileName = 64;
+constexpr int16_t kDriveNotMapped = 68;
 constexpr int16_t kDeviceIo = 57;
 constexpr int16_t kFileAlreadyExists = 58;
 constexpr int16_t kDiskFull = 61;

@@ -9,6 +9,8 @@
 
 namespace rd {
 
+class Printer;  // platform/printer.h
+
 /// The resident modules, which live outside the programs for the whole run and are handed to each
 /// program as it is built. Programs reach them only through here, never through globals.
 struct Resident {
@@ -17,6 +19,7 @@ struct Resident {
   DiskServices& disk;
   FileSystem& files;
   Terminal& terminal;  // console lines before the screen driver is configured
+  Printer* printer = nullptr;  // where printed lines go; none in tests that print nothing
 };
 
 /// What a program is built with: the hand-over block, which crosses from program to program, and the

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen_markup.h"
 #include "platform/terminal.h"
+#include "platform/terminal_configuration.h"
 #include "platform/virtual_screen.h"
 
 namespace rd {
@@ -54,7 +56,23 @@ class TextRun {
 };
 
 /// The resident screen driver: interprets the screen markup on a 24 x 80 virtual screen, lets the user
-/// edit the fields of an input screen with the configured keys, and reads single keys.
+/// edit the fields of an input screen with the configured keys, and reads single keys. The markup
+/// (MarkupWriter) and the display and editing of one field (FieldEditor) say how each is treated.
+///
+/// The dialogue of an input screen, key by key (the key numbers of TerminalConfiguration):
+/// - RETURN and Down finish the field and go to the next one; on the last field they finish the screen.
+///   Up goes to the previous field; on the first it does nothing. A number that its variable cannot hold
+///   (above 32767, say) sounds the bell and keeps the user in the field.
+/// - Home, Left, Right, delete (the character at the cursor goes, the rest moves left, a blank fills the
+///   end) and backspace (left, then delete) edit; F9, F3, F4 and keys that match no definition sound the
+///   bell, as does a character the field does not take.
+/// - ESC returns status 2 at once and leaves every variable as it was: values are written only when the
+///   screen is finished, and only those that changed (status 1 then, else 0).
+/// - An acknowledgement field, and a field without a usable variable, stop the cursor but take only
+///   RETURN, ESC, Up and Down. An input screen without any readable field returns status 0 at once.
+/// Values: the n-th field shows the n-th value; fields beyond `count` (or beyond `values`) show blanks,
+/// values beyond the fields are not touched. The terminal is shown each screen when it is written, and
+/// before every wait for a key, with the cursor where the user edits.
 class ScreenDriver {
  public:
   explicit ScreenDriver(Terminal& terminal);
@@ -81,9 +99,14 @@ class ScreenDriver {
   const VirtualScreen& screen() const { return screen_; }
 
  private:
+  /// Lets the user edit the fields of `list`; gives the status.
+  int16_t edit_fields(const FieldList& list, const std::vector<ScreenValue>& values, size_t count);
+  void show();
+
   Terminal& terminal_;
   VirtualScreen screen_;
-  // The rest belongs to the implementation in screen_driver.cc.
+  MarkupWriter writer_{screen_};
+  TerminalConfiguration configuration_ = TerminalConfiguration::built_in();
 };
 
 }  // namespace rd

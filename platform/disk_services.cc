@@ -22,6 +22,17 @@ bool directory_is_there(const std::filesystem::path& path) {
 
 }  // namespace
 
+FreeSpaceUnits free_space_in_units(uint64_t block_size, uint64_t free_blocks) {
+  uint64_t unit = block_size;
+  uint64_t units = free_blocks;
+  while (unit > kLargest && unit % 2 == 0) {
+    unit /= 2;
+    units = units > kLargest ? units : units * 2;  // Past kLargest the count is clamped anyway.
+  }
+  return FreeSpaceUnits{.free_units = static_cast<int16_t>(std::min(units, kLargest)),
+                        .unit_size = static_cast<int16_t>(std::min(unit, kLargest))};
+}
+
 void HostDiskServices::GetCurrentDrive(std::string& drive) {
   if (drive.empty()) drive.resize(1);
   drive[0] = DriveMap::kCurrentDrive;
@@ -40,17 +51,14 @@ void HostDiskServices::GetDiskFreeSpace(int16_t& status, int16_t& free_units, in
     status = kNoSuchDrive;
     return;
   }
-  uint64_t unit = host.f_frsize != 0 ? host.f_frsize : host.f_bsize;
-  uint64_t units = host.f_bavail;  // what an ordinary user may still fill, not the blocks kept for root
-  // A block larger than a 16-bit count is told as several smaller units, so the bytes stay the same.
-  while (unit > kLargest && unit % 2 == 0) {
-    unit /= 2;
-    units =
-        units > std::numeric_limits<uint64_t>::max() / 2 ? std::numeric_limits<uint64_t>::max() : units * 2;
+  const FreeSpaceUnits space =
+      free_space_in_units(host.f_frsize != 0 ? host.f_frsize : host.f_bsize, host.f_bavail);
+  if (space.unit_size == 0) {
+    status = kNoSuchDrive;
+    return;
   }
-  // Past what 16-bit callers hold, the free space is told short rather than wrapped round.
-  unit_size = static_cast<int16_t>(std::min(unit, kLargest));
-  free_units = static_cast<int16_t>(std::min(units, kLargest));
+  free_units = space.free_units;
+  unit_size = space.unit_size;
   status = 0;
 }
 

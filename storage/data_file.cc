@@ -1,0 +1,289 @@
+// The data file NAME.DAT: fixed-length records of L bytes, numbered from 1, written out to full size
+// when the list is created and never extended. L = max(16, 3 + the item lengths). Integers are 2-byte
+// signed, low byte first; positions counted from 1.
+//
+//   RECORD        CONTENT
+//   1             data header
+//   2             assumed values record: same layout as a data record, link stays 0, never indexed
+//   3..capacity   data records
+//
+// Data header (record 1):
+//
+//   BYTES   FIELD         MEANING
+//   1-2     capacity      records the file holds, header and assumed values included (2 to 32767)
+//   3       -             1; not read
+//   4-5     high_record   highest record handed out so far (2 to capacity); 2 in a new file
+//   6-7     free_head     first record of the release chain (3 to high_record); 0 = chain empty
+//   8-9     used_count    data records in use (0 to capacity - 2)
+//   10-L    -             zero bytes; not read
+//
+// Data record (records 2 to capacity):
+//
+//   BYTES   FIELD         MEANING
+//   1-2     link          -1 in use; 0 never used, or last of the release chain; else the next released
+//   record 3       copies        byte 0 to 9: labels a report prints for the record; 1 in a new file 4-
+//   items 1..n    text fields as wide as their items, in item order, blank-padded rest    -             zero
+//   bytes, present only when 3 + the item lengths is below 16; not read
+//
+// The release chain runs from free_head through the links of released records; the last record
+// released is the first reused. Records 3 to high_record are each in use (link -1) or on the chain.
+
+#include "storage/data_file.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "storage/list_names.h"
+#include "storage/storage_errors.h"
+
+namespace rd {
+namespace {
+
+constexpr uint8_t kUnusedHeaderByte = 1;
+constexpr int16_t kInUse = -1;
+
+int16_t get_int(const std::vector<uint8_t>& bytes, int offset) {
+  return static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+void put_int(std::vector<uint8_t>& bytes, int offset, int16_t value) {
+  bytes[offset] = static_cast<uint8_t>(value & 0xFF);
+  bytes[offset + 1] = static_cast<uint8_t>((static_cast<uint16_t>(value) >> 8) & 0xFF);
+}
+
+struct DataHeader {
+  int16_t capacity = 0;
+  int16_t high_record = 0;
+  int16_t free_head = 0;
+  int16_t used_count = 0;
+};
+
+std::vector<uint8_t> encode_header(const DataHeader& header, int record_length) {
+  std::vector<uint8_t> bytes(record_length, 0);
+  put_int(bytes, 0, header.capacity);
+  bytes[2] = kUnusedHeaderByte;
+  put_int(bytes, 3, header.high_record);
+  put_int(bytes, 5, header.free_head);
+  put_int(bytes, 7, header.used_count);
+  return bytes;
+}
+
+// The link, copies and items of a record; fields that would reach past the record are cut, so a layout
+// can never make a write leave the buffer.
+void encode_record(const DataRecord& record, const RecordLayout& layout, std::vector<uint8_t>& bytes) {
+  std::fill(bytes.begin(), bytes.end(), 0);
+  put_int(bytes, 0, record.link);
+  bytes[2] = static_cast<uint8_t>(record.copies);
+  size_t offset = 3;
+  for (int i = 1; i <= layout.item_count && offset < bytes.size(); ++i) {
+    const size_t width = std::min<size_t>(layout.item_lengths[i], bytes.size() - offset);
+    const std::string& value = record.values[i];
+    const size_t taken = std::min(width, value.size());
+    std::copy_n(value.begin(), taken, bytes.begin() + offset);
+    std::fill_n(bytes.begin() + offset + taken, width - taken, ' ');
+    offset += width;
+  }
+}
+
+void decode_record(const std::vector<uint8_t>& bytes, const RecordLayout& layout, DataRecord& record) {
+  record.link = get_int(bytes, 0);
+  record.copies = bytes[2];
+  size_t offset = 3;
+  for (int i = 1; i <= layout.item_count; ++i) {
+    const size_t width = std::min<size_t>(layout.item_lengths[i], bytes.size() - offset);
+    record.values[i].assign(bytes.begin() + offset, bytes.begin() + offset + width);
+    offset += width;
+  }
+}
+
+[[noreturn]] void header_contradicts(const std::string& what) {
+  throw RaisedError(error_number::kDataHeaderContradicts, "data header: " + what);
+}
+
+}  // namespace
+
+RecordLayout RecordLayout::Of(const HandoverBlock& block) {
+  RecordLayout layout;
+  layout.record_length = block.record_length;
+  layout.item_count = std::clamp<int>(block.item_count, 0, kMaxItems);
+  for (int i = 1; i <= layout.item_count; ++i)
+    layout.item_lengths[i] = std::max<int16_t>(block.item_lengths[i], 0);
+  return layout;
+}
+
+DataFile::DataFile(std::unique_ptr<RecordFile> file, const RecordLayout& layout, HandoverBlock& block)
+    : file_(std::move(file)), layout_(layout), block_(&block), capacity_(block.capacity) {
+  assert(layout_.record_length >= kMinRecordLength);
+  assert(file_->record_length() == layout_.record_length);
+  bytes_.resize(layout_.record_length);
+  for (int i = 1; i <= layout_.item_count; ++i) buffer_.values[i].assign(layout_.item_lengths[i], ' ');
+}
+
+void DataFile::check_record_number(int record) const {
+  if (record < kAssumedValuesRecord || record > capacity_) {
+    throw RaisedError(error_number::kRecordOutsideFile,
+                      "record " + std::to_string(record) + " of a data file of " + std::to_string(capacity_));
+  }
+}
+
+std::vector<uint8_t>& DataFile::read_bytes(int record) {
+  if (!file_->read(record, bytes_)) {
+    throw RaisedError(error_number::kDataFileShort, "data file ends before record " + std::to_string(record));
+  }
+  return bytes_;
+}
+
+const DataRecord& DataFile::ReadRecord(int record) {
+  check_record_number(record);
+  decode_record(read_bytes(record), layout_, buffer_);
+  return buffer_;
+}
+
+void DataFile::WriteRecord(int record) {
+  check_record_number(record);
+  encode_record(buffer_, layout_, bytes_);
+  file_->write(record, bytes_);
+}
+
+int DataFile::AllocateRecord(HeaderWrite header) {
+  HandoverBlock& block = *block_;
+  int record;
+  if (block.free_head == 0) {
+    if (block.high_record >= capacity_) {
+      throw RaisedError(error_number::kNoRecordLeft,
+                        "all " + std::to_string(capacity_) + " records handed out");
+    }
+    record = ++block.high_record;
+  } else {
+    record = block.free_head;
+    if (record < kFirstDataRecord || record > block.high_record)
+      header_contradicts("free_head outside the records");
+    // Only the link is taken: the buffer may already hold the new record's values.
+    const int16_t link = get_int(read_bytes(record), 0);
+    if (link == record || (link != 0 && (link < kFirstDataRecord || link > block.high_record))) {
+      throw RaisedError(error_number::kReleaseChainBroken,
+                        "released record " + std::to_string(record) + " links to " + std::to_string(link));
+    }
+    block.free_head = link;
+  }
+  ++block.used_count;
+  if (header == HeaderWrite::kNow) WriteDataHeader();
+  buffer_.link = kInUse;
+  return record;
+}
+
+void DataFile::ReleaseRecord(int record) {
+  HandoverBlock& block = *block_;
+  if (record < kFirstDataRecord || record > block.high_record) {
+    throw RaisedError(error_number::kRecordOutsideFile, "record " + std::to_string(record) +
+                                                            " cannot be released; high record " +
+                                                            std::to_string(block.high_record));
+  }
+  // Patch the link in the bytes as read, so everything else stays on disk as it was.
+  std::vector<uint8_t>& bytes = read_bytes(record);
+  if (get_int(bytes, 0) != kInUse) {
+    throw RaisedError(error_number::kReleaseChainBroken,
+                      "record " + std::to_string(record) + " released while not in use");
+  }
+  put_int(bytes, 0, block.free_head);
+  file_->write(record, bytes);
+  block.free_head = static_cast<int16_t>(record);
+  --block.used_count;
+  WriteDataHeader();
+}
+
+void DataFile::WriteDataHeader() {
+  const HandoverBlock& block = *block_;
+  file_->write(kHeaderRecord,
+               encode_header({block.capacity, block.high_record, block.free_head, block.used_count},
+                             layout_.record_length));
+}
+
+// Walks the release chain once, so that no later allocation can hand out a record twice or leave the
+// file. Each record is visited at most once, which bounds the walk by high_record.
+void DataFile::check_release_chain() {
+  const int high = block_->high_record;
+  std::vector<bool> visited(high + 1, false);
+  for (int record = block_->free_head; record != 0;) {
+    if (visited[record]) {
+      throw RaisedError(error_number::kReleaseChainBroken,
+                        "release chain returns to record " + std::to_string(record));
+    }
+    visited[record] = true;
+    const int link = get_int(read_bytes(record), 0);
+    if (link != 0 && (link < kFirstDataRecord || link > high)) {
+      throw RaisedError(error_number::kReleaseChainBroken,
+                        "released record " + std::to_string(record) + " links to " + std::to_string(link));
+    }
+    record = link;
+  }
+}
+
+void CreateDataFile(FileSystem& fs, HandoverBlock& block, int reserved) {
+  if (reserved < 0 || reserved > kMaxReserved) {
+    throw RaisedError(error_number::kRecordOutsideFile,
+                      "cannot reserve " + std::to_string(reserved) + " records");
+  }
+  const RecordLayout layout = RecordLayout::Of(block);
+  const std::string name = list_file_name(block.current_file, kDataFileKind);
+  if (list_file_exists(fs, name)) fs.remove(name);
+  auto file = fs.open_records(name, layout.record_length);
+
+  DataRecord fresh;
+  fresh.link = 0;
+  fresh.copies = 1;
+  for (int i = 1; i <= layout.item_count; ++i) fresh.values[i].assign(layout.item_lengths[i], ' ');
+  std::vector<uint8_t> bytes(layout.record_length);
+  encode_record(fresh, layout, bytes);
+  const int capacity = reserved + 2;
+  for (int record = kAssumedValuesRecord; record <= capacity; ++record) file->write(record, bytes);
+
+  const DataHeader header{static_cast<int16_t>(capacity), kAssumedValuesRecord, 0, 0};
+  file->write(kHeaderRecord, encode_header(header, layout.record_length));
+  block.capacity = header.capacity;
+  block.high_record = header.high_record;
+  block.free_head = header.free_head;
+  block.used_count = header.used_count;
+}
+
+DataFile OpenDataFile(FileSystem& fs, HandoverBlock& block) {
+  return OpenDataFile(fs, block.current_file, RecordLayout::Of(block), block);
+}
+
+DataFile OpenDataFile(FileSystem& fs, std::string_view base, const RecordLayout& layout,
+                      HandoverBlock& block) {
+  const std::string name = list_file_name(base, kDataFileKind);
+  if (!list_file_exists(fs, name)) throw RaisedError(error_number::kDataFileMissing, name);
+  auto file = fs.open_records(name, layout.record_length);
+  std::vector<uint8_t> bytes(layout.record_length);
+  if (!file->read(kHeaderRecord, bytes))
+    throw RaisedError(error_number::kDataFileShort, name + " has no header");
+
+  const DataHeader header{get_int(bytes, 0), get_int(bytes, 3), get_int(bytes, 5), get_int(bytes, 7)};
+  if (header.capacity < 2) header_contradicts("capacity " + std::to_string(header.capacity));
+  if (file->record_count() < header.capacity) {
+    throw RaisedError(error_number::kDataFileShort, name + " holds " + std::to_string(file->record_count()) +
+                                                        " of its " + std::to_string(header.capacity) +
+                                                        " records");
+  }
+  if (header.high_record < 2 || header.high_record > header.capacity) {
+    header_contradicts("high_record " + std::to_string(header.high_record));
+  }
+  if (header.free_head != 0 &&
+      (header.free_head < kFirstDataRecord || header.free_head > header.high_record)) {
+    header_contradicts("free_head " + std::to_string(header.free_head));
+  }
+  if (header.used_count < 0 || header.used_count > header.capacity - 2) {
+    header_contradicts("used_count " + std::to_string(header.used_count));
+  }
+
+  block.capacity = header.capacity;
+  block.high_record = header.high_record;
+  block.free_head = header.free_head;
+  block.used_count = header.used_count;
+  DataFile data(std::move(file), layout, block);
+  data.check_release_chain();
+  return data;
+}
+
+}  // namespace rd

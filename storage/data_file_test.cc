@@ -1,0 +1,343 @@
+#include "storage/data_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "storage/list_names.h"
+#include "storage/storage_errors.h"
+#include "storage/temp_drive_test_util.h"
+
+namespace rd {
+namespace {
+
+// A list of two items, NAME (5) and ZIP (3): 3 + 8 = 11 bytes, raised to a record length of 16.
+class DataFileTest : public TempDriveTest {
+ protected:
+  DataFileTest() {
+    block_.current_file = "LIST";
+    block_.record_length = 16;
+    block_.item_count = 2;
+    block_.item_lengths[1] = 5;
+    block_.item_lengths[2] = 3;
+  }
+
+  std::vector<uint8_t> record_bytes(int record) {
+    const std::vector<uint8_t> all = file_bytes("LIST.DAT");
+    return std::vector<uint8_t>(all.begin() + (record - 1) * 16, all.begin() + record * 16);
+  }
+  void patch_int(int record, int offset, int16_t value) {
+    patch_file("LIST.DAT", (record - 1) * 16 + offset,
+               {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>((value >> 8) & 0xFF)});
+  }
+  void expect_header(int capacity, int high, int free_head, int used) {
+    EXPECT_EQ(block_.capacity, capacity);
+    EXPECT_EQ(block_.high_record, high);
+    EXPECT_EQ(block_.free_head, free_head);
+    EXPECT_EQ(block_.used_count, used);
+    HandoverBlock reread = block_;
+    OpenDataFile(fs_, reread);
+    EXPECT_EQ(reread.capacity, capacity);
+    EXPECT_EQ(reread.high_record, high);
+    EXPECT_EQ(reread.free_head, free_head);
+    EXPECT_EQ(reread.used_count, used);
+  }
+  // Allocates a record holding `name` and writes it.
+  int add(DataFile& data, const std::string& name) {
+    const int record = data.AllocateRecord();
+    data.record().copies = 1;
+    data.record().values[1] = name;
+    data.record().values[2] = "ZZZ";
+    data.WriteRecord(record);
+    return record;
+  }
+
+  HandoverBlock block_;
+};
+
+TEST_F(DataFileTest, CreatesTheHeaderAndBlankRecordsByteForByte) {
+  set_file_bytes("LIST.DAT", std::vector<uint8_t>(1000, 0xEE));  // an older data file is replaced
+  CreateDataFile(fs_, block_, 2);
+  const std::vector<uint8_t> expected = {
+      // record 1, header: capacity 4, 1, high_record 2, free_head 0, used_count 0
+      0x04,
+      0x00,
+      0x01,
+      0x02,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      // record 2, assumed values: link 0, copies 1, "     ", "   "
+      0x00,
+      0x00,
+      0x01,
+      ' ',
+      ' ',
+      ' ',
+      ' ',
+      ' ',
+      ' ',
+      ' ',
+      ' ',
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      // records 3 and 4, the same
+      0x00,
+      0x00,
+      0x01,
+      ' ',
+      ' ',
+      ' ',
+      ' ',
+      ' ',
+      ' ',
+      ' ',
+      ' ',
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x01,
+      ' ',
+      ' ',
+      ' ',
+      ' ',
+      ' ',
+      ' ',
+      ' ',
+      ' ',
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+  };
+  EXPECT_EQ(file_bytes("LIST.DAT"), expected);
+  expect_header(4, 2, 0, 0);
+}
+
+TEST_F(DataFileTest, NoRecordsReservedGivesHeaderAndAssumedValuesOnly) {
+  CreateDataFile(fs_, block_, 0);
+  EXPECT_EQ(file_bytes("LIST.DAT").size(), 32u);
+  expect_header(2, 2, 0, 0);
+  EXPECT_EQ(block_.remaining_records(), 0);
+  DataFile data = OpenDataFile(fs_, block_);
+  EXPECT_RAISES(data.AllocateRecord(), error_number::kNoRecordLeft);
+}
+
+TEST_F(DataFileTest, ReservedCountOutsideTheFileIsRefused) {
+  EXPECT_RAISES(CreateDataFile(fs_, block_, -1), error_number::kRecordOutsideFile);
+  EXPECT_RAISES(CreateDataFile(fs_, block_, 32766), error_number::kRecordOutsideFile);
+  EXPECT_FALSE(list_file_exists(fs_, "LIST.DAT"));
+}
+
+TEST_F(DataFileTest, WritesLinkCopiesAndItemsCutOrPadded) {
+  CreateDataFile(fs_, block_, 2);
+  DataFile data = OpenDataFile(fs_, block_);
+  EXPECT_EQ(data.AllocateRecord(), 3);
+  data.record().copies = 2;
+  data.record().values[1] = "SMITHSON";  // cut to 5
+  data.record().values[2] = "NY";        // padded to 3
+  data.WriteRecord(3);
+  const std::vector<uint8_t> expected = {0xFF, 0xFF, 0x02, 'S',  'M',  'I',  'T',  'H',
+                                         'N',  'Y',  ' ',  0x00, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(record_bytes(3), expected);
+  const std::vector<uint8_t> header = {0x04, 0x00, 0x01, 0x03, 0x00, 0x00, 0x00, 0x01,
+                                       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(record_bytes(1), header);
+
+  const DataRecord& read = data.ReadRecord(3);
+  EXPECT_EQ(read.link, -1);
+  EXPECT_TRUE(read.in_use());
+  EXPECT_EQ(read.copies, 2);
+  EXPECT_EQ(read.values[1], "SMITH");
+  EXPECT_EQ(read.values[2], "NY ");
+  const DataRecord& assumed = data.ReadRecord(2);
+  EXPECT_EQ(assumed.link, 0);
+  EXPECT_EQ(assumed.copies, 1);
+  EXPECT_EQ(assumed.values[1], "     ");
+}
+
+TEST_F(DataFileTest, LastRecordReleasedIsTheFirstReused) {
+  CreateDataFile(fs_, block_, 10);
+  DataFile data = OpenDataFile(fs_, block_);
+  for (int expected = 3; expected <= 9; ++expected)
+    EXPECT_EQ(add(data, "R" + std::to_string(expected)), expected);
+  expect_header(12, 9, 0, 7);
+
+  data.ReleaseRecord(5);
+  data.ReleaseRecord(9);
+  expect_header(12, 9, 9, 5);
+  // The chain runs 9 -> 5 -> end; released records keep their values on disk.
+  const std::vector<uint8_t> released_9 = {0x05, 0x00, 0x01, 'R',  '9',  ' ',  ' ',  ' ',
+                                           'Z',  'Z',  'Z',  0x00, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(record_bytes(9), released_9);
+  EXPECT_EQ(record_bytes(5)[0], 0x00);
+  EXPECT_EQ(record_bytes(5)[1], 0x00);
+  EXPECT_FALSE(data.ReadRecord(9).in_use());
+
+  EXPECT_EQ(add(data, "NEW1"), 9);
+  expect_header(12, 9, 5, 6);
+  EXPECT_EQ(add(data, "NEW2"), 5);
+  expect_header(12, 9, 0, 7);
+  EXPECT_EQ(add(data, "NEW3"), 10);  // chain empty: high_record + 1
+  expect_header(12, 10, 0, 8);
+  EXPECT_EQ(data.ReadRecord(5).values[1], "NEW2 ");
+  EXPECT_EQ(data.ReadRecord(5).link, -1);
+}
+
+TEST_F(DataFileTest, FullFileGivesNoRecordLeft) {
+  CreateDataFile(fs_, block_, 2);
+  DataFile data = OpenDataFile(fs_, block_);
+  EXPECT_EQ(add(data, "A"), 3);
+  EXPECT_EQ(add(data, "B"), 4);
+  const std::vector<uint8_t> before = file_bytes("LIST.DAT");
+  EXPECT_RAISES(data.AllocateRecord(), error_number::kNoRecordLeft);
+  EXPECT_EQ(file_bytes("LIST.DAT"), before);
+  expect_header(4, 4, 0, 2);
+}
+
+TEST_F(DataFileTest, AllocationLeavesTheValuesAlreadyInTheBuffer) {
+  CreateDataFile(fs_, block_, 3);
+  DataFile data = OpenDataFile(fs_, block_);
+  add(data, "OLD");
+  data.ReleaseRecord(3);
+  data.ReadRecord(2);  // a new record starts from the assumed values
+  data.record().values[1] = "FRESH";
+  EXPECT_EQ(data.AllocateRecord(), 3);
+  data.WriteRecord(3);
+  EXPECT_EQ(data.ReadRecord(3).values[1], "FRESH");
+  EXPECT_EQ(data.record().link, -1);
+}
+
+TEST_F(DataFileTest, AllocationCanLeaveTheHeaderForLater) {
+  CreateDataFile(fs_, block_, 5);
+  DataFile data = OpenDataFile(fs_, block_);
+  const std::vector<uint8_t> header = record_bytes(1);
+  EXPECT_EQ(data.AllocateRecord(HeaderWrite::kLater), 3);
+  EXPECT_EQ(data.AllocateRecord(HeaderWrite::kLater), 4);
+  EXPECT_EQ(record_bytes(1), header);
+  EXPECT_EQ(block_.high_record, 4);
+  EXPECT_EQ(block_.used_count, 2);
+  data.WriteDataHeader();
+  expect_header(7, 4, 0, 2);
+}
+
+TEST_F(DataFileTest, MissingDataFileIsError133AndIsNotCreated) {
+  EXPECT_RAISES(OpenDataFile(fs_, block_), error_number::kDataFileMissing);
+  EXPECT_FALSE(list_file_exists(fs_, "LIST.DAT"));
+}
+
+TEST_F(DataFileTest, RecordNumbersOutsideTheFileAreRefused) {
+  CreateDataFile(fs_, block_, 2);
+  DataFile data = OpenDataFile(fs_, block_);
+  add(data, "A");
+  for (int record : {-1, 0, 1, 5, 32767}) {
+    EXPECT_RAISES(data.ReadRecord(record), error_number::kRecordOutsideFile);
+    EXPECT_RAISES(data.WriteRecord(record), error_number::kRecordOutsideFile);
+  }
+  // Only records handed out can be released: not the assumed values, nor one above high_record.
+  for (int record : {1, 2, 4, 5}) EXPECT_RAISES(data.ReleaseRecord(record), error_number::kRecordOutsideFile);
+  EXPECT_EQ(file_bytes("LIST.DAT").size(), 64u);
+}
+
+TEST_F(DataFileTest, ReleasingARecordNotInUseIsRefused) {
+  CreateDataFile(fs_, block_, 4);
+  DataFile data = OpenDataFile(fs_, block_);
+  add(data, "A");
+  add(data, "B");
+  data.ReleaseRecord(4);
+  EXPECT_RAISES(data.ReleaseRecord(4), error_number::kReleaseChainBroken);  // would link 4 to itself
+  expect_header(6, 4, 4, 1);
+}
+
+TEST_F(DataFileTest, AllocationRefusesAChainRecordWithAnImpossibleLink) {
+  CreateDataFile(fs_, block_, 4);
+  DataFile data = OpenDataFile(fs_, block_);
+  add(data, "A");
+  add(data, "B");
+  data.ReleaseRecord(3);
+  patch_int(3, 0, -1);  // the released record turns up in use behind the open file's back
+  EXPECT_RAISES(data.AllocateRecord(), error_number::kReleaseChainBroken);
+  EXPECT_EQ(block_.free_head, 3);
+}
+
+struct Damage {
+  const char* what;
+  int record;  // patched record, from 1
+  int offset;  // byte offset in it, from 0
+  int16_t value;
+  int16_t error;
+};
+
+// A file of capacity 7 with records 3 to 6 handed out and the chain 6 -> 4 -> end, then one field
+// damaged. Opening must raise the error; it must never crash, loop or write.
+TEST_F(DataFileTest, DamagedHeaderOrChainIsRefusedAtOpening) {
+  const Damage kDamages[] = {
+      {"capacity below 2", 1, 0, 1, error_number::kDataHeaderContradicts},
+      {"capacity 0", 1, 0, 0, error_number::kDataHeaderContradicts},
+      {"capacity negative", 1, 0, -5, error_number::kDataHeaderContradicts},
+      {"capacity 32768 read as negative", 1, 0, -32768, error_number::kDataHeaderContradicts},
+      {"capacity beyond the file", 1, 0, 8, error_number::kDataFileShort},
+      {"high_record below 2", 1, 3, 1, error_number::kDataHeaderContradicts},
+      {"high_record above capacity", 1, 3, 8, error_number::kDataHeaderContradicts},
+      {"free_head on the assumed values", 1, 5, 2, error_number::kDataHeaderContradicts},
+      {"free_head above high_record", 1, 5, 7, error_number::kDataHeaderContradicts},
+      {"free_head negative", 1, 5, -1, error_number::kDataHeaderContradicts},
+      {"used_count negative", 1, 7, -1, error_number::kDataHeaderContradicts},
+      {"used_count above capacity - 2", 1, 7, 6, error_number::kDataHeaderContradicts},
+      {"chain link past high_record", 4, 0, 7, error_number::kReleaseChainBroken},
+      {"chain link to the header", 4, 0, 1, error_number::kReleaseChainBroken},
+      {"chain link to the assumed values", 6, 0, 2, error_number::kReleaseChainBroken},
+      {"chain record in use", 4, 0, -1, error_number::kReleaseChainBroken},
+      {"chain loops back to its head", 4, 0, 6, error_number::kReleaseChainBroken},
+      {"chain record links to itself", 6, 0, 6, error_number::kReleaseChainBroken},
+  };
+  for (const Damage& damage : kDamages) {
+    HandoverBlock block = block_;
+    CreateDataFile(fs_, block, 5);
+    {
+      DataFile data = OpenDataFile(fs_, block);
+      for (int i = 0; i < 4; ++i) add(data, "X");
+      data.ReleaseRecord(4);
+      data.ReleaseRecord(6);
+    }
+    patch_int(damage.record, damage.offset, damage.value);
+    const std::vector<uint8_t> before = file_bytes("LIST.DAT");
+    EXPECT_RAISES(OpenDataFile(fs_, block), damage.error);
+    EXPECT_EQ(file_bytes("LIST.DAT"), before) << damage.what;
+  }
+}
+
+TEST_F(DataFileTest, ShortDataFileIsRefused) {
+  CreateDataFile(fs_, block_, 2);
+  const std::vector<uint8_t> whole = file_bytes("LIST.DAT");
+  const size_t kSizes[] = {
+      0,   // empty: no header at all
+      8,   // part of a header
+      63,  // one byte short of capacity 4 x 16
+  };
+  for (size_t size : kSizes) {
+    set_file_bytes("LIST.DAT", std::vector<uint8_t>(whole.begin(), whole.begin() + size));
+    EXPECT_RAISES(OpenDataFile(fs_, block_), error_number::kDataFileShort);
+  }
+}
+
+}  // namespace
+}  // namespace rd

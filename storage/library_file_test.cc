@@ -1,0 +1,192 @@
+#include "storage/library_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "storage/list_names.h"
+#include "storage/storage_errors.h"
+#include "storage/temp_drive_test_util.h"
+
+namespace rd {
+namespace {
+
+constexpr size_t kRecord = 256;
+
+FileDefinition small_definition() {
+  FileDefinition definition;
+  definition.title = "CLIENTS";
+  definition.item_names[1] = "NAME";
+  definition.item_lengths[1] = 5;
+  definition.item_lengths[15] = 1;
+  return definition;
+}
+
+std::vector<uint8_t> bytes_of(std::string_view text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+class LibraryFileTest : public TempDriveTest {
+ protected:
+  LibraryFile create() { return CreateLibraryFile(fs_, "CLIENTS", small_definition()); }
+  std::vector<uint8_t> record_bytes(int record) {
+    const std::vector<uint8_t> all = file_bytes("CLIENTS.QSB");
+    return std::vector<uint8_t>(all.begin() + (record - 1) * kRecord, all.begin() + record * kRecord);
+  }
+};
+
+TEST_F(LibraryFileTest, CreatesExactlyThirtyTwoRecordsWithTheDefinitionFirst) {
+  set_file_bytes("CLIENTS.QSB", std::vector<uint8_t>(9000, 0xEE));  // an older, longer file is replaced
+  create();
+  const std::vector<uint8_t> all = file_bytes("CLIENTS.QSB");
+  ASSERT_EQ(all.size(), 8192u);
+
+  std::vector<uint8_t> expected(8192, 0);
+  const std::string_view title = "CLIENTS                  ";
+  std::copy(title.begin(), title.end(), expected.begin());
+  expected[25] = 5;  // item 1 length
+  expected[39] = 1;  // primary index item
+  for (int item = 1; item <= 14; ++item) {
+    const std::string name = item == 1 ? "NAME          " : std::string(14, ' ');
+    std::copy(name.begin(), name.end(), expected.begin() + 14 * item + 31);
+  }
+  EXPECT_EQ(all, expected);
+}
+
+TEST_F(LibraryFileTest, ReadsBackTheDefinitionItWrote) {
+  LibraryFile library = create();
+  FileDefinition changed = small_definition();
+  changed.title = "RENAMED";
+  library.WriteFileDefinition(changed);
+  LibraryFile reopened = OpenLibraryFile(fs_, "CLIENTS");
+  const FileDefinition read = reopened.ReadFileDefinition();
+  EXPECT_EQ(read.title, "RENAMED                  ");
+  EXPECT_EQ(read.item_lengths[1], 5);
+  EXPECT_EQ(read.item_names[1], "NAME          ");
+}
+
+TEST_F(LibraryFileTest, DirectoryHoldsNamesWithTheirMarkersInTheirHalves) {
+  LibraryFile library = create();
+  EXPECT_EQ(library.AddDirectoryEntry("LABELS", DirectoryHalf::kFormats), 3);
+  EXPECT_EQ(library.AddDirectoryEntry("ENVELOPES", DirectoryHalf::kFormats), 4);  // cut to 8
+  EXPECT_EQ(library.AddDirectoryEntry("MONTHLY", DirectoryHalf::kReports), 17);
+
+  std::vector<uint8_t> expected(kRecord, 0);
+  const std::vector<uint8_t> entries = bytes_of(
+      "LABELS  \x1b"
+      "ENVELOPE\x1b");
+  std::copy(entries.begin(), entries.end(), expected.begin());
+  const std::vector<uint8_t> report = bytes_of("MONTHLY \x1b");
+  std::copy(report.begin(), report.end(), expected.begin() + 126);
+  EXPECT_EQ(record_bytes(2), expected);
+
+  EXPECT_EQ(library.FindDirectoryEntry("LABELS", DirectoryHalf::kFormats), 3);
+  EXPECT_EQ(library.FindDirectoryEntry("ENVELOPE", DirectoryHalf::kFormats), 4);
+  EXPECT_EQ(library.FindDirectoryEntry("MONTHLY", DirectoryHalf::kReports), 17);
+  EXPECT_EQ(library.FindDirectoryEntry("MONTHLY", DirectoryHalf::kFormats), std::nullopt);
+  EXPECT_EQ(library.FindDirectoryEntry("LABELS", DirectoryHalf::kReports), std::nullopt);
+  EXPECT_EQ(library.FindDirectoryEntry("LABEL", DirectoryHalf::kFormats), std::nullopt);
+}
+
+TEST_F(LibraryFileTest, SameNameInBothHalvesIsFoundOnlyInItsOwnHalf) {
+  LibraryFile library = create();
+  EXPECT_EQ(library.AddDirectoryEntry("WEEKLY", DirectoryHalf::kReports), 17);
+  EXPECT_EQ(library.AddDirectoryEntry("SAME", DirectoryHalf::kReports), 18);
+  EXPECT_EQ(library.AddDirectoryEntry("SAME", DirectoryHalf::kFormats), 3);
+  EXPECT_EQ(library.FindDirectoryEntry("SAME", DirectoryHalf::kFormats), 3);
+  EXPECT_EQ(library.FindDirectoryEntry("SAME", DirectoryHalf::kReports), 18);
+  library.FreeDirectoryEntry(3);
+  EXPECT_EQ(library.FindDirectoryEntry("SAME", DirectoryHalf::kFormats), std::nullopt);
+  EXPECT_EQ(library.FindDirectoryEntry("SAME", DirectoryHalf::kReports), 18);
+}
+
+TEST_F(LibraryFileTest, FifteenthEntryOfAHalfDoesNotFit) {
+  LibraryFile library = create();
+  for (int k = 1; k <= 14; ++k) {
+    EXPECT_EQ(library.AddDirectoryEntry("F" + std::to_string(k), DirectoryHalf::kFormats), k + 2);
+    EXPECT_EQ(library.AddDirectoryEntry("R" + std::to_string(k), DirectoryHalf::kReports), k + 16);
+  }
+  const std::vector<uint8_t> before = file_bytes("CLIENTS.QSB");
+  EXPECT_EQ(library.AddDirectoryEntry("F15", DirectoryHalf::kFormats), std::nullopt);
+  EXPECT_EQ(library.AddDirectoryEntry("R15", DirectoryHalf::kReports), std::nullopt);
+  EXPECT_EQ(file_bytes("CLIENTS.QSB"), before);  // nothing stored
+  EXPECT_EQ(library.FindDirectoryEntry("F14", DirectoryHalf::kFormats), 16);
+  EXPECT_EQ(library.FindDirectoryEntry("R14", DirectoryHalf::kReports), 30);
+}
+
+TEST_F(LibraryFileTest, FreedEntryIsTakenByTheNextAdditionAndItsRecordIsKept) {
+  LibraryFile library = create();
+  for (int k = 1; k <= 5; ++k) library.AddDirectoryEntry("F" + std::to_string(k), DirectoryHalf::kFormats);
+  LibraryRecordBytes format{};
+  format[0] = 1;
+  format[254] = 9;
+  library.WriteLibraryRecord(5, format);
+  library.FreeDirectoryEntry(5);
+  const std::vector<uint8_t> directory = record_bytes(2);
+  EXPECT_EQ(std::vector<uint8_t>(directory.begin() + 18, directory.begin() + 27), std::vector<uint8_t>(9, 0));
+  EXPECT_EQ(directory[27], 'F');  // entry 4 untouched
+  EXPECT_EQ(library.ReadLibraryRecord(5), format);
+  EXPECT_EQ(library.AddDirectoryEntry("NEW", DirectoryHalf::kFormats), 5);
+  EXPECT_EQ(library.FindDirectoryEntry("F4", DirectoryHalf::kFormats), 6);
+}
+
+TEST_F(LibraryFileTest, LibraryRecordsAreTheirFirst255BytesAndByte256StaysZero) {
+  LibraryFile library = create();
+  LibraryRecordBytes report;
+  for (int i = 0; i < 255; ++i) report[i] = static_cast<uint8_t>(i + 1);
+  library.WriteLibraryRecord(30, report);
+  EXPECT_EQ(library.ReadLibraryRecord(30), report);
+  const std::vector<uint8_t> on_disk = record_bytes(30);
+  EXPECT_EQ(on_disk[254], 255);
+  EXPECT_EQ(on_disk[255], 0);
+  EXPECT_EQ(record_bytes(31), std::vector<uint8_t>(kRecord, 0));
+}
+
+TEST_F(LibraryFileTest, RecordNumbersOutsideFormatsAndReportsAreRefused) {
+  LibraryFile library = create();
+  const LibraryRecordBytes bytes{};
+  for (int record : {-1, 0, 1, 2, 31, 32, 33}) {
+    EXPECT_RAISES(library.ReadLibraryRecord(record), error_number::kLibraryRecordOutside);
+    EXPECT_RAISES(library.WriteLibraryRecord(record, bytes), error_number::kLibraryRecordOutside);
+    EXPECT_RAISES(library.FreeDirectoryEntry(record), error_number::kLibraryRecordOutside);
+  }
+  EXPECT_EQ(file_bytes("CLIENTS.QSB").size(), 8192u);
+}
+
+TEST_F(LibraryFileTest, MissingLibraryFileIsNotCreated) {
+  EXPECT_RAISES(OpenLibraryFile(fs_, "NOSUCH"), error_number::kFileNotFound);
+  EXPECT_FALSE(list_file_exists(fs_, "NOSUCH.QSB"));
+}
+
+TEST_F(LibraryFileTest, ShortLibraryFileIsRefused) {
+  const size_t kSizes[] = {
+      0,     // empty file
+      255,   // less than one record
+      8191,  // one byte short of 32 records
+  };
+  for (size_t size : kSizes) {
+    set_file_bytes("CLIENTS.QSB", std::vector<uint8_t>(size, 0));
+    EXPECT_RAISES(OpenLibraryFile(fs_, "CLIENTS"), error_number::kLibraryFileShort);
+  }
+}
+
+// A damaged directory whose marker byte lies inside a name could let a find or a free run start at
+// an unaligned byte; an entry reaching over the end of its half never counts, so a print format
+// operation can never land on a report's entry or record.
+TEST_F(LibraryFileTest, DamagedDirectoryEntryAcrossTheHalvesDoesNotCount) {
+  create();
+  std::vector<uint8_t> directory(kRecord, 0);
+  const std::vector<uint8_t> across = bytes_of("ACROSS  \x1b");
+  std::copy(across.begin(), across.end(), directory.begin() + 125);  // bytes 126-134
+  for (int p = 0; p < 117; ++p) directory[p] = 'X';                  // entries 1-13 taken
+  patch_file("CLIENTS.QSB", kRecord, directory);
+
+  LibraryFile library = OpenLibraryFile(fs_, "CLIENTS");
+  EXPECT_EQ(library.FindDirectoryEntry("ACROSS", DirectoryHalf::kFormats), std::nullopt);
+  EXPECT_EQ(library.AddDirectoryEntry("F14", DirectoryHalf::kFormats),
+            std::nullopt);  // bytes 118-126 not free
+}
+
+}  // namespace
+}  // namespace rd

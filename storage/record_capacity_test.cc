@@ -1,0 +1,77 @@
+#include "storage/record_capacity.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace rd {
+namespace {
+
+// A disk of 354 free units of 1024 bytes, less the library file's 8 units.
+constexpr int kFreeUnits = 346;
+constexpr int kUnitSize = 1024;
+
+TEST(RecordCapacityTest, OnePrimaryIndexFillsTheDiskWithoutReachingItExactly) {
+  const std::vector<int> keys = {20};
+  CapacityPlan plan = LargestRecordCount(kFreeUnits, kUnitSize, 100, keys);
+  EXPECT_EQ(plan.data_units, 262);
+  EXPECT_EQ(plan.records, 2680);
+  EXPECT_EQ(plan.index_blocks, std::vector<int>{664});
+  EXPECT_EQ(UnitsForDataUnits(262, kUnitSize, 100, keys), 345);
+  EXPECT_GT(UnitsForDataUnits(263, kUnitSize, 100, keys), kFreeUnits) << "one more unit no longer fits";
+}
+
+TEST(RecordCapacityTest, ThreeIndexesStopWhereTheDiskIsFilledExactly) {
+  const std::vector<int> keys = {20, 15, 5};
+  CapacityPlan plan = LargestRecordCount(kFreeUnits, kUnitSize, 100, keys);
+  EXPECT_EQ(plan.data_units, 207);
+  EXPECT_EQ(UnitsForDataUnits(207, kUnitSize, 100, keys), kFreeUnits);
+  EXPECT_EQ(plan.records, 2117);
+  EXPECT_EQ(plan.index_blocks, (std::vector<int>{528, 408, 176}));
+}
+
+TEST(RecordCapacityTest, IndexSizesAreRoundedUpToWholeUnits) {
+  struct Case {
+    int records, key_length, unit_size, blocks;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {2680, 20, 1024, 664, "662.95 rounds to 663, up to a multiple of 8"},
+      {0, 20, 1024, 16, "an empty index: 13.24 rounds to 13, up to 16"},
+      {0, 20, 128, 13, "one block per unit: nothing to round up"},
+      {0, 20, 512, 16, "four blocks per unit"},
+      {-2, 23, 512, 16, "no records at all still plans the fixed blocks"},
+      {100, 23, 64, 41, "half a block per unit rounds to one: 41.04 blocks"},
+      {100, 23, 16, 41, "a unit smaller than a block still counts as one"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(IndexBlocks(c.records, c.key_length, c.unit_size), c.blocks) << c.why;
+  }
+}
+
+TEST(RecordCapacityTest, RecordsForDataUnitsDoesNotOverflowSixteenBits) {
+  // 1024 units of 32767 bytes are far beyond 16 bits before the division.
+  EXPECT_EQ(RecordsForDataUnits(1024, 32767, 1024), 32767 - 2);
+  EXPECT_EQ(RecordsForDataUnits(0, 1024, 100), -2);
+  EXPECT_EQ(RecordsForDataUnits(1, 512, 512), -1);
+}
+
+TEST(RecordCapacityTest, TheUpperBoundKeepsTheCapacityNearSixteenBits) {
+  // L * 32767 / U bounds D: records of 16 bytes in units of 512 give at most 1024 data units.
+  const std::vector<int> keys = {10};
+  CapacityPlan plan = LargestRecordCount(32000, 512, 16, keys);
+  EXPECT_EQ(plan.data_units, 1024);
+  EXPECT_EQ(plan.records, 32766);
+}
+
+TEST(RecordCapacityTest, NoUnitOfDataBesideTheIndexesGivesMinusTwoRecords) {
+  // 11 units of 512 bytes: three indexes of key length 23 take 4 units each before any data.
+  const std::vector<int> keys = {23, 23, 23};
+  CapacityPlan plan = LargestRecordCount(11, 512, 512, keys);
+  EXPECT_EQ(plan.data_units, 0);
+  EXPECT_EQ(plan.records, -2);
+  EXPECT_EQ(plan.index_blocks, (std::vector<int>{16, 16, 16}));
+}
+
+}  // namespace
+}  // namespace rd

@@ -181,7 +181,7 @@ void DataFile::ReleaseRecord(int record) {
   }
   // Patch the link in the bytes as read, so everything else stays on disk as it was.
   std::vector<uint8_t>& bytes = read_bytes(record);
-  if (get_int(bytes, 0) != kInUse) {
+  if (get_int(bytes, 0) >= 0) {
     throw RaisedError(error_number::kReleaseChainBroken,
                       "record " + std::to_string(record) + " released while not in use");
   }

@@ -13,7 +13,8 @@ class DiskServices {
  public:
   virtual ~DiskServices() = default;
 
-  /// Writes the letter of the current drive into character 1 of `drive`.
+  /// Writes the letter of the current drive (always C) into character 1 of `drive`; the rest of a longer
+  /// text is kept, an empty one becomes one character long.
   virtual void GetCurrentDrive(std::string& drive) = 0;
   /// Free allocation units and bytes per unit of drive `drive_number` (0 = A), both within what a
   /// 16-bit signed integer holds (see free_space_in_units); status 0 on success, 15 for a drive that

@@ -142,8 +142,9 @@ TEST(FreeSpaceInUnitsTest, FitsSixteenBitCallers) {
 
 TEST_F(DiskServicesTest, FakeAnswersWhatTheTestSets) {
   FakeDiskServices fake(drives_);
+  EXPECT_EQ(fake.last_checked_drive(), ' ');
   fake.set_free_space('b', 1200, 512);
-  fake.set_check_drive_result('C', 2);
+  fake.set_check_result('C', 2);
   int16_t status = -1, free_units = 0, unit_size = 0, unused = 0, result = -1;
 
   fake.GetDiskFreeSpace(status, free_units, unit_size, 1);
@@ -166,6 +167,7 @@ TEST_F(DiskServicesTest, FakeAnswersWhatTheTestSets) {
   fake.CheckDrive(140, 'Q', result, unused, unused);
   EXPECT_EQ(result, 4);
 
+  EXPECT_EQ(fake.last_checked_drive(), 'Q');
   std::string drive = " ";
   fake.GetCurrentDrive(drive);
   EXPECT_EQ(drive, "C");

@@ -16,7 +16,7 @@ void FakeDiskServices::set_free_space_status(int16_t status) { free_space_status
 
 void FakeDiskServices::forget_free_space_status() { free_space_status_.reset(); }
 
-void FakeDiskServices::set_check_drive_result(char letter, int16_t result) {
+void FakeDiskServices::set_check_result(char letter, int16_t result) {
   check_results_[upper(letter)] = result;
 }
 

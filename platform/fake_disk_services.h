@@ -24,12 +24,16 @@ class FakeDiskServices : public DiskServices {
   void set_free_space_status(int16_t status);
   void forget_free_space_status();
   /// CheckDrive of drive `letter` (either case) answers `result`.
-  void set_check_drive_result(char letter, int16_t result);
+  void set_check_result(char letter, int16_t result);
 
   /// The letter codes CheckDrive was asked about, and the drive numbers GetDiskFreeSpace was asked
   /// about, in the order of the calls.
   const std::vector<int16_t>& checked_drives() const { return checked_drives_; }
   const std::vector<int16_t>& free_space_drives() const { return free_space_drives_; }
+  /// The letter CheckDrive was last asked about, as given; a blank when it was never asked.
+  char last_checked_drive() const {
+    return checked_drives_.empty() ? ' ' : static_cast<char>(checked_drives_.back());
+  }
 
   void GetCurrentDrive(std::string& drive) override;
   void GetDiskFreeSpace(int16_t& status, int16_t& free_units, int16_t& unit_size,

@@ -96,6 +96,18 @@ void decode_record(const std::vector<uint8_t>& bytes, const RecordLayout& layout
   }
 }
 
+// The layout comes from the hand-over block, which the list's definition filled; one that does not fit
+// its record length means the block was never filled for this list.
+void check_layout(const RecordLayout& layout) {
+  int total = 3;
+  for (int i = 1; i <= layout.item_count; ++i) total += layout.item_lengths[i];
+  if (layout.record_length < kMinRecordLength || total > layout.record_length) {
+    throw RaisedError(
+        error_number::kDamagedFile,
+        "items of " + std::to_string(total) + " bytes in records of " + std::to_string(layout.record_length));
+  }
+}
+
 [[noreturn]] void header_contradicts(const std::string& what) {
   throw RaisedError(error_number::kDataHeaderContradicts, "data header: " + what);
 }
@@ -225,6 +237,7 @@ void CreateDataFile(FileSystem& fs, HandoverBlock& block, int reserved) {
                       "cannot reserve " + std::to_string(reserved) + " records");
   }
   const RecordLayout layout = RecordLayout::Of(block);
+  check_layout(layout);
   const std::string name = list_file_name(block.current_file, kDataFileKind);
   if (list_file_exists(fs, name)) fs.remove(name);
   auto file = fs.open_records(name, layout.record_length);
@@ -252,6 +265,7 @@ DataFile OpenDataFile(FileSystem& fs, HandoverBlock& block) {
 
 DataFile OpenDataFile(FileSystem& fs, std::string_view base, const RecordLayout& layout,
                       HandoverBlock& block) {
+  check_layout(layout);
   const std::string name = list_file_name(base, kDataFileKind);
   if (!list_file_exists(fs, name)) throw RaisedError(error_number::kDataFileMissing, name);
   auto file = fs.open_records(name, layout.record_length);

@@ -147,6 +147,16 @@ TEST_F(DataFileTest, ReservedCountOutsideTheFileIsRefused) {
   EXPECT_FALSE(list_file_exists(fs_, "LIST.DAT"));
 }
 
+TEST_F(DataFileTest, LayoutThatDoesNotFitItsRecordLengthIsRefused) {
+  HandoverBlock unfilled;  // record length 0
+  unfilled.current_file = "LIST";
+  EXPECT_RAISES(CreateDataFile(fs_, unfilled, 2), error_number::kDamagedFile);
+  block_.item_lengths[2] = 9;  // 3 + 5 + 9 = 17 bytes of fields in records of 16
+  EXPECT_RAISES(CreateDataFile(fs_, block_, 2), error_number::kDamagedFile);
+  EXPECT_RAISES(OpenDataFile(fs_, block_), error_number::kDamagedFile);
+  EXPECT_FALSE(list_file_exists(fs_, "LIST.DAT"));
+}
+
 TEST_F(DataFileTest, WritesLinkCopiesAndItemsCutOrPadded) {
   CreateDataFile(fs_, block_, 2);
   DataFile data = OpenDataFile(fs_, block_);

@@ -83,12 +83,13 @@ bool shows_menu(const std::string& screen) {
 
 // rdstart in a detached tmux session of its own server (a socket of its own, so that tests never share
 // a server), started in an empty directory. After rdstart ends the session prints its exit status and
-// runs a plain shell, which shows whether the terminal was given back in a usable state.
+// runs a plain shell, which shows whether the terminal was given back in a usable state. The session's
+// shell traps SIGINT so that Ctrl-C ends only rdstart (the trap is not inherited by rdstart).
 class RdstartSession {
  public:
   RdstartSession(const std::string& binary, int columns, int rows)
       : socket_("rdstart-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_started_)) {
-    std::string command = shell_quote(binary) + "; echo EXIT=$?; exec sh";
+    std::string command = "trap : INT; " + shell_quote(binary) + "; echo EXIT=$?; exec sh";
     int status = -1;
     run(tmux() + " new-session -d -s rd -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
             " -c " + shell_quote(directory_.path().string()) + " " + shell_quote(command),
@@ -142,7 +143,7 @@ class RdstartTmuxTest : public ::testing::Test {
   }
 
   // Ends rdstart with EN at the menu and checks that it cleared its screen, ended with status 0 and left
-  // a terminal in which a shell reads, echoes and runs a typed command.
+  // a usable terminal.
   void end_and_check_terminal_given_back(RdstartSession& session) {
     std::string screen;
     session.type("EN");
@@ -153,7 +154,11 @@ class RdstartTmuxTest : public ::testing::Test {
     EXPECT_TRUE(has_line(screen, "EXIT=0")) << screen;
     EXPECT_EQ(screen.find("ROSTER DESK"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Enter selection:"), std::string::npos) << screen;
+    check_shell_reads_a_command(session);
+  }
 
+  void check_shell_reads_a_command(RdstartSession& session) {
+    std::string screen;
     session.type("echo ok-$((1+1))");
     session.keys({"Enter"});
     EXPECT_TRUE(session.wait_for([](const std::string& s) { return has_line(s, "ok-2"); }, screen)) << screen;
@@ -163,6 +168,20 @@ class RdstartTmuxTest : public ::testing::Test {
 
   std::string binary_;
 };
+
+// Ctrl-C ends the run by SIGINT; the terminal must still be given back.
+TEST_F(RdstartTmuxTest, InterruptGivesTheTerminalBack) {
+  RdstartSession session(binary_, 80, 24);
+  ASSERT_TRUE(session.started());
+  std::string screen;
+  ASSERT_TRUE(session.wait_for(shows_menu, screen)) << screen;
+  session.keys({"C-c"});
+  ASSERT_TRUE(
+      session.wait_for([](const std::string& s) { return s.find("EXIT=") != std::string::npos; }, screen))
+      << screen;
+  EXPECT_TRUE(has_line(screen, "EXIT=130")) << screen;  // 128 + SIGINT: the run ended by the signal
+  check_shell_reads_a_command(session);
+}
 
 TEST_F(RdstartTmuxTest, MenuRefusesAWrongSelectionAndEndGivesTheTerminalBack) {
   RdstartSession session(binary_, 80, 24);

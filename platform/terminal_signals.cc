@@ -27,8 +27,16 @@ size_t reset_length = 0;
 CursesTerminal* terminal_at_exit = nullptr;
 
 constexpr int kRestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+constexpr int kSignalCount = sizeof kRestoringSignals / sizeof kRestoringSignals[0];
+// What each signal did before: the default action, or a handler of a run-time checker, which then still
+// reports a crash.
+struct sigaction previous_actions[kSignalCount];
 
-extern "C" void restore_terminal_and_reraise(int signal_number) {
+bool is_processor_fault(int signal_number) {
+  return signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE;
+}
+
+extern "C" void restore_terminal_and_resignal(int signal_number, siginfo_t* info, void*) {
   if (restore_armed) {
     restore_armed = 0;
     size_t written = 0;
@@ -39,9 +47,12 @@ extern "C" void restore_terminal_and_reraise(int signal_number) {
     }
     tcsetattr(restore_descriptor, TCSANOW, &restore_modes);
   }
-  // SA_RESETHAND has put back the default action; the signal is blocked until the handler returns, so
-  // it takes effect then (a crash that returns re-executes the fault and dies by the same signal).
-  raise(signal_number);
+  for (int i = 0; i < kSignalCount; ++i) {
+    if (kRestoringSignals[i] == signal_number) sigaction(signal_number, &previous_actions[i], nullptr);
+  }
+  // A fault of the processor happens again when the handler returns, now under the previous action. A
+  // signal that was sent is sent again; it is blocked until the handler returns, and takes effect then.
+  if (!is_processor_fault(signal_number) || info == nullptr || info->si_code <= 0) raise(signal_number);
 }
 
 extern "C" void restore_terminal_at_exit() {
@@ -66,22 +77,22 @@ void forget_terminal_at_exit(const CursesTerminal& terminal) {
 }
 
 void install_terminal_restoring_signal_handlers(CursesTerminal& terminal) {
-  static bool exit_hook_registered = false;
+  static bool installed = false;
   terminal_at_exit = &terminal;
-  if (!exit_hook_registered) {
-    std::atexit(restore_terminal_at_exit);
-    exit_hook_registered = true;
-  }
+  if (installed) return;  // a second install would chain the handler to itself
+  installed = true;
+  std::atexit(restore_terminal_at_exit);
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
-  action.sa_handler = restore_terminal_and_reraise;
+  action.sa_sigaction = restore_terminal_and_resignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
-  for (int signal_number : kRestoringSignals) {
-    struct sigaction previous;
+  action.sa_flags = SA_SIGINFO;
+  for (int i = 0; i < kSignalCount; ++i) {
+    int signal_number = kRestoringSignals[i];
+    if (sigaction(signal_number, nullptr, &previous_actions[i]) != 0) continue;
     // A signal the invoking shell told us to ignore (nohup, a background job) stays ignored.
-    if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN &&
-        (signal_number == SIGINT || signal_number == SIGHUP || signal_number == SIGTERM))
+    if (previous_actions[i].sa_handler == SIG_IGN && !is_processor_fault(signal_number) &&
+        signal_number != SIGABRT)
       continue;
     sigaction(signal_number, &action, nullptr);
   }

@@ -10,9 +10,10 @@ class CursesTerminal;
 
 /// Gives the terminal back to the shell when the run ends by a signal: on SIGINT, SIGTERM and SIGHUP,
 /// and on a crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE). The handler restores the terminal if curses holds
-/// it, then the signal is raised again with its default action, so the run ends as that signal would
-/// end it (exit status 128 + signal number in the shell; a core dump for a crash). Also makes a run that
-/// ends through exit() give the terminal back. Call once from main, before the first screen is shown,
+/// it, puts back the action the signal had before (normally the default; in a checked build the
+/// checker's crash report) and lets the signal take it, so the run ends as that signal would end it
+/// (exit status 128 + signal number in the shell; a core dump for a crash). Also makes a run that ends
+/// through exit() give the terminal back. Call once from main, before the first screen is shown,
 /// so that curses keeps these handlers instead of installing its own. SIGTSTP and SIGWINCH are left to
 /// curses, which suspends, resumes and reports resizes itself.
 void install_terminal_restoring_signal_handlers(CursesTerminal& terminal);

@@ -52,7 +52,8 @@ struct DisplayCase {
   const char* comment;
   std::string list;  // a field list at row 1, column 1
   Value value;
-  std::string shown;  // the cells from column 1
+  std::string shown;  // the cells from `column` on
+  int column = 1;
 };
 
 const DisplayCase kDisplayCases[] = {
@@ -75,7 +76,7 @@ const DisplayCase kDisplayCases[] = {
     {"yes/no is one character whatever its length", "<Y010105!", int16_t{-1}, "Y#"},
     {"acknowledgement shows the blank answer", "<I010101!", std::string(" "), " #"},
     {"a field of the wrong kind shows blanks", "<N010103!", std::string("abc"), "   #"},
-    {"a field is cut at column 80", "<A017805!", std::string("abcde"), "###"},  // checked from column 75
+    {"a field is cut at column 80", "<A017805!", std::string("abcde"), "abc", 78},
 };
 
 class DisplayTest : public DriverTest, public ::testing::WithParamInterface<DisplayCase> {};
@@ -86,12 +87,8 @@ TEST_P(DisplayTest, ShowsValue) {
   std::vector<Value> values = {c.value};
   show({"[M0101H]" + c.list}, values);
   EXPECT_EQ(status, 0);
-  if (c.list == "<A017805!") {
-    EXPECT_EQ(cells(1, 75, 6), "###abc");
-  } else {
-    EXPECT_EQ(cells(1, 1, c.shown.size()), c.shown);
-    EXPECT_TRUE(terminal.screen().at(1, 1).high) << "fields are drawn in the intensity of the list";
-  }
+  EXPECT_EQ(cells(1, c.column, c.shown.size()), c.shown);
+  EXPECT_TRUE(terminal.screen().at(1, c.column).high) << "fields are drawn in the intensity of the list";
 }
 
 void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.comment; }

@@ -1,0 +1,659 @@
+// Define File driven through the screen from the main menu: the screens and messages it shows, and the
+// files it leaves on drive C.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/system_harness.h"
+#include "platform/btree_keyed_access.h"
+#include "storage/record_capacity.h"
+
+namespace rd {
+namespace {
+
+// The keyed-access module of the system, recording what CreateIndex was asked and failing on request.
+class RecordingKeyedAccess : public BTreeKeyedAccess {
+ public:
+  struct Creation {
+    std::string file_name;
+    int key_length;
+    int last_block;
+  };
+  using BTreeKeyedAccess::BTreeKeyedAccess;
+
+  void CreateIndex(int16_t& status, const std::string& file_name, const int16_t& key_length,
+                   const int16_t& last_block) override {
+    creations.push_back({file_name, key_length, last_block});
+    if (fail_with != 0) {
+      status = fail_with;
+      return;
+    }
+    BTreeKeyedAccess::CreateIndex(status, file_name, key_length, last_block);
+  }
+
+  std::vector<Creation> creations;
+  int16_t fail_with = 0;
+};
+
+struct Item {
+  std::string name;    // typed into the name field; empty: the field is left as it is
+  std::string length;  // typed into the length field; empty: left as it is
+};
+
+// Keys that fill the items screen: the title, then name and length of items 1 to 14, each field finished
+// with RETURN (the last one finishes the screen).
+std::string items_keys(const std::string& title, const std::vector<Item>& items) {
+  std::string keys = title + "{RET}";
+  for (size_t k = 0; k < 14; ++k) {
+    const Item item = k < items.size() ? items[k] : Item{};
+    keys += item.name + "{RET}" + item.length + "{RET}";
+  }
+  return keys;
+}
+
+// Keys for the three fields of the index screen.
+std::string index_keys(const std::string& primary, const std::string& cross1, const std::string& cross2) {
+  return primary + "{RET}" + cross1 + "{RET}" + cross2 + "{RET}";
+}
+
+const std::string kYes = "Y{RET}";
+
+// 354 free units of 1024 bytes: 346 left beside the library file.
+constexpr int16_t kFreeUnits = 354;
+constexpr int16_t kUnitSize = 1024;
+
+// Items of total length 97: record length 100.
+const std::vector<Item> kHundredByteItems = {
+    {"Name", "20"}, {"Street", "30"}, {"City", "20"}, {"Code", "27"}};
+
+class DefineFileTest : public ::testing::Test {
+ protected:
+  DefineFileTest() {
+    auto keyed = std::make_unique<RecordingKeyedAccess>(system.drives());
+    keyed_ = keyed.get();
+    system.use_keyed_access(std::move(keyed));
+    system.disk().set_free_space('C', kFreeUnits, kUnitSize);
+  }
+
+  // Types the whole definition of list `name` with the items given, a primary index on item 1 and no
+  // cross indexes, reserving `records`.
+  void type_new_list(const std::string& name, const std::vector<Item>& items = kHundredByteItems,
+                     const std::string& indexes = index_keys("", "", ""), const std::string& records = "0") {
+    system.type("DF{RET}" + name + "{RET}" + items_keys("Club", items) + kYes + indexes + kYes + records +
+                "{RET}");
+  }
+
+  std::filesystem::path path(const std::string& file) const { return system.drive_c() / file; }
+  bool exists(const std::string& file) const { return std::filesystem::exists(path(file)); }
+  uintmax_t size(const std::string& file) const { return std::filesystem::file_size(path(file)); }
+  std::vector<uint8_t> bytes(const std::string& file) const {
+    std::ifstream in(path(file), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  // Bytes `from` to `to` (counted from 1) of library record 1.
+  std::vector<uint8_t> definition_bytes(const std::string& file, int from, int to) const {
+    std::vector<uint8_t> all = bytes(file);
+    return std::vector<uint8_t>(all.begin() + from - 1, all.begin() + to);
+  }
+  int16_t data_capacity(const std::string& file) const {
+    std::vector<uint8_t> all = bytes(file);
+    return static_cast<int16_t>(all[0] | (all[1] << 8));
+  }
+  bool cursor_at(int row, int column) const {
+    return system.screen().cursor_row == row && system.screen().cursor_column == column;
+  }
+
+  SystemHarness system;
+  RecordingKeyedAccess* keyed_ = nullptr;
+};
+
+TEST_F(DefineFileTest, AsksForTheFileNameBelowItsHeading) {
+  system.type("DF{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(1), "  ROSTER DESK");
+  EXPECT_EQ(system.row(2), "** Define File **");
+  EXPECT_EQ(system.row(4), " File:");
+  EXPECT_TRUE(cursor_at(4, 8));
+}
+
+TEST_F(DefineFileTest, ANewNameShowsTheItemsScreenForInput) {
+  system.type("DF{RET}members{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(5), "Title:");
+  EXPECT_EQ(system.row(7), "    Item" + std::string(11, ' ') + "Length");
+  EXPECT_EQ(system.row(8).substr(0, 3), " 1:");
+  EXPECT_EQ(system.row(21).substr(0, 3), "14:");
+  EXPECT_TRUE(cursor_at(5, 8)) << "the title is asked first";
+  EXPECT_EQ(system.disk().free_space_drives(), std::vector<int16_t>{2}) << "drive C is drive number 2";
+}
+
+TEST_F(DefineFileTest, CreatesIndexDataAndLibraryFilesForTheLargestRecordCount) {
+  system.type("DF{RET}MEMBERS{RET}" + items_keys("Club", kHundredByteItems) + kYes + index_keys("", "", "") +
+              kYes);
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(24), "Reserve space for        records. (2680 will fill this disk)");
+  EXPECT_TRUE(cursor_at(24, 19));
+
+  system.type("2680{RET}");
+  system.run_until_script_ends();
+  ASSERT_EQ(keyed_->creations.size(), 1u);
+  EXPECT_EQ(keyed_->creations[0].file_name, "MEMBERS.KY1");
+  EXPECT_EQ(keyed_->creations[0].key_length, 20);
+  EXPECT_EQ(keyed_->creations[0].last_block, 663);
+  EXPECT_TRUE(exists("MEMBERS.KY1"));
+  EXPECT_FALSE(exists("MEMBERS.KY2"));
+  EXPECT_EQ(size("MEMBERS.DAT"), 2682u * 100);
+  EXPECT_EQ(data_capacity("MEMBERS.DAT"), 2682);
+  EXPECT_EQ(size("MEMBERS.QSB"), 8192u);
+  EXPECT_EQ(definition_bytes("MEMBERS.QSB", 1, 4), (std::vector<uint8_t>{'C', 'l', 'u', 'b'}));
+  EXPECT_EQ(definition_bytes("MEMBERS.QSB", 26, 42),
+            (std::vector<uint8_t>{20, 30, 20, 27, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}));
+
+  const HandoverBlock& b = system.block();
+  EXPECT_EQ(b.current_file, "MEMBERS");
+  EXPECT_EQ(b.item_names[0], "Club");
+  EXPECT_EQ(b.item_names[2], "Street");
+  EXPECT_EQ(b.item_count, 4);
+  EXPECT_EQ(b.record_length, 100);
+  EXPECT_EQ(b.index_count, 1);
+  EXPECT_EQ(b.capacity, 2682);
+  EXPECT_EQ(b.longest_item_name, 6);
+  EXPECT_TRUE(system.screen_shows("Enter selection:")) << "back at the main menu";
+  EXPECT_TRUE(system.screen_shows("MEMBERS")) << "the new list is current";
+}
+
+TEST_F(DefineFileTest, ThreeIndexesShareTheDiskAndZeroRecordsReservesTheTwoFixedOnes) {
+  const std::vector<Item> items = {{"Name", "20"}, {"City", "15"}, {"Zip", "5"}, {"Notes", "57"}};
+  system.type("DF{RET}MEMBERS{RET}" + items_keys("Club", items) + kYes + index_keys("", "2", "3") + kYes);
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(24), "Reserve space for        records. (2117 will fill this disk)");
+
+  system.type("0{RET}");
+  system.run_until_script_ends();
+  // The index files are planned again for no records: 13 blocks, rounded up to 2 units of 8 blocks.
+  ASSERT_EQ(keyed_->creations.size(), 3u);
+  const int kKeyLengths[] = {20, 15, 5};
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_EQ(keyed_->creations[j].file_name, "MEMBERS.KY" + std::to_string(j + 1));
+    EXPECT_EQ(keyed_->creations[j].key_length, kKeyLengths[j]);
+    EXPECT_EQ(keyed_->creations[j].last_block, 15);
+  }
+  EXPECT_EQ(size("MEMBERS.DAT"), 2u * 100);
+  EXPECT_EQ(data_capacity("MEMBERS.DAT"), 2);
+  EXPECT_EQ(system.block().index_count, 3);
+  EXPECT_EQ(system.block().remaining_records(), 0);
+  EXPECT_EQ(definition_bytes("MEMBERS.QSB", 40, 42), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(DefineFileTest, AShortRecordIsRaisedToSixteenBytesBeforeTheCapacityIsWorkedOut) {
+  system.type("DF{RET}SHORT{RET}" + items_keys("Club", {{"Name", "7"}}) + kYes + index_keys("", "", "") +
+              kYes);
+  system.run_until_script_ends();
+  const std::vector<int> keys = {7};
+  const int offer = LargestRecordCount(346, kUnitSize, 16, keys).records;
+  ASSERT_NE(offer, LargestRecordCount(346, kUnitSize, 10, keys).records);
+  EXPECT_EQ(system.row(24),
+            "Reserve space for        records. (" + std::to_string(offer) + " will fill this disk)");
+
+  system.type("0{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(size("SHORT.DAT"), 2u * 16);
+  EXPECT_EQ(system.block().record_length, 16);
+}
+
+// Definitions that the check rearranges: shown without input, then "Accept (Y/N)?".
+struct Rearranged {
+  const char* why;
+  std::vector<Item> items;
+  std::vector<std::string> rows;  // rows 8 to 21 as shown (the item columns 1 to 22)
+  int item_count;
+};
+
+class RearrangedDefinitionTest : public DefineFileTest, public ::testing::WithParamInterface<Rearranged> {};
+
+TEST_P(RearrangedDefinitionTest, IsShownReadOnlyAndAcceptanceIsAsked) {
+  const Rearranged& c = GetParam();
+  system.type("DF{RET}LIST{RET}" + items_keys("Club", c.items));
+  system.run_until_script_ends();
+  for (size_t k = 0; k < c.rows.size(); ++k) {
+    EXPECT_EQ(system.screen().row_text(8 + k).substr(0, 22), c.rows[k]) << c.why << ", item " << k + 1;
+  }
+  EXPECT_EQ(system.row(24), "Accept (Y/N)?");
+  EXPECT_TRUE(cursor_at(24, 15)) << c.why;
+
+  system.type(kYes + index_keys("", "", "") + kYes + "0{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.block().item_count, c.item_count) << c.why;
+  EXPECT_EQ(definition_bytes("LIST.QSB", 26 + c.item_count, 26 + c.item_count), std::vector<uint8_t>{0});
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, RearrangedDefinitionTest,
+                         ::testing::Values(Rearranged{"lengths for items 1, 2 and 5: item 5 moves to item 3",
+                                                      {{"Name", "10"}, {"City", "10"}, {}, {}, {"Zip", "5"}},
+                                                      {" 1: Name            10", " 2: City            10",
+                                                       " 3: Zip              5", " 4:                  0",
+                                                       " 5:                  0"},
+                                                      3},
+                                           Rearranged{
+                                               "a name for item 9 without a length is blanked",
+                                               {{"Name", "10"}, {}, {}, {}, {}, {}, {}, {}, {"Lost", "0"}},
+                                               {" 1: Name            10", " 2:                  0"},
+                                               1}));
+
+// Definitions that are refused: the fields are asked again, with a message on line 24 or without one.
+struct Refused {
+  const char* why;
+  std::vector<Item> items;
+  std::string line_24;
+  int bells;
+};
+
+class RefusedDefinitionTest : public DefineFileTest, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedDefinitionTest, AsksForTheFieldsAgain) {
+  const Refused& c = GetParam();
+  system.type("DF{RET}LIST{RET}" + items_keys("Club", c.items));
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(24), c.line_24) << c.why;
+  EXPECT_TRUE(cursor_at(5, 8)) << c.why << "\n" << system.screen().dump();
+  EXPECT_EQ(system.terminal().bells(), c.bells) << c.why;
+  EXPECT_EQ(system.row(5).substr(0, 11), "Title: Club") << "the values stay as entered";
+}
+
+// One-letter names: item 1 may be 65 long, the others 75.
+std::vector<Item> items_of_total(int last_length) {
+  std::vector<Item> items = {{"A", "50"}};
+  for (char name = 'B'; name <= 'M'; ++name) items.push_back({std::string(1, name), "35"});
+  items.push_back({"N", std::to_string(last_length)});
+  return items;
+}
+
+const std::string kLongName = "ABCDEFGHIJKLMN";
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, RefusedDefinitionTest,
+    ::testing::Values(Refused{"total length 510", items_of_total(37),
+                              "Total length is   1 characters too long!", 1},
+                      Refused{"item 1 longer than 76 - 14 - 10",
+                              {{kLongName, "53"}},
+                              "Item  1 can not exceed 52 characters in length",
+                              1},
+                      Refused{"item 2 longer than 76 - 14",
+                              {{"Name", "52"}, {kLongName, "63"}},
+                              "Item  2 can not exceed 62 characters in length",
+                              1},
+                      Refused{"no lengths at all", {{"Name", ""}}, "", 0},
+                      Refused{"item 1 without a name", {{"", "10"}, {"City", "10"}}, "", 0}));
+
+TEST_F(DefineFileTest, LengthsAtTheirLimitsPass) {
+  struct Case {
+    const char* why;
+    std::vector<Item> items;
+  };
+  const Case kCases[] = {
+      {"total length 509", items_of_total(36)},
+      {"item 1 of 52 and item 2 of 62 beside a name of 14", {{"Name", "52"}, {kLongName, "62"}}},
+  };
+  for (const Case& c : kCases) {
+    SystemHarness system;
+    system.disk().set_free_space('C', kFreeUnits, kUnitSize);
+    system.type("DF{RET}LIST{RET}" + items_keys("Club", c.items));
+    system.run_until_script_ends();
+    EXPECT_EQ(system.row(24), "Accept (Y/N)?") << c.why;
+  }
+}
+
+TEST_F(DefineFileTest, NoAtTheAcceptanceReturnsToTheFieldsAsEntered) {
+  system.type("DF{RET}LIST{RET}" + items_keys("Club", {{"Name", "10"}}) + "N{RET}");
+  system.run_until_script_ends();
+  EXPECT_TRUE(cursor_at(5, 8));
+  EXPECT_EQ(system.screen().row_text(8).substr(0, 22), " 1: Name            10");
+  EXPECT_TRUE(system.screen_shows("Length")) << "the labels stay";
+}
+
+TEST_F(DefineFileTest, EscapeAtTheItemsReturnsToTheNamePrompt) {
+  system.type("DF{RET}LIST{RET}{ESC}");
+  system.run_until_script_ends();
+  EXPECT_TRUE(cursor_at(4, 8));
+  EXPECT_EQ(system.row(5), "") << "a fresh title screen";
+}
+
+// Index specifications, as typed, and what follows.
+struct IndexCase {
+  const char* why;
+  std::string primary, cross1, cross2;
+  bool valid;
+  std::string shown;  // the three numbers as the index screen shows them afterwards, rows 19 to 21
+};
+
+class IndexSpecificationTest : public DefineFileTest, public ::testing::WithParamInterface<IndexCase> {};
+
+TEST_P(IndexSpecificationTest, IsSqueezedAndChecked) {
+  const IndexCase& c = GetParam();
+  // Seven items; item 2 continues item 1 (a length without a name).
+  const std::vector<Item> items = {{"Name", "10"},  {"", "5"},     {"City", "10"}, {"Zip", "5"},
+                                   {"Phone", "10"}, {"Code", "2"}, {"Notes", "20"}};
+  system.type("DF{RET}LIST{RET}" + items_keys("Club", items) + kYes +
+              index_keys(c.primary, c.cross1, c.cross2));
+  system.run_until_script_ends();
+  std::string shown;
+  for (int row = 19; row <= 21; ++row) shown += system.screen().row_text(row).substr(34, 2);
+  if (!c.valid) {
+    EXPECT_EQ(system.row(24), std::string(26, ' ') + "Invalid index specification - Press RETURN") << c.why;
+    system.type("{RET}");
+    system.run_until_script_ends();
+    EXPECT_EQ(system.row(24), "") << c.why;
+    EXPECT_TRUE(cursor_at(19, 35)) << c.why << ": the index screen is asked again";
+    shown.clear();
+    for (int row = 19; row <= 21; ++row) shown += system.screen().row_text(row).substr(34, 2);
+    EXPECT_EQ(shown, c.shown) << c.why;
+    return;
+  }
+  EXPECT_EQ(system.row(24), std::string(34, ' ') + "Accept (Y/N)?") << c.why;
+  system.type(kYes + "0{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(definition_bytes("LIST.QSB", 40, 42),
+            (std::vector<uint8_t>{static_cast<uint8_t>(std::stoi(c.shown.substr(0, 2))),
+                                  static_cast<uint8_t>(std::stoi(c.shown.substr(2, 2))),
+                                  static_cast<uint8_t>(std::stoi(c.shown.substr(4, 2)))}))
+      << c.why;
+  EXPECT_EQ(keyed_->creations.size(), static_cast<size_t>(system.block().index_count)) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Indexes, IndexSpecificationTest,
+    ::testing::Values(IndexCase{"only cross index 2: it becomes the primary", "0", "0", "7", true, " 7 0 0"},
+                      IndexCase{"primary and cross index 2", "3", "0", "5", true, " 3 5 0"},
+                      IndexCase{"three different items", "7", "3", "1", true, " 7 3 1"},
+                      IndexCase{"the same item twice", "3", "3", "0", false, " 3 3 0"},
+                      IndexCase{"the same item twice after squeezing", "0", "3", "3", false, " 3 3 0"},
+                      IndexCase{"beyond the number of items", "8", "0", "0", false, " 8 0 0"},
+                      IndexCase{"a continuation item", "1", "2", "0", false, " 1 2 0"},
+                      IndexCase{"no index at all", "0", "0", "0", false, " 0 0 0"}));
+
+// 27 free units of 512 bytes (11 beside the library file) and records of 20 bytes with one index of key
+// length 10: the largest record count is 100.
+class ReserveAnswerTest : public DefineFileTest {
+ protected:
+  ReserveAnswerTest() {
+    system.disk().set_free_space('C', 27, 512);
+    system.type("DF{RET}LIST{RET}" + items_keys("Club", {{"Name", "10"}, {"City", "7"}}) + kYes +
+                index_keys("", "", "") + kYes);
+  }
+};
+
+TEST_F(ReserveAnswerTest, OffersTheLargestRecordCount) {
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(24), "Reserve space for        records. (100 will fill this disk)");
+}
+
+TEST_F(ReserveAnswerTest, AnAnswerJustBelowTheMaximumIsRoundedToIt) {
+  system.type("99.6{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(data_capacity("LIST.DAT"), 102);
+  EXPECT_EQ(size("LIST.DAT"), 102u * 20);
+  ASSERT_EQ(keyed_->creations.size(), 1u);
+  EXPECT_EQ(keyed_->creations[0].last_block, 27);
+}
+
+TEST_F(ReserveAnswerTest, AnAnswerAboveTheMaximumIsRefusedWithTheBell) {
+  system.type("100.4{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.terminal().bells(), 1);
+  EXPECT_TRUE(cursor_at(24, 19));
+  EXPECT_EQ(system.screen().row_text(24).substr(18, 6), "     0") << "asked again with 0";
+  EXPECT_FALSE(exists("LIST.DAT"));
+  EXPECT_TRUE(keyed_->creations.empty());
+
+  system.type("100{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(data_capacity("LIST.DAT"), 102);
+}
+
+TEST_F(ReserveAnswerTest, AnAnswerBelowTheMaximumPlansTheIndexAgain) {
+  system.type("50.4{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(data_capacity("LIST.DAT"), 52);
+  ASSERT_EQ(keyed_->creations.size(), 1u);
+  EXPECT_EQ(keyed_->creations[0].last_block, IndexBlocks(50, 10, 512) - 1);
+  EXPECT_LT(keyed_->creations[0].last_block, 27);
+}
+
+TEST_F(ReserveAnswerTest, EscapeStepsBackToTheIndexAcceptanceAndTheItemsAcceptance) {
+  system.type("{ESC}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(24), std::string(34, ' ') + "Accept (Y/N)?");
+  system.type("{ESC}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(24), "Accept (Y/N)?");
+  EXPECT_TRUE(cursor_at(24, 15));
+}
+
+TEST_F(DefineFileTest, TooLittleFreeSpaceAsksForTheNameAgain) {
+  system.disk().set_free_space('C', 17, 1024);  // 9 units beside the library file
+  system.type("DF{RET}LIST{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(24), "Not enough space on this disk to create a file - press RETURN");
+  EXPECT_EQ(system.terminal().bells(), 1);
+  system.type("{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(24), "");
+  EXPECT_TRUE(cursor_at(4, 8));
+  EXPECT_EQ(system.block().drive_check_result, -1);
+}
+
+TEST_F(DefineFileTest, NoRoomForOneRecordBesideTheIndexesIsTreatedAsTooLittleSpace) {
+  // 11 units of 512 bytes beside the library file; three indexes of key length 23 take 12.
+  system.disk().set_free_space('C', 27, 512);
+  system.type("DF{RET}LIST{RET}" + items_keys("Club", {{"A", "23"}, {"B", "23"}, {"C", "23"}}) + kYes +
+              index_keys("", "2", "3") + kYes);
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(24), "Not enough space on this disk to create a file - press RETURN");
+  system.type("{RET}");
+  system.run_until_script_ends();
+  EXPECT_TRUE(cursor_at(4, 8));
+  EXPECT_EQ(system.row(5), "") << "a fresh title screen";
+  EXPECT_TRUE(keyed_->creations.empty());
+  EXPECT_FALSE(exists("LIST.DAT"));
+  EXPECT_FALSE(exists("LIST.QSB"));
+}
+
+TEST_F(DefineFileTest, AFailingFreeSpaceQueryIsError150) {
+  system.disk().set_free_space_status(15);
+  system.type("DF{RET}LIST{RET}{RET}");
+  EXPECT_EQ(system.run(), RunEnd::kFatalError);
+  EXPECT_TRUE(system.terminal().screens_at_waits().back().row_text(23).starts_with("* * FATAL ERROR:150"));
+  EXPECT_TRUE(system.terminal().screens_at_waits().back().row_text(24).starts_with("* * LINE NUMBER:  5030"));
+}
+
+TEST_F(DefineFileTest, AFailingIndexCreationIsRaisedWithItsStatus) {
+  keyed_->fail_with = 108;
+  type_new_list("LIST");
+  system.type("{RET}");
+  EXPECT_EQ(system.run(), RunEnd::kFatalError);
+  EXPECT_TRUE(system.terminal().screens_at_waits().back().row_text(23).starts_with("* * FATAL ERROR:108"));
+  EXPECT_TRUE(system.terminal().screens_at_waits().back().row_text(24).starts_with("* * LINE NUMBER:  5221"));
+  EXPECT_FALSE(exists("LIST.QSB")) << "the library file, written last, is missing";
+}
+
+// An existing list: its definition and indexes shown, and the menu of actions on it.
+class ExistingFileTest : public DefineFileTest {
+ protected:
+  ExistingFileTest() {
+    type_new_list("OLD");
+    system.type("DF{RET}OLD{RET}");
+  }
+  const std::vector<std::string> kFiles = {"QSB", "DAT", "KY1", "KY2", "KY3"};
+};
+
+TEST_F(ExistingFileTest, ShowsTheDefinitionReadOnlyAndTheMenu) {
+  system.run_until_script_ends();
+  EXPECT_EQ(system.screen().row_text(5).substr(0, 11), "Title: Club");
+  EXPECT_EQ(system.screen().row_text(9).substr(0, 22), " 2: Street          30");
+  EXPECT_EQ(system.screen().row_text(19).substr(34, 2), " 1");
+  EXPECT_TRUE(system.screen_shows("* File Already Defined *"));
+  EXPECT_TRUE(cursor_at(15, 45));
+  EXPECT_EQ(system.screen().row_text(15).substr(44, 1), "4");
+  EXPECT_TRUE(system.block().current_file.empty()) << "forgotten while the command runs";
+}
+
+TEST_F(ExistingFileTest, RenameMovesEveryFileThatExists) {
+  system.type("1{RET}NEW{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.screen().row_text(4).substr(0, 10), " File: NEW");
+  EXPECT_TRUE(cursor_at(15, 45)) << "the menu again";
+  for (const char* extension : {"QSB", "DAT", "KY1"}) {
+    EXPECT_FALSE(exists(std::string("OLD.") + extension)) << extension;
+    EXPECT_TRUE(exists(std::string("NEW.") + extension)) << extension;
+  }
+  EXPECT_FALSE(exists("NEW.KY2"));
+  EXPECT_EQ(system.terminal().bells(), 0) << "missing index files are skipped silently";
+
+  system.type("2{RET}Y{RET}");  // the actions now apply to the new name
+  system.run_until_script_ends();
+  for (const std::string& extension : kFiles) EXPECT_FALSE(exists("NEW." + extension)) << extension;
+}
+
+TEST_F(ExistingFileTest, DeleteAsksFirstAndLeavesNoListCurrent) {
+  system.type("2{RET}{RET}");  // No is offered
+  system.run_until_script_ends();
+  EXPECT_TRUE(cursor_at(15, 45)) << "the menu again";
+  EXPECT_TRUE(exists("OLD.QSB"));
+
+  system.type("2{RET}Y{RET}");
+  system.run_until_script_ends();
+  for (const std::string& extension : kFiles) EXPECT_FALSE(exists("OLD." + extension)) << extension;
+  EXPECT_TRUE(system.block().current_file.empty());
+  EXPECT_TRUE(system.screen_shows("Enter selection:"));
+  EXPECT_EQ(system.row(22), "") << "no current-file line";
+}
+
+TEST_F(ExistingFileTest, RenamingTheCurrentListLeavesNoListCurrentAfterReturning) {
+  system.type("1{RET}NEW{RET}4{RET}");
+  system.run_until_script_ends();
+  EXPECT_TRUE(system.block().current_file.empty());
+  EXPECT_TRUE(system.block().item_names[0].empty());
+}
+
+TEST_F(ExistingFileTest, ReturningRestoresTheListCurrentBefore) {
+  system.type("4{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.block().current_file, "OLD");
+  EXPECT_EQ(system.block().item_names[0], "Club");
+  EXPECT_EQ(system.block().record_length, 100);
+  EXPECT_EQ(system.block().capacity, 2);
+  EXPECT_TRUE(system.screen_shows("Enter selection:"));
+}
+
+TEST_F(ExistingFileTest, ChoiceFiveSoundsTheBell) {
+  system.type("5{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.terminal().bells(), 1);
+  EXPECT_TRUE(cursor_at(15, 45));
+  EXPECT_EQ(system.screen().row_text(15).substr(44, 1), "4");
+}
+
+TEST_F(ExistingFileTest, RenameToAnotherDriveIsRefused) {
+  const std::filesystem::path drive_b = system.drive_c() / "drive_b";
+  std::filesystem::create_directories(drive_b);
+  system.drives().map('B', drive_b);
+  system.type("1{RET}B:NEW{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(24), "Invalid drive or file name - Press RETURN");
+  system.type("{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(24), "");
+  EXPECT_TRUE(cursor_at(15, 49)) << "the new name is asked again";
+  EXPECT_TRUE(exists("OLD.QSB"));
+  EXPECT_TRUE(std::filesystem::is_empty(drive_b));
+
+  system.type("C:NEW{RET}");  // the same drive, named
+  system.run_until_script_ends();
+  EXPECT_TRUE(exists("NEW.QSB"));
+}
+
+TEST_F(ExistingFileTest, ANewNameThatExistsIsRefused) {
+  std::ofstream(path("TAKEN.QSB")) << "x";
+  system.type("1{RET}TAKEN{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(24), std::string(29, ' ') + "File already exists - press RETURN");
+  system.type("{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(24), "");
+  EXPECT_TRUE(cursor_at(15, 49));
+  EXPECT_TRUE(exists("OLD.QSB"));
+}
+
+TEST_F(ExistingFileTest, ARenameThatWouldSplitTheListStopsBeforeMovingAnything) {
+  std::ofstream(path("NEW.DAT")) << "x";  // a data file without its library file
+  system.type("1{RET}NEW{RET}{RET}");
+  EXPECT_EQ(system.run(), RunEnd::kFatalError);
+  EXPECT_TRUE(exists("OLD.QSB"));
+  EXPECT_TRUE(exists("OLD.DAT"));
+  EXPECT_FALSE(exists("NEW.QSB"));
+}
+
+TEST_F(ExistingFileTest, DefineNewFileStartsFromTheStoredDescription) {
+  system.type("3{RET}COPY{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.screen().row_text(4).substr(0, 11), " File: COPY");
+  EXPECT_TRUE(cursor_at(5, 8)) << "the items are asked for input";
+  EXPECT_EQ(system.screen().row_text(9).substr(0, 22), " 2: Street          30");
+
+  system.type(items_keys("", {{"", ""}, {"", ""}, {"", ""}, {"", "0"}}) + kYes);
+  system.run_until_script_ends();
+  EXPECT_EQ(system.screen().row_text(19).substr(34, 2), " 1") << "the stored index as starting value";
+  system.type("{RET}{RET}{RET}" + kYes + "0{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.block().current_file, "COPY");
+  EXPECT_EQ(system.block().item_count, 3);
+  EXPECT_EQ(definition_bytes("COPY.QSB", 26, 30), (std::vector<uint8_t>{20, 30, 20, 0, 0}));
+  EXPECT_EQ(definition_bytes("OLD.QSB", 26, 30), (std::vector<uint8_t>{20, 30, 20, 27, 0})) << "untouched";
+}
+
+TEST_F(ExistingFileTest, DefineNewFileWithTooLittleSpaceReturnsToTheMenu) {
+  system.disk().set_free_space('C', 17, 1024);
+  system.type("3{RET}COPY{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(24), "Not enough space on this disk to create a file - press RETURN");
+  system.type("{RET}");
+  system.run_until_script_ends();
+  EXPECT_TRUE(cursor_at(15, 45));
+}
+
+// Leaving the command at the name prompt brings back the list that was current when it started.
+TEST_F(DefineFileTest, EscapeAtTheNamePromptRestoresTheCurrentList) {
+  type_new_list("OLD");
+  system.type("DF{RET}{ESC}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.block().current_file, "OLD");
+  EXPECT_EQ(system.block().item_count, 4);
+}
+
+TEST_F(DefineFileTest, EscapeAtTheNamePromptWithNoListLeavesNone) {
+  system.type("DF{RET}{ESC}");
+  system.run_until_script_ends();
+  EXPECT_TRUE(system.block().current_file.empty());
+  EXPECT_TRUE(system.screen_shows("Enter selection:"));
+}
+
+TEST_F(DefineFileTest, ARestoredListWhoseDataFileHasGoneIsError133) {
+  type_new_list("OLD");
+  system.type("DF{RET}");
+  system.run_until_script_ends();
+  std::filesystem::remove(path("OLD.DAT"));
+  system.type("{ESC}{RET}");
+  system.run_from(program_name::kDefineFile);
+  const VirtualScreen& last = system.terminal().screens_at_waits().back();
+  EXPECT_TRUE(last.row_text(23).starts_with("* * FATAL ERROR:133")) << last.dump();
+  EXPECT_TRUE(last.row_text(24).starts_with("* * LINE NUMBER:  5420")) << last.dump();
+}
+
+}  // namespace
+}  // namespace rd

@@ -82,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Selection{"PR{RET}", 3, kStartedOnly, "Select File is not available yet"},
                       Selection{"DP{RET}", 4, kStartedOnly, "Select File is not available yet"},
                       Selection{"DF{RET}", 5, kToDefineFile, "Define File is not available yet"},
-                      Selection{"CF{RET}", 6, kToCombine, "Combine Files is not available yet"},
-                      Selection{"?{RET}", 7, kStartedOnly, "Get Help! is not available yet"}));
+                      Selection{"CF{RET}", 6, kToCombine, "Combine Files is not available yet"}));
 
 TEST_F(MainMenuTest, EndClearsTheScreenAndForgetsTheList) {
   system.type("EN{RET}");

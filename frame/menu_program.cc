@@ -87,7 +87,10 @@ MenuProgram::Outcome MenuProgram::dispatch(int16_t choice, bool& ended) {
     ended = true;
     return std::nullopt;
   }
-  if (choice == command::kHelp) return not_available_yet("Get Help!");
+  if (choice == command::kHelp) {
+    help_.carry_out();
+    return std::nullopt;
+  }
   std::string_view owner = owner_of_command(choice);
   if (owner.empty()) return std::nullopt;  // RDPR's report-run return, or a number no command has
   if (owner == name_) return carry_out(choice);

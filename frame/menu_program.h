@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "frame/framed_program.h"
+#include "frame/help_command.h"
 
 namespace rd {
 
@@ -56,6 +57,7 @@ class MenuProgram : public FramedProgram {
   void select_command();
 
   std::string_view name_;
+  HelpCommand help_{context(), [this](int32_t location) { at(location); }};
 };
 
 }  // namespace rd

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include "frame/handover_block.h"
 #include "platform/disk_services.h"
 #include "platform/file_system.h"
@@ -20,6 +22,9 @@ struct Resident {
   FileSystem& files;
   Terminal& terminal;  // console lines before the screen driver is configured
   Printer* printer = nullptr;  // where printed lines go; none in tests that print nothing
+  // The help file installed with the program, which Help reads when the current drive has no RD.HLP;
+  // empty when there is none.
+  std::filesystem::path installed_help = {};
 };
 
 /// What a program is built with: the hand-over block, which crosses from program to program, and the

@@ -35,19 +35,25 @@ SystemHarness::~SystemHarness() {
   std::filesystem::remove_all(drive_c_, ignored);
 }
 
+Resident SystemHarness::resident() {
+  Resident modules{screen_, *keyed_access_, disk_, files_, terminal_};
+  modules.installed_help = installed_help_;
+  return modules;
+}
+
 RunEnd SystemHarness::run_programs(std::string_view start) {
-  Resident resident{screen_, *keyed_access_, disk_, files_, terminal_};
+  Resident modules = resident();
   ProgramFactory factory = [this](std::string_view name, ProgramContext& context) -> std::unique_ptr<Program> {
     programs_run_.emplace_back(name);
     if (name == program_name::kStart && tables_) return std::make_unique<StartupProgram>(context, *tables_);
     return make_program(name, context);
   };
-  return run_system(factory, block_, resident, start);
+  return run_system(factory, block_, modules, start);
 }
 
 void SystemHarness::start_up() {
-  Resident resident{screen_, *keyed_access_, disk_, files_, terminal_};
-  ProgramContext context{block_, resident};
+  Resident modules = resident();
+  ProgramContext context{block_, modules};
   StartupProgram startup(context, tables_ ? *tables_ : StartupTables::built_in());
   startup.run();
 }

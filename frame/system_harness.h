@@ -48,7 +48,7 @@ class SystemHarness {
   bool screen_shows(std::string_view text) const;
 
   /// The resident modules, for a test that runs a program of its own over them.
-  Resident resident() { return Resident{screen_, *keyed_access_, disk_, files_, terminal_}; }
+  Resident resident();
   ScriptedTerminal& terminal() { return terminal_; }
   FakeDiskServices& disk() { return disk_; }
   FileSystem& files() { return files_; }
@@ -60,6 +60,8 @@ class SystemHarness {
 
   /// Lets a test put its own keyed-access module (one that fails, say) in place of the real one.
   void use_keyed_access(std::unique_ptr<KeyedAccess> keyed_access) { keyed_access_ = std::move(keyed_access); }
+  /// Lets a test stand in for the help file installed with the program (by default there is none).
+  void use_installed_help(std::filesystem::path file) { installed_help_ = std::move(file); }
   /// Lets a test hand RDSTART other tables.
   void use_startup_tables(const StartupTables& tables) { tables_ = tables; }
 
@@ -75,6 +77,7 @@ class SystemHarness {
   ScreenDriver screen_;
   HandoverBlock block_;
   std::optional<StartupTables> tables_;
+  std::filesystem::path installed_help_;
   std::vector<std::string> programs_run_;
 };
 

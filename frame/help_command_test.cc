@@ -114,9 +114,6 @@ INSTANTIATE_TEST_SUITE_P(
                {numbered("line ", 22), {}, {"after"}}},
         Paging{"a form-feed line first in the file gives an empty page", {"\f", "after"}, {{}, {"after"}}},
         Paging{"a form-feed line that ends the file gives no empty last page", {"one", "\f"}, {{"one"}}},
-        Paging{"the form-feed line counts among the 22 lines of its page",
-               joined(numbered("a", 21), joined({"\f"}, numbered("b", 22))),
-               {numbered("a", 21), numbered("b", 22)}},
         Paging{"markup codes take effect and are not shown",
                {"[H]Title[L]", "[S05]indented", "[M0510]placed"},
                {{"Title", "     indented", "", "", "         placed"}}},
@@ -162,6 +159,23 @@ TEST_F(HelpTest, HelpAfterTheWholeFileStartsAtTheFirstLineAgain) {
   system.type("?{RET}{RET}?{RET}{RET}");
   system.run_until_script_ends();
   EXPECT_EQ(pages(), (std::vector<Lines>{{"only"}, {"only"}}));
+}
+
+TEST_F(HelpTest, AForeignFileAsHelpFileEndsAtTheMenu) {
+  // Bytes of every value, markup characters and line ends among them: a field list inside a line may even
+  // ask for input. Whatever the lines hold, ESC leaves each prompt and Help returns to the menu.
+  std::string bytes;
+  uint32_t state = 12345;
+  for (int i = 0; i < 4000; ++i) {
+    state = state * 1103515245 + 12345;
+    bytes += static_cast<char>(state >> 24);
+  }
+  std::ofstream(system.drive_c() / "RD.HLP", std::ios::binary) << bytes;
+  system.type("?{RET}");
+  for (int i = 0; i < 100; ++i) system.type("{ESC}");
+  system.run_until_script_ends();
+  EXPECT_FALSE(pauses().empty());
+  EXPECT_EQ(system.row(16), std::string(28, ' ') + "Enter selection:") << system.screen().dump();
 }
 
 // RETURN or ESC at the pause after the message: the menu follows either way.

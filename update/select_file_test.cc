@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "frame/menu_program.h"
+#include "frame/system_harness.h"
+#include "update/test_list.h"
+
+namespace rd {
+namespace {
+
+class SelectFileTest : public ::testing::Test {
+ protected:
+  TestList make_list(const ListSpec& spec = ListSpec{}) {
+    TestList list(system.drives(), system.files(), spec);
+    list.create();
+    return list;
+  }
+  // The fatal-error screen as it stood at the wait for RETURN, or the last screen.
+  const VirtualScreen& fatal_screen() {
+    const auto& waits = system.terminal().screens_at_waits();
+    return waits.empty() ? system.screen() : waits.back();
+  }
+
+  SystemHarness system;
+};
+
+TEST_F(SelectFileTest, AsksOnTheCurrentFileRowOfTheMenu) {
+  system.type("SF{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(22), std::string(9, ' ') + "Current File:");
+  EXPECT_EQ(system.screen().cursor_row, 22);
+  EXPECT_EQ(system.screen().cursor_column, 24);
+  EXPECT_EQ(system.row(6), std::string(28, ' ') + "SF - Select File") << "the menu stays on the screen";
+}
+
+TEST_F(SelectFileTest, EscapeErasesThePromptAndAsksForASelectionAgain) {
+  system.type("SF{RET}{ESC}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(22), "");
+  EXPECT_EQ(system.row(16), std::string(28, ' ') + "Enter selection:");
+  EXPECT_EQ(system.screen().cursor_row, 16);
+  EXPECT_TRUE(system.block().current_file.empty());
+  EXPECT_EQ(system.terminal().bells(), 0);
+}
+
+TEST_F(SelectFileTest, NothingTypedAsksAgain) {
+  system.type("SF{RET}{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(22), std::string(9, ' ') + "Current File:");
+  EXPECT_EQ(system.screen().cursor_row, 22);
+  EXPECT_EQ(system.terminal().bells(), 0);
+}
+
+TEST_F(SelectFileTest, SelectsTheListAndReadsItsDefinitionAndHeader) {
+  ListSpec spec;
+  spec.index_items = {1, 3, 0};
+  spec.reserved = 7;
+  TestList list = make_list(spec);
+  list.add({"Smith", "Ann", "Leeds"});
+  system.type("SF{RET}members{RET}");
+  system.run_until_script_ends();
+  const HandoverBlock& b = system.block();
+  EXPECT_EQ(b.current_file, "MEMBERS");  // the field takes capitals
+  EXPECT_EQ(b.item_names[0], "Club members");
+  EXPECT_EQ(b.item_names[1], "Last name");
+  EXPECT_EQ(b.item_names[2], "First name");
+  EXPECT_EQ(b.item_names[3], "City");
+  EXPECT_EQ(b.item_count, 3);
+  EXPECT_EQ(b.longest_item_name, 10);
+  EXPECT_EQ(b.record_length, 3 + 15 + 10 + 12);
+  EXPECT_EQ(b.index_count, 2);
+  EXPECT_EQ(b.item_lengths[15], 1);
+  EXPECT_EQ(b.item_lengths[16], 3);
+  EXPECT_EQ(b.capacity, 9);
+  EXPECT_EQ(b.high_record, 3);
+  EXPECT_EQ(b.free_head, 0);
+  EXPECT_EQ(b.used_count, 1);
+  // Back at the menu, with the current-file line: 1 used, 9 - 1 - 2 remaining.
+  std::string line = system.screen().row_text(22);
+  EXPECT_EQ(line.substr(9, 13), "Current file:");
+  EXPECT_EQ(line.substr(23, 7), "MEMBERS");
+  EXPECT_EQ(line.substr(37, 5), "    1");
+  EXPECT_EQ(line.substr(56, 5), "    6");
+  EXPECT_EQ(system.screen().cursor_row, 16);
+}
+
+TEST_F(SelectFileTest, ANameWithItsDriveKeepsTheDrive) {
+  make_list();
+  system.type("SF{RET}C:MEMBERS{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.block().current_file, "C:MEMBERS");
+  EXPECT_EQ(system.screen().row_text(22).substr(23, 9), "C:MEMBERS");
+}
+
+TEST_F(SelectFileTest, AMissingListSaysFileNotFoundAndKeepsThePreviousList) {
+  make_list();
+  system.type("SF{RET}MEMBERS{RET}SF{RET}OTHER{RET}{RET}");
+  system.run_until_script_ends();
+  const auto& waits = system.terminal().screens_at_waits();
+  const VirtualScreen& message = waits[waits.size() - 2];  // at the wait for RETURN
+  EXPECT_EQ(message.row_text(22).substr(34, 29), "File not found - Press RETURN");
+  EXPECT_TRUE(message.at(22, 35).high);
+  EXPECT_EQ(message.cursor_column, 65);
+  EXPECT_EQ(system.terminal().bells(), 1);
+  EXPECT_EQ(system.block().current_file, "MEMBERS");
+  // Acknowledged: the prompt again.
+  EXPECT_EQ(system.row(22), std::string(9, ' ') + "Current File:");
+}
+
+TEST_F(SelectFileTest, ARejectedNameShowsTheCheckMessageOnThePromptRow) {
+  system.type("SF{RET}A.B{RET}{RET}");
+  system.run_until_script_ends();
+  const auto& waits = system.terminal().screens_at_waits();
+  EXPECT_EQ(waits[waits.size() - 2].row_text(22).substr(34, 41), "Invalid drive or file name - Press RETURN");
+  EXPECT_EQ(system.row(22), std::string(9, ' ') + "Current File:");
+}
+
+// Titles as stored (25 characters) and the title Select File takes from them.
+struct TitleCase {
+  const char* stored;
+  const char* taken;
+};
+
+class TitleTrimTest : public SelectFileTest, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(TitleTrimTest, TrimsTheTitle) {
+  ListSpec spec;
+  spec.title = GetParam().stored;
+  make_list(spec);
+  system.type("SF{RET}MEMBERS{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.block().item_names[0], GetParam().taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, TitleTrimTest,
+                         ::testing::Values(TitleCase{"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWXY"},
+                                           TitleCase{"Two words", "Two words"},
+                                           TitleCase{"One                  Two", "One"}));
+
+// Item lengths and the record length derived from them.
+struct RecordLengthCase {
+  std::vector<std::pair<std::string, int>> items;
+  int record_length;
+};
+
+class RecordLengthTest : public SelectFileTest, public ::testing::WithParamInterface<RecordLengthCase> {};
+
+TEST_P(RecordLengthTest, DerivesTheRecordLength) {
+  ListSpec spec;
+  spec.items = GetParam().items;
+  make_list(spec);
+  system.type("SF{RET}MEMBERS{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.block().record_length, GetParam().record_length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, RecordLengthTest,
+                         ::testing::Values(RecordLengthCase{{{"A", 3}, {"B", 4}, {"C", 5}}, 16},
+                                           RecordLengthCase{{{"A", 20}, {"B", 30}, {"C", 40}}, 93}));
+
+TEST_F(SelectFileTest, SelectingTheCurrentListAgainRereadsItsDefinition) {
+  TestList list = make_list();
+  system.type("SF{RET}MEMBERS{RET}");
+  system.run_until_script_ends();
+  ListSpec renamed;
+  renamed.title = "Renamed";
+  TestList again(system.drives(), system.files(), renamed);
+  again.create();
+  system.type("SF{RET}MEMBERS{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.block().item_names[0], "Renamed");
+}
+
+TEST_F(SelectFileTest, AMissingDataFileIsFatalError133) {
+  make_list();
+  std::filesystem::remove(system.drive_c() / "MEMBERS.DAT");
+  system.type("SF{RET}MEMBERS{RET}{RET}");
+  EXPECT_EQ(system.run(), RunEnd::kFatalError);
+  const VirtualScreen& shown = fatal_screen();
+  EXPECT_EQ(shown.row_text(23).substr(17, 3), "133");
+  EXPECT_EQ(shown.row_text(24).substr(17, 6), "  1040");
+  EXPECT_TRUE(system.block().current_file.empty());
+}
+
+TEST_F(SelectFileTest, ProduceReportWithoutAListAsksForOneThenPassesControlOn) {
+  make_list();
+  system.type("PR{RET}MEMBERS{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.programs_run(), (std::vector<std::string>{"RDSTART", "RDUF", "RDPR"}));
+  EXPECT_EQ(system.block().current_file, "MEMBERS");
+  EXPECT_EQ(system.block().pending_choice, command::kProduceReport);
+}
+
+TEST_F(SelectFileTest, EscapeWhenAListIsNeededDropsTheCommand) {
+  system.type("DP{RET}{ESC}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.programs_run(), (std::vector<std::string>{"RDSTART", "RDUF"}));
+  EXPECT_EQ(system.row(16), std::string(28, ' ') + "Enter selection:");
+  EXPECT_EQ(system.row(22), "");
+}
+
+TEST_F(SelectFileTest, UpdateFileWithoutAListAsksForOneFirst) {
+  make_list();
+  system.type("UF{RET}MEMBERS{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(2), "** Update File: Club members **");
+  EXPECT_EQ(system.row(5), "Last name:");
+}
+
+}  // namespace
+}  // namespace rd

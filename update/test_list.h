@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,10 +46,10 @@ inline void PrintTo(const IndexEntryRead& entry, std::ostream* os) {
 class TestList {
  public:
   TestList(const DriveMap& drives, FileSystem& files, const ListSpec& spec)
-      : files_(files), spec_(spec), keyed_access_(drives) {
+      : files_(&files), spec_(spec), keyed_access_(std::make_unique<BTreeKeyedAccess>(drives)) {
     int16_t status = 0;
     const int16_t count = 10;
-    keyed_access_.InitKeyedAccess(status, count);
+    keyed_access_->InitKeyedAccess(status, count);
     block_.max_items = 14;
     block_.max_key_length = 23;
     block_.current_file = spec.name;
@@ -65,35 +66,35 @@ class TestList {
       definition.item_lengths[i + 1] = static_cast<int16_t>(spec_.items[i].second);
     }
     for (int n = 0; n < 3; ++n) definition.item_lengths[15 + n] = static_cast<int16_t>(spec_.index_items[n]);
-    CreateLibraryFile(files_, spec_.name, definition);
+    CreateLibraryFile(*files_, spec_.name, definition);
     PutDefinition(definition, block_);
-    CreateDataFile(files_, block_, spec_.reserved);
+    CreateDataFile(*files_, block_, spec_.reserved);
     for (int16_t j = 1; j <= block_.index_count; ++j) {
       int16_t status = 0;
       const int16_t key_length = static_cast<int16_t>(key_length_of(j));
       const int16_t last_block = 20;
-      keyed_access_.CreateIndex(status, list_file_name(spec_.name, index_file_kind(j)), key_length,
-                                last_block);
+      keyed_access_->CreateIndex(status, list_file_name(spec_.name, index_file_kind(j)), key_length,
+                                 last_block);
       EXPECT_EQ(status, 0) << "CreateIndex " << j;
     }
   }
 
   /// Reads the definition of a list that exists.
   void open_definition() {
-    LibraryFile library = OpenLibraryFile(files_, spec_.name);
+    LibraryFile library = OpenLibraryFile(*files_, spec_.name);
     PutDefinition(library.ReadFileDefinition(), block_);
   }
 
   /// Adds a data record with these item values (and copies) and files it in every index.
   int add(const std::vector<std::string>& values, int copies = 1) {
-    DataFile data = OpenDataFile(files_, block_);
+    DataFile data = OpenDataFile(*files_, block_);
     fill(data.record(), values, copies);
     const int record = data.AllocateRecord();
     data.WriteRecord(record);
     open_indexes();
     for (int16_t j = 1; j <= block_.index_count; ++j) {
       int16_t status = 0;
-      keyed_access_.InsertKey(status, j, static_cast<int16_t>(record), key_of(j, data.record()));
+      keyed_access_->InsertKey(status, j, static_cast<int16_t>(record), key_of(j, data.record()));
       EXPECT_EQ(status, 0);
     }
     close_indexes();
@@ -102,7 +103,7 @@ class TestList {
 
   /// Writes the assumed values record.
   void set_assumed_values(const std::vector<std::string>& values, int copies) {
-    DataFile data = OpenDataFile(files_, block_);
+    DataFile data = OpenDataFile(*files_, block_);
     data.ReadRecord(kAssumedValuesRecord);
     fill(data.record(), values, copies);
     data.WriteRecord(kAssumedValuesRecord);
@@ -111,14 +112,14 @@ class TestList {
   /// The data header as the file holds it now: capacity, high record, free head, used count.
   std::array<int16_t, 4> header() {
     HandoverBlock copy = block_;
-    DataFile data = OpenDataFile(files_, copy);
+    DataFile data = OpenDataFile(*files_, copy);
     return {copy.capacity, copy.high_record, copy.free_head, copy.used_count};
   }
 
   /// Record `record` as the file holds it: link, copies, item values.
   DataRecord record(int record) {
     HandoverBlock copy = block_;
-    DataFile data = OpenDataFile(files_, copy);
+    DataFile data = OpenDataFile(*files_, copy);
     return data.ReadRecord(record);
   }
 
@@ -137,7 +138,7 @@ class TestList {
     while (true) {
       int16_t status = 0, record = 0;
       std::string key(key_length_of(j), ' ');
-      keyed_access_.NextKey(status, j, record, key);
+      keyed_access_->NextKey(status, j, record, key);
       if (status != 0) break;
       out.push_back({key, record});
     }
@@ -172,20 +173,20 @@ class TestList {
   void open_indexes() {
     for (int16_t j = 1; j <= block_.index_count; ++j) {
       int16_t status = 0;
-      keyed_access_.OpenIndex(status, list_file_name(spec_.name, index_file_kind(j)), j);
+      keyed_access_->OpenIndex(status, list_file_name(spec_.name, index_file_kind(j)), j);
       EXPECT_EQ(status, 0) << "OpenIndex " << j;
     }
   }
   void close_indexes() {
     for (int16_t j = 1; j <= block_.index_count; ++j) {
       int16_t status = 0;
-      keyed_access_.CloseIndex(status, j);
+      keyed_access_->CloseIndex(status, j);
     }
   }
 
-  FileSystem& files_;
+  FileSystem* files_;
   ListSpec spec_;
-  BTreeKeyedAccess keyed_access_;
+  std::unique_ptr<BTreeKeyedAccess> keyed_access_;
   HandoverBlock block_;
 };
 

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "frame/system_harness.h"
+#include "update/test_list.h"
+
+namespace rd {
+namespace {
+
+// A list of four members filed under their last names (records 3 to 6 in the order added).
+class UpdateFileTest : public ::testing::Test {
+ protected:
+  TestList make_list(ListSpec spec = ListSpec{}, bool with_members = true) {
+    TestList list(system.drives(), system.files(), spec);
+    list.create();
+    if (with_members) {
+      list.add({"Smith", "Ann", "Leeds"});
+      list.add({"Brown", "Bob", "York"});
+      list.add({"Young", "Cat", "Bath"});
+      list.add({"Adams", "Dan", "Hull"});
+    }
+    return list;
+  }
+  static ListSpec three_indexes() {
+    ListSpec spec;
+    spec.index_items = {1, 2, 3};
+    return spec;
+  }
+  // Whether any screen the user waited at showed `text` on `row`.
+  bool ever_shown(int row, const std::string& text) {
+    for (const VirtualScreen& screen : system.terminal().screens_at_waits()) {
+      if (screen.row_text(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // The last name of the record on the screen (row 8 from the value column).
+  std::string shown_last_name() { return trim(system.screen().row_text(8).substr(12, 15)); }
+
+  SystemHarness system;
+};
+
+TEST_F(UpdateFileTest, AListWithOneIndexNeverShowsTheLookUpPrompt) {
+  make_list();
+  system.type("UF{RET}MEMBERS{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(1), std::string(9, ' ') + "ROSTER DESK");
+  EXPECT_EQ(system.row(2), "** Update File: Club members **");
+  EXPECT_EQ(system.row(5), "Last name:");
+  EXPECT_EQ(system.screen().cursor_column, 12);
+  EXPECT_FALSE(ever_shown(5, "Look up by:"));
+}
+
+TEST_F(UpdateFileTest, ThreeIndexesOfferTheLookUpPromptWithTheIndexInUse) {
+  make_list(three_indexes());
+  system.type("UF{RET}MEMBERS{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(5), "Look up by: 1   (1 - Last name, 2 - First name, 3 - City)");
+  EXPECT_EQ(system.screen().at(5, 13).character, '1');
+  EXPECT_EQ(system.screen().cursor_column, 13);
+}
+
+class RefusedIndexTest : public UpdateFileTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RefusedIndexTest, SoundsTheBellAndAsksAgain) {
+  make_list(three_indexes());
+  system.type(std::string("UF{RET}MEMBERS{RET}") + GetParam() + "{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.terminal().bells(), 1);
+  EXPECT_EQ(system.row(5), "Look up by: 1   (1 - Last name, 2 - First name, 3 - City)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RefusedIndexTest, ::testing::Values("0", "4"));
+
+TEST_F(UpdateFileTest, ACrossIndexLooksUpByItsItem) {
+  make_list(three_indexes());
+  system.type("UF{RET}MEMBERS{RET}3{RET}York{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(5), "City: York");
+  EXPECT_EQ(shown_last_name(), "Brown");
+}
+
+TEST_F(UpdateFileTest, EscapeGoesBackOneLevelAtATime) {
+  make_list(three_indexes());
+  system.type("UF{RET}MEMBERS{RET}2{RET}{ESC}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(5).substr(0, 11), "Look up by:");
+  EXPECT_EQ(system.screen().at(5, 13).character, '2') << "the index in use is offered";
+  system.type("UF{RET}MEMBERS{RET}{ESC}");  // a fresh run: escape at the index choice ends Update File
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(16), std::string(28, ' ') + "Enter selection:");
+}
+
+TEST_F(UpdateFileTest, EscapeAtTheKeyPromptOfOneIndexEndsUpdateFile) {
+  make_list();
+  system.type("UF{RET}MEMBERS{RET}{ESC}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(16), std::string(28, ' ') + "Enter selection:");
+  EXPECT_EQ(system.block().current_file, "MEMBERS");
+}
+
+TEST_F(UpdateFileTest, ABlankKeyInAnEmptyListBringsBackTheKeyPrompt) {
+  make_list(ListSpec{}, false);
+  system.type("UF{RET}MEMBERS{RET}{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(5), "Last name:");
+  EXPECT_EQ(system.row(8), "");
+  EXPECT_EQ(system.terminal().bells(), 0);
+  EXPECT_EQ(system.terminal().screens_at_waits().back().cursor_row, 5);
+}
+
+// Keys typed at the key prompt and after, and the record then on the screen (none: the key prompt).
+struct BrowseCase {
+  const char* keys;
+  const char* shown;
+  const char* why;
+};
+
+class BrowseTest : public UpdateFileTest, public ::testing::WithParamInterface<BrowseCase> {};
+
+TEST_P(BrowseTest, ShowsTheRecord) {
+  make_list();
+  system.type(std::string("UF{RET}MEMBERS{RET}") + GetParam().keys);
+  system.run_until_script_ends();
+  if (std::string(GetParam().shown).empty()) {
+    EXPECT_EQ(system.row(5), "Last name:") << GetParam().why;
+    EXPECT_EQ(system.row(8), "") << GetParam().why;
+  } else {
+    EXPECT_EQ(shown_last_name(), GetParam().shown) << GetParam().why;
+    EXPECT_EQ(trim(system.row(5).substr(11)), GetParam().shown) << "the key display: " << GetParam().why;
+    EXPECT_EQ(system.row(23).substr(0, 13), "Accept (Y/N)?") << GetParam().why;
+  }
+  EXPECT_EQ(system.terminal().bells(), 0) << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BrowseTest,
+    ::testing::Values(BrowseCase{"{RET}", "Adams", "a blank key shows the first record"},
+                      BrowseCase{"Smith{RET}", "Smith", "found by its key"},
+                      BrowseCase{"Bz{RET}N{RET}", "Smith", "a partial key answered N: the next greater"},
+                      BrowseCase{"Zz{RET}N{RET}", "", "beyond the last key answered N: the key prompt"},
+                      BrowseCase{"Bz{RET}{ESC}", "", "ESC at the add question: the key prompt"},
+                      BrowseCase{"Smith{RET}B{RET}", "Brown", "B right after a find: the record before"},
+                      BrowseCase{"Young{RET}F{RET}", "Young", "F at the last record shows it again"},
+                      BrowseCase{"Adams{RET}B{RET}", "Adams", "B at the first record shows it again"},
+                      BrowseCase{"Brown{RET}F{RET}B{RET}", "Brown", "reversing direction steps back one"},
+                      BrowseCase{"Brown{RET}F{RET}{RET}", "Young", "after F the command prompt offers F"},
+                      BrowseCase{"Smith{RET}B{RET}{RET}", "Adams", "after B it offers B"},
+                      BrowseCase{"Brown{RET}{RET}{RET}", "Smith", "accepted, a blank key continues"},
+                      BrowseCase{"Smith{RET}{ESC}", "", "ESC at the command prompt: the key prompt"}));
+
+TEST_F(UpdateFileTest, AFoundRecordIsShownWithItsLabels) {
+  make_list();
+  system.type("UF{RET}MEMBERS{RET}Brown{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(7), std::string(66, ' ') + "Copies");
+  EXPECT_EQ(system.row(8), "Last name.: Brown" + std::string(52, ' ') + "1");
+  EXPECT_EQ(system.row(9), "First name: Bob");
+  EXPECT_EQ(system.row(10), "City......: York");
+  EXPECT_EQ(system.row(24), std::string(15, ' ') + "(D=Delete, A=Add, F=Forward, B=Backward, P=Print)");
+  EXPECT_TRUE(system.screen().at(5, 12).high) << "the key display is in high intensity";
+  EXPECT_EQ(system.screen().cursor_row, 23);
+  EXPECT_EQ(system.screen().cursor_column, 15);
+  EXPECT_EQ(system.screen().at(23, 15).character, 'Y');
+}
+
+}  // namespace
+}  // namespace rd

@@ -565,7 +565,8 @@ int16_t FirstFailureReadingAll(KeyedAccessTest& t, const std::string& name, int 
   }
   if (status != kNoMoreEntries) return status;
   if (t.SeekEnd() != kOk) return -2;
-  while ((status = t.Previous(record, key)) == kOk) {
+  for (int steps = 0; (status = t.Previous(record, key)) == kOk; ++steps) {
+    if (steps > 100000) return -1;
   }
   if (status != kNoMoreEntries) return status;
   for (char c = '0'; c <= '9'; ++c) {

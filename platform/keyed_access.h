@@ -11,14 +11,14 @@ constexpr int16_t kOk = 0;
 constexpr int16_t kNoMoreEntries = 101;    // NextKey/PreviousKey ran off the end; FindKey: no key >= it
 constexpr int16_t kGreaterKeyFound = 102;  // FindKey: no exact match, the next greater entry returned
 // Failures, above 103, which callers raise through the error trap:
-constexpr int16_t kFileMissing = 104;      // the index file does not exist
-constexpr int16_t kNotAnIndexFile = 105;   // foreign file: wrong signature, version or header
-constexpr int16_t kDamagedPage = 106;      // a page that contradicts the format
-constexpr int16_t kIoError = 107;          // the host refused a read or write
-constexpr int16_t kDiskFull = 108;         // no room for a new page
-constexpr int16_t kBadArgument = 109;      // index number not open or out of range, key of wrong length
-constexpr int16_t kBadFileName = 110;      // the name cannot be a file of its drive
-constexpr int16_t kNotInitialized = 111;   // InitKeyedAccess was not called, or failed
+constexpr int16_t kFileMissing = 104;     // the index file does not exist
+constexpr int16_t kNotAnIndexFile = 105;  // foreign file: wrong signature, version or header
+constexpr int16_t kDamagedPage = 106;     // a page that contradicts the format
+constexpr int16_t kIoError = 107;         // the host refused a read or write
+constexpr int16_t kDiskFull = 108;        // no room for a new page
+constexpr int16_t kBadArgument = 109;     // index number not open or out of range, key of wrong length
+constexpr int16_t kBadFileName = 110;     // the name cannot be a file of its drive
+constexpr int16_t kNotInitialized = 111;  // InitKeyedAccess was not called, or failed
 }  // namespace keyed_status
 
 /// The resident keyed-access module: index files of (key, record number) entries in key order, opened
@@ -36,9 +36,10 @@ class KeyedAccess {
   /// Opens an index file under `index_number`, positioned before its first entry.
   virtual void OpenIndex(int16_t& status, const std::string& file_name, const int16_t& index_number) = 0;
   virtual void CloseIndex(int16_t& status, const int16_t& index_number) = 0;
+  /// Adds the entry; 102 when exactly this entry (key and record number) is already there.
   virtual void InsertKey(int16_t& status, const int16_t& index_number, const int16_t& record_number,
                          const std::string& key) = 0;
-  /// Removes exactly the entry with this key and record number.
+  /// Removes exactly the entry with this key and record number; 101 when there is no such entry.
   virtual void DeleteKey(int16_t& status, const int16_t& index_number, const int16_t& record_number,
                          const std::string& key) = 0;
   virtual void RewindIndex(int16_t& status, const int16_t& index_number) = 0;

@@ -63,11 +63,11 @@ TEST_F(FramedProgramTest, ErrorTrapShowsNumberAndLocationThenEnds) {
   std::string row23 = shown.row_text(23), row24 = shown.row_text(24);
   EXPECT_EQ(row23.substr(0, 16), "* * FATAL ERROR:");
   EXPECT_EQ(row23.substr(17, 3), "133");
-  EXPECT_EQ(row23.substr(24, 36), "*** SEE MANUAL FOR EXPLANATION ***");
+  EXPECT_EQ(row23.substr(24, 34), "*** SEE MANUAL FOR EXPLANATION ***");
   EXPECT_TRUE(shown.at(23, 29).high);
   EXPECT_EQ(row24.substr(0, 16), "* * LINE NUMBER:");
   EXPECT_EQ(row24.substr(17, 6), "  1234");
-  EXPECT_EQ(row24.substr(27, 22), "PRESS 'RETURN' TO END");
+  EXPECT_EQ(row24.substr(27, 21), "PRESS 'RETURN' TO END");
   EXPECT_EQ(system.terminal().bells(), 1);
   // Then End: the screen is cleared and the list forgotten.
   EXPECT_EQ(system.row(23), "");
@@ -109,8 +109,8 @@ struct NameCase {
   const char* name;
   int16_t drive_result;  // what CheckDrive reports for the drive asked about
   bool accepted;
-  const char* message;   // shown on row 24 when refused
-  char drive_asked;      // the drive CheckDrive was asked about; ' ' when the name never reached it
+  const char* message;  // shown on row 24 when refused
+  char drive_asked;     // the drive CheckDrive was asked about; ' ' when the name never reached it
 };
 
 class DriveAndNameCheckTest : public FramedProgramTest, public ::testing::WithParamInterface<NameCase> {};
@@ -140,12 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
     Names, DriveAndNameCheckTest,
     ::testing::Values(
         NameCase{"MEMBERS", 0, true, "", 'C'},
-        NameCase{"B:X", 0, true, "", 'B'},               // a drive, a colon and one more character
+        NameCase{"B:X", 0, true, "", 'B'},  // a drive, a colon and one more character
         NameCase{"B:", 0, false, "Invalid drive or file name - ", ' '},
         NameCase{"ABCDEFGHI", 0, false, "Invalid drive or file name - ", ' '},  // nine characters
-        NameCase{"B:ABCDEFGHI", 0, true, "", 'B'},       // with a drive the length is not limited here
+        NameCase{"B:ABCDEFGHI", 0, true, "", 'B'},  // with a drive the length is not limited here
         NameCase{"", 0, false, "Invalid drive or file name - ", ' '},
-        NameCase{"MEM.DAT", 0, false, "Invalid drive or file name - ", ' '},    // an extension
+        NameCase{"MEM.DAT", 0, false, "Invalid drive or file name - ", ' '},  // an extension
         NameCase{"MY LIST", 0, false, "Invalid drive or file name - ", ' '},
         NameCase{"A*", 0, false, "Invalid drive or file name - ", ' '},
         NameCase{"A\"B", 0, false, "Invalid drive or file name - ", ' '},

@@ -19,9 +19,9 @@ TEST_F(MainMenuTest, ShowsTheMenuAndAsksForASelection) {
   EXPECT_EQ(system.row(12), std::string(28, ' ') + "?  - Get Help!");
   EXPECT_EQ(system.row(13), std::string(28, ' ') + "EN - End Roster Desk");
   EXPECT_EQ(system.row(16), std::string(28, ' ') + "Enter selection:");
-  EXPECT_TRUE(system.screen().at(6, 29).high);    // the code in high intensity
-  EXPECT_FALSE(system.screen().at(6, 34).high);   // its text in normal intensity
-  EXPECT_EQ(system.row(22), "");                  // no list selected: no current-file line
+  EXPECT_TRUE(system.screen().at(6, 29).high);   // the code in high intensity
+  EXPECT_FALSE(system.screen().at(6, 34).high);  // its text in normal intensity
+  EXPECT_EQ(system.row(22), "");                 // no list selected: no current-file line
   EXPECT_EQ(system.screen().cursor_row, 16);
   EXPECT_EQ(system.screen().cursor_column, 46);
 }
@@ -74,15 +74,16 @@ const std::vector<std::string> kStartedOnly = {"RDSTART", "RDUF"};
 const std::vector<std::string> kToDefineFile = {"RDSTART", "RDUF", "RDDF"};
 const std::vector<std::string> kToCombine = {"RDSTART", "RDUF", "RDCF"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, SelectionTest,
-    ::testing::Values(Selection{"sf{RET}", 1, kStartedOnly, "Select File is not available yet"},
-                      Selection{"UF{RET}", 2, kStartedOnly, "Update File is not available yet"},
-                      // No list is current: RDUF asks for one before it passes the command on.
-                      Selection{"PR{RET}", 3, kStartedOnly, "Select File is not available yet"},
-                      Selection{"DP{RET}", 4, kStartedOnly, "Select File is not available yet"},
-                      Selection{"DF{RET}", 5, kToDefineFile, "Define File is not available yet"},
-                      Selection{"CF{RET}", 6, kToCombine, "Combine Files is not available yet"}));
+INSTANTIATE_TEST_SUITE_P(Answers, SelectionTest,
+                         // Select File asks for the list on the menu screen; with no list current, Update
+                         // File, Produce Report and Define Print Formats ask for one first.
+                         ::testing::Values(Selection{"sf{RET}", 1, kStartedOnly, "Current File:"},
+                                           Selection{"UF{RET}", 2, kStartedOnly, "Current File:"},
+                                           Selection{"PR{RET}", 3, kStartedOnly, "Current File:"},
+                                           Selection{"DP{RET}", 4, kStartedOnly, "Current File:"},
+                                           Selection{"DF{RET}", 5, kToDefineFile, "** Define File **"},
+                                           Selection{"CF{RET}", 6, kToCombine,
+                                                     "Combine Files is not available yet"}));
 
 TEST_F(MainMenuTest, EndClearsTheScreenAndForgetsTheList) {
   system.type("EN{RET}");
@@ -93,18 +94,19 @@ TEST_F(MainMenuTest, EndClearsTheScreenAndForgetsTheList) {
 }
 
 TEST_F(MainMenuTest, ACommandReturnsToTheMenuOfTheProgramThatCarriedItOut) {
-  // Define File in RDDF, back to RDDF's menu; Update File passes back to RDUF.
-  system.type("DF{RET}{RET}UF{RET}{RET}EN{RET}");
+  // Define File in RDDF (left with ESC at its name prompt), back to RDDF's menu; Update File passes
+  // back to RDUF, which asks for a list (left with ESC).
+  system.type("DF{RET}{ESC}UF{RET}{ESC}EN{RET}");
   EXPECT_EQ(system.run(), RunEnd::kEnded);
   EXPECT_EQ(system.programs_run(), (std::vector<std::string>{"RDSTART", "RDUF", "RDDF", "RDUF"}));
 }
 
 TEST_F(MainMenuTest, ProduceReportInDefineFileWithoutAListGoesToUpdateFileFirst) {
-  system.type("DF{RET}{RET}PR{RET}");
+  system.type("DF{RET}{ESC}PR{RET}");
   system.run_until_script_ends();
   EXPECT_EQ(system.programs_run(), (std::vector<std::string>{"RDSTART", "RDUF", "RDDF", "RDUF"}));
   EXPECT_EQ(system.block().pending_choice, command::kProduceReport);
-  EXPECT_TRUE(system.screen_shows("Select File is not available yet"));
+  EXPECT_EQ(system.row(22), "         Current File:");
 }
 
 // The title screen of a command: the product name placed by the program that carries the command out.
@@ -123,11 +125,8 @@ TEST_P(TitlePositionTest, PutsTheProductNameWhereTheProgramWantsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TitlePositionTest,
-                         ::testing::Values(TitlePosition{"UF{RET}", 30},     // RDUF: the spare code "[M0130]"
-                                           TitlePosition{"DF{RET}", 3},      // RDDF: two blanks
-                                           TitlePosition{"CF{RET}", 4},      // RDCF: three blanks
-                                           // RDCF's code stays in force back in RDUF
-                                           TitlePosition{"CF{RET}{RET}UF{RET}", 4}));
+                         ::testing::Values(TitlePosition{"DF{RET}", 3},    // RDDF: two blanks
+                                           TitlePosition{"CF{RET}", 4}));  // RDCF: three blanks
 
 class ListSelectedTest : public MainMenuTest {
  protected:
@@ -143,11 +142,8 @@ class ListSelectedTest : public MainMenuTest {
 
 TEST_F(ListSelectedTest, ShowsTheCurrentFileLineWithTheDriveLetter) {
   system.run_from("RDUF", true);
-  EXPECT_EQ(system.row(22), std::string(9, ' ') + "Current file:" + std::string(21, ' ') +
-                                "Records used       Remaining");
-  EXPECT_EQ(system.screen().row_text(22).substr(23, 9), "B:MEMBERS");
-  EXPECT_EQ(system.screen().row_text(22).substr(37, 5), "   12");
-  EXPECT_EQ(system.screen().row_text(22).substr(56, 5), "   88");
+  // The name at column 24, the used count in five digits at 38, the remaining count at 57.
+  EXPECT_EQ(system.row(22), "         Current file: B:MEMBERS        12 Records used    88 Remaining");
   EXPECT_TRUE(system.screen().at(22, 24).high);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/disk_services.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
+#include "platform/printer.h"
 #include "platform/screen_driver.h"
 #include "platform/terminal_signals.h"
 
@@ -30,6 +31,9 @@ const char kHelp[] =
     "Environment:\n"
     "  ROSTER_DRIVE_A ... ROSTER_DRIVE_Z  directory that stands for that drive letter (C is the\n"
     "                                     starting directory)\n"
+    "  ROSTER_PRINTER                     where printed lines go: \"file:PATH\" appends to a file,\n"
+    "                                     \"command:PROGRAM ARGS\" sends them to a program's input\n"
+    "                                     (no shell); not set: the system's lp\n"
     "  ESCDELAY                           milliseconds to wait after ESC for a key sequence (default 25)\n";
 
 }  // namespace
@@ -61,7 +65,13 @@ int main(int argc, char** argv) {
   rd::CursesTerminal terminal;
   rd::install_terminal_restoring_signal_handlers(terminal);
   rd::ScreenDriver screen(terminal);
-  rd::Resident resident{screen, keyed_access, disk, files, terminal};
+  std::unique_ptr<rd::Printer> printer = rd::PrinterFromEnvironment();
+  rd::Resident resident{screen, keyed_access, disk, files, terminal, printer.get()};
+  // The help file installed beside the program: <prefix>/share/roster-desk/RD.HLP for <prefix>/bin/rdstart.
+  std::error_code exe_error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", exe_error);
+  if (!exe_error)
+    resident.installed_help = exe.parent_path().parent_path() / "share" / "roster-desk" / "RD.HLP";
   rd::HandoverBlock block;
 
   rd::RunEnd end = rd::RunEnd::kEnded;

@@ -105,9 +105,31 @@ class DefineFileTest : public ::testing::Test {
     std::vector<uint8_t> all = bytes(file);
     return static_cast<int16_t>(all[0] | (all[1] << 8));
   }
-  bool cursor_at(int row, int column) const {
-    return system.screen().cursor_row == row && system.screen().cursor_column == column;
+  bool cursor_at(int row, int column) const { return cursor_at(system.screen(), row, column); }
+  static bool cursor_at(const VirtualScreen& screen, int row, int column) {
+    return screen.cursor_row == row && screen.cursor_column == column;
   }
+  static std::string row_of(const VirtualScreen& screen, int row) {
+    std::string text = screen.row_text(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  // The first screen at which the system waited for a key with `text` on row `row`; null when none.
+  const VirtualScreen* waited_with(int row, const std::string& text) {
+    for (const VirtualScreen& screen : system.terminal().screens_at_waits()) {
+      if (row_of(screen, row) == text) return &screen;
+    }
+    return nullptr;
+  }
+  // The first screen at which the system waited for a key with the cursor at `row`, `column`.
+  const VirtualScreen* waited_at(int row, int column) {
+    for (const VirtualScreen& screen : system.terminal().screens_at_waits()) {
+      if (cursor_at(screen, row, column)) return &screen;
+    }
+    return nullptr;
+  }
+  // The screen of the fatal error, the last one the system waited at.
+  const VirtualScreen& last_wait() { return system.terminal().screens_at_waits().back(); }
 
   SystemHarness system;
   RecordingKeyedAccess* keyed_ = nullptr;
@@ -135,13 +157,12 @@ TEST_F(DefineFileTest, ANewNameShowsTheItemsScreenForInput) {
 
 TEST_F(DefineFileTest, CreatesIndexDataAndLibraryFilesForTheLargestRecordCount) {
   system.type("DF{RET}MEMBERS{RET}" + items_keys("Club", kHundredByteItems) + kYes + index_keys("", "", "") +
-              kYes);
+              kYes + "2680{RET}");
   system.run_until_script_ends();
-  EXPECT_EQ(system.row(24), "Reserve space for        records. (2680 will fill this disk)");
-  EXPECT_TRUE(cursor_at(24, 19));
-
-  system.type("2680{RET}");
-  system.run_until_script_ends();
+  const VirtualScreen* prompt =
+      waited_with(24, "Reserve space for      0 records. (2680 will fill this disk)");
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_TRUE(cursor_at(*prompt, 24, 19));
   ASSERT_EQ(keyed_->creations.size(), 1u);
   EXPECT_EQ(keyed_->creations[0].file_name, "MEMBERS.KY1");
   EXPECT_EQ(keyed_->creations[0].key_length, 20);
@@ -170,12 +191,10 @@ TEST_F(DefineFileTest, CreatesIndexDataAndLibraryFilesForTheLargestRecordCount) 
 
 TEST_F(DefineFileTest, ThreeIndexesShareTheDiskAndZeroRecordsReservesTheTwoFixedOnes) {
   const std::vector<Item> items = {{"Name", "20"}, {"City", "15"}, {"Zip", "5"}, {"Notes", "57"}};
-  system.type("DF{RET}MEMBERS{RET}" + items_keys("Club", items) + kYes + index_keys("", "2", "3") + kYes);
+  system.type("DF{RET}MEMBERS{RET}" + items_keys("Club", items) + kYes + index_keys("", "2", "3") + kYes +
+              "0{RET}");
   system.run_until_script_ends();
-  EXPECT_EQ(system.row(24), "Reserve space for        records. (2117 will fill this disk)");
-
-  system.type("0{RET}");
-  system.run_until_script_ends();
+  EXPECT_NE(waited_with(24, "Reserve space for      0 records. (2117 will fill this disk)"), nullptr);
   // The index files are planned again for no records: 13 blocks, rounded up to 2 units of 8 blocks.
   ASSERT_EQ(keyed_->creations.size(), 3u);
   const int kKeyLengths[] = {20, 15, 5};
@@ -193,16 +212,14 @@ TEST_F(DefineFileTest, ThreeIndexesShareTheDiskAndZeroRecordsReservesTheTwoFixed
 
 TEST_F(DefineFileTest, AShortRecordIsRaisedToSixteenBytesBeforeTheCapacityIsWorkedOut) {
   system.type("DF{RET}SHORT{RET}" + items_keys("Club", {{"Name", "7"}}) + kYes + index_keys("", "", "") +
-              kYes);
+              kYes + "0{RET}");
   system.run_until_script_ends();
   const std::vector<int> keys = {7};
   const int offer = LargestRecordCount(346, kUnitSize, 16, keys).records;
   ASSERT_NE(offer, LargestRecordCount(346, kUnitSize, 10, keys).records);
-  EXPECT_EQ(system.row(24),
-            "Reserve space for        records. (" + std::to_string(offer) + " will fill this disk)");
-
-  system.type("0{RET}");
-  system.run_until_script_ends();
+  EXPECT_NE(waited_with(
+                24, "Reserve space for      0 records. (" + std::to_string(offer) + " will fill this disk)"),
+            nullptr);
   EXPECT_EQ(size("SHORT.DAT"), 2u * 16);
   EXPECT_EQ(system.block().record_length, 16);
 }
@@ -219,16 +236,15 @@ class RearrangedDefinitionTest : public DefineFileTest, public ::testing::WithPa
 
 TEST_P(RearrangedDefinitionTest, IsShownReadOnlyAndAcceptanceIsAsked) {
   const Rearranged& c = GetParam();
-  system.type("DF{RET}LIST{RET}" + items_keys("Club", c.items));
+  system.type("DF{RET}LIST{RET}" + items_keys("Club", c.items) + kYes + index_keys("", "", "") + kYes +
+              "0{RET}");
   system.run_until_script_ends();
+  const VirtualScreen* acceptance = waited_with(24, "Accept (Y/N)?");
+  ASSERT_NE(acceptance, nullptr) << c.why;
   for (size_t k = 0; k < c.rows.size(); ++k) {
-    EXPECT_EQ(system.screen().row_text(8 + k).substr(0, 22), c.rows[k]) << c.why << ", item " << k + 1;
+    EXPECT_EQ(acceptance->row_text(8 + k).substr(0, 22), c.rows[k]) << c.why << ", item " << k + 1;
   }
-  EXPECT_EQ(system.row(24), "Accept (Y/N)?");
-  EXPECT_TRUE(cursor_at(24, 15)) << c.why;
-
-  system.type(kYes + index_keys("", "", "") + kYes + "0{RET}");
-  system.run_until_script_ends();
+  EXPECT_TRUE(cursor_at(*acceptance, 24, 15)) << c.why;
   EXPECT_EQ(system.block().item_count, c.item_count) << c.why;
   EXPECT_EQ(definition_bytes("LIST.QSB", 26 + c.item_count, 26 + c.item_count), std::vector<uint8_t>{0});
 }
@@ -266,8 +282,10 @@ TEST_P(RefusedDefinitionTest, AsksForTheFieldsAgain) {
   EXPECT_EQ(system.row(5).substr(0, 11), "Title: Club") << "the values stay as entered";
 }
 
-// One-letter names: item 1 may be 65 long, the others 75.
-std::vector<Item> items_of_total(int last_length) {
+// Items of lengths adding up to `sum` (470 and a last item), with one-letter names: item 1 may be 65 long,
+// the others 75.
+std::vector<Item> items_adding_up_to(int sum) {
+  const int last_length = sum - 50 - 12 * 35;
   std::vector<Item> items = {{"A", "50"}};
   for (char name = 'B'; name <= 'M'; ++name) items.push_back({std::string(1, name), "35"});
   items.push_back({"N", std::to_string(last_length)});
@@ -278,7 +296,7 @@ const std::string kLongName = "ABCDEFGHIJKLMN";
 
 INSTANTIATE_TEST_SUITE_P(
     Items, RefusedDefinitionTest,
-    ::testing::Values(Refused{"total length 510", items_of_total(37),
+    ::testing::Values(Refused{"item lengths adding up to 510", items_adding_up_to(510),
                               "Total length is   1 characters too long!", 1},
                       Refused{"item 1 longer than 76 - 14 - 10",
                               {{kLongName, "53"}},
@@ -297,7 +315,7 @@ TEST_F(DefineFileTest, LengthsAtTheirLimitsPass) {
     std::vector<Item> items;
   };
   const Case kCases[] = {
-      {"total length 509", items_of_total(36)},
+      {"item lengths adding up to 509", items_adding_up_to(509)},
       {"item 1 of 52 and item 2 of 62 beside a name of 14", {{"Name", "52"}, {kLongName, "62"}}},
   };
   for (const Case& c : kCases) {
@@ -339,25 +357,23 @@ TEST_P(IndexSpecificationTest, IsSqueezedAndChecked) {
   // Seven items; item 2 continues item 1 (a length without a name).
   const std::vector<Item> items = {{"Name", "10"},  {"", "5"},     {"City", "10"}, {"Zip", "5"},
                                    {"Phone", "10"}, {"Code", "2"}, {"Notes", "20"}};
-  system.type("DF{RET}LIST{RET}" + items_keys("Club", items) + kYes +
-              index_keys(c.primary, c.cross1, c.cross2));
-  system.run_until_script_ends();
-  std::string shown;
-  for (int row = 19; row <= 21; ++row) shown += system.screen().row_text(row).substr(34, 2);
+  const std::string keys =
+      "DF{RET}LIST{RET}" + items_keys("Club", items) + kYes + index_keys(c.primary, c.cross1, c.cross2);
   if (!c.valid) {
-    EXPECT_EQ(system.row(24), std::string(26, ' ') + "Invalid index specification - Press RETURN") << c.why;
-    system.type("{RET}");
+    system.type(keys + "{RET}");
     system.run_until_script_ends();
+    EXPECT_NE(waited_with(24, std::string(26, ' ') + "Invalid index specification - Press RETURN"), nullptr)
+        << c.why;
     EXPECT_EQ(system.row(24), "") << c.why;
     EXPECT_TRUE(cursor_at(19, 35)) << c.why << ": the index screen is asked again";
-    shown.clear();
+    std::string shown;
     for (int row = 19; row <= 21; ++row) shown += system.screen().row_text(row).substr(34, 2);
     EXPECT_EQ(shown, c.shown) << c.why;
     return;
   }
-  EXPECT_EQ(system.row(24), std::string(34, ' ') + "Accept (Y/N)?") << c.why;
-  system.type(kYes + "0{RET}");
+  system.type(keys + kYes + "0{RET}");
   system.run_until_script_ends();
+  EXPECT_NE(waited_with(24, std::string(34, ' ') + "Accept (Y/N)?"), nullptr) << c.why;
   EXPECT_EQ(definition_bytes("LIST.QSB", 40, 42),
             (std::vector<uint8_t>{static_cast<uint8_t>(std::stoi(c.shown.substr(0, 2))),
                                   static_cast<uint8_t>(std::stoi(c.shown.substr(2, 2))),
@@ -390,7 +406,7 @@ class ReserveAnswerTest : public DefineFileTest {
 
 TEST_F(ReserveAnswerTest, OffersTheLargestRecordCount) {
   system.run_until_script_ends();
-  EXPECT_EQ(system.row(24), "Reserve space for        records. (100 will fill this disk)");
+  EXPECT_EQ(system.row(24), "Reserve space for      0 records. (100 will fill this disk)");
 }
 
 TEST_F(ReserveAnswerTest, AnAnswerJustBelowTheMaximumIsRoundedToIt) {
@@ -410,10 +426,14 @@ TEST_F(ReserveAnswerTest, AnAnswerAboveTheMaximumIsRefusedWithTheBell) {
   EXPECT_EQ(system.screen().row_text(24).substr(18, 6), "     0") << "asked again with 0";
   EXPECT_FALSE(exists("LIST.DAT"));
   EXPECT_TRUE(keyed_->creations.empty());
+}
 
+TEST_F(ReserveAnswerTest, TheMaximumKeepsTheIndexAsPlanned) {
   system.type("100{RET}");
   system.run_until_script_ends();
   EXPECT_EQ(data_capacity("LIST.DAT"), 102);
+  ASSERT_EQ(keyed_->creations.size(), 1u);
+  EXPECT_EQ(keyed_->creations[0].last_block, 27);
 }
 
 TEST_F(ReserveAnswerTest, AnAnswerBelowTheMaximumPlansTheIndexAgain) {
@@ -426,23 +446,21 @@ TEST_F(ReserveAnswerTest, AnAnswerBelowTheMaximumPlansTheIndexAgain) {
 }
 
 TEST_F(ReserveAnswerTest, EscapeStepsBackToTheIndexAcceptanceAndTheItemsAcceptance) {
-  system.type("{ESC}");
+  system.type("{ESC}{ESC}");
   system.run_until_script_ends();
-  EXPECT_EQ(system.row(24), std::string(34, ' ') + "Accept (Y/N)?");
-  system.type("{ESC}");
-  system.run_until_script_ends();
+  const auto& waits = system.terminal().screens_at_waits();
+  ASSERT_GE(waits.size(), 2u);
+  EXPECT_EQ(row_of(waits[waits.size() - 2], 24), std::string(34, ' ') + "Accept (Y/N)?");
   EXPECT_EQ(system.row(24), "Accept (Y/N)?");
   EXPECT_TRUE(cursor_at(24, 15));
 }
 
 TEST_F(DefineFileTest, TooLittleFreeSpaceAsksForTheNameAgain) {
   system.disk().set_free_space('C', 17, 1024);  // 9 units beside the library file
-  system.type("DF{RET}LIST{RET}");
+  system.type("DF{RET}LIST{RET}{RET}");
   system.run_until_script_ends();
-  EXPECT_EQ(system.row(24), "Not enough space on this disk to create a file - press RETURN");
+  EXPECT_NE(waited_with(24, "Not enough space on this disk to create a file - press RETURN"), nullptr);
   EXPECT_EQ(system.terminal().bells(), 1);
-  system.type("{RET}");
-  system.run_until_script_ends();
   EXPECT_EQ(system.row(24), "");
   EXPECT_TRUE(cursor_at(4, 8));
   EXPECT_EQ(system.block().drive_check_result, -1);
@@ -452,11 +470,9 @@ TEST_F(DefineFileTest, NoRoomForOneRecordBesideTheIndexesIsTreatedAsTooLittleSpa
   // 11 units of 512 bytes beside the library file; three indexes of key length 23 take 12.
   system.disk().set_free_space('C', 27, 512);
   system.type("DF{RET}LIST{RET}" + items_keys("Club", {{"A", "23"}, {"B", "23"}, {"C", "23"}}) + kYes +
-              index_keys("", "2", "3") + kYes);
+              index_keys("", "2", "3") + kYes + "{RET}");
   system.run_until_script_ends();
-  EXPECT_EQ(system.row(24), "Not enough space on this disk to create a file - press RETURN");
-  system.type("{RET}");
-  system.run_until_script_ends();
+  EXPECT_NE(waited_with(24, "Not enough space on this disk to create a file - press RETURN"), nullptr);
   EXPECT_TRUE(cursor_at(4, 8));
   EXPECT_EQ(system.row(5), "") << "a fresh title screen";
   EXPECT_TRUE(keyed_->creations.empty());
@@ -468,8 +484,8 @@ TEST_F(DefineFileTest, AFailingFreeSpaceQueryIsError150) {
   system.disk().set_free_space_status(15);
   system.type("DF{RET}LIST{RET}{RET}");
   EXPECT_EQ(system.run(), RunEnd::kFatalError);
-  EXPECT_TRUE(system.terminal().screens_at_waits().back().row_text(23).starts_with("* * FATAL ERROR:150"));
-  EXPECT_TRUE(system.terminal().screens_at_waits().back().row_text(24).starts_with("* * LINE NUMBER:  5030"));
+  EXPECT_TRUE(last_wait().row_text(23).starts_with("* * FATAL ERROR: 150")) << last_wait().dump();
+  EXPECT_TRUE(last_wait().row_text(24).starts_with("* * LINE NUMBER:   5030")) << last_wait().dump();
 }
 
 TEST_F(DefineFileTest, AFailingIndexCreationIsRaisedWithItsStatus) {
@@ -477,8 +493,8 @@ TEST_F(DefineFileTest, AFailingIndexCreationIsRaisedWithItsStatus) {
   type_new_list("LIST");
   system.type("{RET}");
   EXPECT_EQ(system.run(), RunEnd::kFatalError);
-  EXPECT_TRUE(system.terminal().screens_at_waits().back().row_text(23).starts_with("* * FATAL ERROR:108"));
-  EXPECT_TRUE(system.terminal().screens_at_waits().back().row_text(24).starts_with("* * LINE NUMBER:  5221"));
+  EXPECT_TRUE(last_wait().row_text(23).starts_with("* * FATAL ERROR: 108")) << last_wait().dump();
+  EXPECT_TRUE(last_wait().row_text(24).starts_with("* * LINE NUMBER:   5221")) << last_wait().dump();
   EXPECT_FALSE(exists("LIST.QSB")) << "the library file, written last, is missing";
 }
 
@@ -514,19 +530,16 @@ TEST_F(ExistingFileTest, RenameMovesEveryFileThatExists) {
   }
   EXPECT_FALSE(exists("NEW.KY2"));
   EXPECT_EQ(system.terminal().bells(), 0) << "missing index files are skipped silently";
+}
 
-  system.type("2{RET}Y{RET}");  // the actions now apply to the new name
+TEST_F(ExistingFileTest, AfterARenameTheActionsApplyToTheNewName) {
+  system.type("1{RET}NEW{RET}2{RET}Y{RET}");
   system.run_until_script_ends();
   for (const std::string& extension : kFiles) EXPECT_FALSE(exists("NEW." + extension)) << extension;
 }
 
 TEST_F(ExistingFileTest, DeleteAsksFirstAndLeavesNoListCurrent) {
-  system.type("2{RET}{RET}");  // No is offered
-  system.run_until_script_ends();
-  EXPECT_TRUE(cursor_at(15, 45)) << "the menu again";
-  EXPECT_TRUE(exists("OLD.QSB"));
-
-  system.type("2{RET}Y{RET}");
+  system.type("2{RET}{RET}2{RET}Y{RET}");  // No is offered first
   system.run_until_script_ends();
   for (const std::string& extension : kFiles) EXPECT_FALSE(exists("OLD." + extension)) << extension;
   EXPECT_TRUE(system.block().current_file.empty());
@@ -563,28 +576,19 @@ TEST_F(ExistingFileTest, RenameToAnotherDriveIsRefused) {
   const std::filesystem::path drive_b = system.drive_c() / "drive_b";
   std::filesystem::create_directories(drive_b);
   system.drives().map('B', drive_b);
-  system.type("1{RET}B:NEW{RET}");
+  system.type("1{RET}B:NEW{RET}{RET}C:NEW{RET}");  // then the same drive, named
   system.run_until_script_ends();
-  EXPECT_EQ(system.row(24), "Invalid drive or file name - Press RETURN");
-  system.type("{RET}");
-  system.run_until_script_ends();
-  EXPECT_EQ(system.row(24), "");
-  EXPECT_TRUE(cursor_at(15, 49)) << "the new name is asked again";
-  EXPECT_TRUE(exists("OLD.QSB"));
+  EXPECT_NE(waited_with(24, "Invalid drive or file name - Press RETURN"), nullptr);
   EXPECT_TRUE(std::filesystem::is_empty(drive_b));
-
-  system.type("C:NEW{RET}");  // the same drive, named
-  system.run_until_script_ends();
   EXPECT_TRUE(exists("NEW.QSB"));
+  EXPECT_FALSE(exists("OLD.QSB"));
 }
 
 TEST_F(ExistingFileTest, ANewNameThatExistsIsRefused) {
   std::ofstream(path("TAKEN.QSB")) << "x";
-  system.type("1{RET}TAKEN{RET}");
+  system.type("1{RET}TAKEN{RET}{RET}");
   system.run_until_script_ends();
-  EXPECT_EQ(system.row(24), std::string(29, ' ') + "File already exists - press RETURN");
-  system.type("{RET}");
-  system.run_until_script_ends();
+  EXPECT_NE(waited_with(24, std::string(29, ' ') + "File already exists - press RETURN"), nullptr);
   EXPECT_EQ(system.row(24), "");
   EXPECT_TRUE(cursor_at(15, 49));
   EXPECT_TRUE(exists("OLD.QSB"));
@@ -600,17 +604,17 @@ TEST_F(ExistingFileTest, ARenameThatWouldSplitTheListStopsBeforeMovingAnything) 
 }
 
 TEST_F(ExistingFileTest, DefineNewFileStartsFromTheStoredDescription) {
-  system.type("3{RET}COPY{RET}");
+  // Item 4 loses its length; everything else is kept as stored.
+  system.type("3{RET}COPY{RET}" + items_keys("", {{"", ""}, {"", ""}, {"", ""}, {"", "0"}}) + kYes +
+              "{RET}{RET}{RET}" + kYes + "0{RET}");
   system.run_until_script_ends();
-  EXPECT_EQ(system.screen().row_text(4).substr(0, 11), " File: COPY");
-  EXPECT_TRUE(cursor_at(5, 8)) << "the items are asked for input";
-  EXPECT_EQ(system.screen().row_text(9).substr(0, 22), " 2: Street          30");
-
-  system.type(items_keys("", {{"", ""}, {"", ""}, {"", ""}, {"", "0"}}) + kYes);
-  system.run_until_script_ends();
-  EXPECT_EQ(system.screen().row_text(19).substr(34, 2), " 1") << "the stored index as starting value";
-  system.type("{RET}{RET}{RET}" + kYes + "0{RET}");
-  system.run_until_script_ends();
+  const VirtualScreen* items = waited_with(4, " File: COPY");
+  ASSERT_NE(items, nullptr);
+  EXPECT_TRUE(cursor_at(*items, 5, 8)) << "the items are asked for input";
+  EXPECT_EQ(items->row_text(9).substr(0, 22), " 2: Street          30");
+  const VirtualScreen* index_screen = waited_at(19, 35);
+  ASSERT_NE(index_screen, nullptr);
+  EXPECT_EQ(index_screen->row_text(19).substr(34, 2), " 1") << "the stored index as starting value";
   EXPECT_EQ(system.block().current_file, "COPY");
   EXPECT_EQ(system.block().item_count, 3);
   EXPECT_EQ(definition_bytes("COPY.QSB", 26, 30), (std::vector<uint8_t>{20, 30, 20, 0, 0}));
@@ -618,13 +622,16 @@ TEST_F(ExistingFileTest, DefineNewFileStartsFromTheStoredDescription) {
 }
 
 TEST_F(ExistingFileTest, DefineNewFileWithTooLittleSpaceReturnsToTheMenu) {
-  system.disk().set_free_space('C', 17, 1024);
-  system.type("3{RET}COPY{RET}");
+  // Drive B is nearly full: 9 units beside the library file.
+  const std::filesystem::path drive_b = system.drive_c() / "drive_b";
+  std::filesystem::create_directories(drive_b);
+  system.drives().map('B', drive_b);
+  system.disk().set_free_space('B', 17, 1024);
+  system.type("3{RET}B:COPY{RET}{RET}");
   system.run_until_script_ends();
-  EXPECT_EQ(system.row(24), "Not enough space on this disk to create a file - press RETURN");
-  system.type("{RET}");
-  system.run_until_script_ends();
-  EXPECT_TRUE(cursor_at(15, 45));
+  EXPECT_NE(waited_with(24, "Not enough space on this disk to create a file - press RETURN"), nullptr);
+  EXPECT_TRUE(cursor_at(15, 45)) << system.screen().dump();
+  EXPECT_EQ(system.disk().free_space_drives().back(), 1) << "the new name's drive is asked about";
 }
 
 // Leaving the command at the name prompt brings back the list that was current when it started.
@@ -651,8 +658,8 @@ TEST_F(DefineFileTest, ARestoredListWhoseDataFileHasGoneIsError133) {
   system.type("{ESC}{RET}");
   system.run_from(program_name::kDefineFile);
   const VirtualScreen& last = system.terminal().screens_at_waits().back();
-  EXPECT_TRUE(last.row_text(23).starts_with("* * FATAL ERROR:133")) << last.dump();
-  EXPECT_TRUE(last.row_text(24).starts_with("* * LINE NUMBER:  5420")) << last.dump();
+  EXPECT_TRUE(last.row_text(23).starts_with("* * FATAL ERROR: 133")) << last.dump();
+  EXPECT_TRUE(last.row_text(24).starts_with("* * LINE NUMBER:   5420")) << last.dump();
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ void UpdateProgram::save_changes() {
   changed_ = false;
 }
 
-UpdateProgram::Next UpdateProgram::add(AddKind kind, const std::string& key) {
+UpdateProgram::Next UpdateProgram::add(AddKind kind, std::string key) {
   HandoverBlock& b = block();
   adding_ = kind == AddKind::kNewRecord;
   if (adding_) {

@@ -133,10 +133,10 @@ TEST_P(TitleTrimTest, TrimsTheTitle) {
   EXPECT_EQ(system.block().item_names[0], GetParam().taken);
 }
 
-INSTANTIATE_TEST_SUITE_P(Titles, TitleTrimTest,
-                         ::testing::Values(TitleCase{"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWXY"},
-                                           TitleCase{"Two words", "Two words"},
-                                           TitleCase{"One                  Two", "One"}));
+INSTANTIATE_TEST_SUITE_P(
+    Titles, TitleTrimTest,
+    ::testing::Values(TitleCase{"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWXY"},
+                      TitleCase{"Two words", "Two words"}, TitleCase{"One                  Two", "One"}));
 
 // Item lengths and the record length derived from them.
 struct RecordLengthCase {

@@ -58,7 +58,7 @@ class UpdateProgram : public MenuProgram {
   enum class AddKind { kNewRecord, kAssumedValues };
   /// Adds a record starting from the assumed values with `key` as its key-item value, or edits the
   /// assumed values record itself.
-  Next add(AddKind kind, const std::string& key);
+  Next add(AddKind kind, std::string key);  // a copy: the key may be one of the values
   /// Asks whether to delete the current record; gives true when it was deleted.
   bool delete_record();
   /// Prints the record on the screen as 22 lines.

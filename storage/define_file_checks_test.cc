@@ -1,0 +1,79 @@
+#include "storage/define_file_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace rd {
+namespace {
+
+FileDefinition definition_with(const std::vector<std::pair<int, int>>& lengths_at,
+                               const std::vector<std::pair<int, std::string>>& names_at) {
+  FileDefinition definition;
+  for (auto [item, length] : lengths_at) definition.item_lengths[item] = static_cast<int16_t>(length);
+  for (auto [item, name] : names_at) {
+    definition.item_names[item] = name + std::string(kItemNameWidth - name.size(), ' ');
+  }
+  return definition;
+}
+
+TEST(DefineFileChecksTest, ScatteredItemsMoveUpInTheirOrderAndStrayNamesAreBlanked) {
+  FileDefinition definition =
+      definition_with({{3, 10}, {7, 5}, {14, 2}}, {{3, "Name"}, {5, "Stray"}, {7, "City"}, {14, "Code"}});
+  DefinitionCheck check = CheckDefinition(definition, 512);
+  EXPECT_EQ(check.result, DefinitionCheck::kRearranged);
+  EXPECT_EQ(check.item_count, 3);
+  EXPECT_EQ(check.total_length, 3 + 17);
+  EXPECT_EQ(check.longest_item_name, 4);
+  const std::vector<std::string> kNames = {"Name", "City", "Code"};
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(check.trimmed_names[k], kNames[k - 1]);
+  EXPECT_EQ((std::vector<int>{definition.item_lengths.begin() + 1, definition.item_lengths.begin() + 15}),
+            (std::vector<int>{10, 5, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  for (int k = 4; k <= kMaxItems; ++k)
+    EXPECT_EQ(definition.item_names[k], std::string(kItemNameWidth, ' ')) << k;
+}
+
+TEST(DefineFileChecksTest, AContiguousDefinitionIsAcceptedUnchanged) {
+  FileDefinition definition = definition_with({{1, 20}, {2, 30}}, {{1, "Name"}});  // item 2 continues item 1
+  FileDefinition before = definition;
+  DefinitionCheck check = CheckDefinition(definition, 512);
+  EXPECT_EQ(check.result, DefinitionCheck::kAccepted);
+  EXPECT_EQ(check.item_count, 2);
+  EXPECT_EQ(definition.item_names, before.item_names);
+  EXPECT_EQ(definition.item_lengths, before.item_lengths);
+}
+
+TEST(DefineFileChecksTest, IndexesAreSqueezedBeforeTheyAreJudged) {
+  struct Case {
+    int primary, cross1, cross2;
+    int squeezed_primary, squeezed_cross1, squeezed_cross2;
+    int16_t index_count;
+    bool valid;
+  };
+  const Case kCases[] = {
+      {0, 0, 3, 3, 0, 0, 1, true},   // only cross index 2
+      {0, 2, 3, 2, 3, 0, 2, true},   // no primary
+      {1, 0, 3, 1, 3, 0, 2, true},   // no cross index 1
+      {1, 2, 3, 1, 2, 3, 3, true},   // all three
+      {1, 2, 1, 1, 2, 1, 3, false},  // cross index 2 repeats the primary
+      {0, 0, 0, 0, 0, 0, 0, false},  // none
+      {4, 0, 0, 4, 0, 0, 1, false},  // beyond the three items
+  };
+  for (const Case& c : kCases) {
+    FileDefinition definition = definition_with({{1, 5}, {2, 5}, {3, 5}}, {{1, "A"}, {2, "B"}, {3, "C"}});
+    definition.item_lengths[15] = static_cast<int16_t>(c.primary);
+    definition.item_lengths[16] = static_cast<int16_t>(c.cross1);
+    definition.item_lengths[17] = static_cast<int16_t>(c.cross2);
+    SqueezeIndexes(definition);
+    EXPECT_EQ(definition.item_lengths[15], c.squeezed_primary) << c.primary << c.cross1 << c.cross2;
+    EXPECT_EQ(definition.item_lengths[16], c.squeezed_cross1) << c.primary << c.cross1 << c.cross2;
+    EXPECT_EQ(definition.item_lengths[17], c.squeezed_cross2) << c.primary << c.cross1 << c.cross2;
+    IndexCheck check = CheckIndexes(definition, 3);
+    EXPECT_EQ(check.index_count, c.index_count) << c.primary << c.cross1 << c.cross2;
+    EXPECT_EQ(check.valid, c.valid) << c.primary << c.cross1 << c.cross2;
+  }
+}
+
+}  // namespace
+}  // namespace rd

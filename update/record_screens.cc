@@ -26,11 +26,11 @@ RecordScreens::RecordScreens() {
   texts[kLookUp + 2] = ")[H]<n051301>";
   texts[kLabel0] = "[M0767L]Copies";
   texts[kFieldList] = kFieldListTemplate;
-  closing_mark_ = texts[kFieldList].size() - 1;
 }
 
 void RecordScreens::build(HandoverBlock& block) {
-  texts[kFieldList][closing_mark_] = 'A';
+  if (built_once_) texts[kFieldList][closing_mark_] = 'A';
+  built_once_ = true;
 
   const std::string& title = block.item_names[0];
   const std::string separator = std::string(": ").substr(0, std::min<size_t>(title.size(), 2));

@@ -59,7 +59,8 @@ class RecordScreens {
 
  private:
   bool need_rebuild_ = true;
-  size_t closing_mark_;
+  bool built_once_ = false;
+  size_t closing_mark_ = std::string(kFieldListTemplate).size() - 1;
   std::string key_display_;
   std::string printed_heading_;
 };

@@ -72,7 +72,8 @@ class TextRun {
 ///   RETURN, ESC, Up and Down. An input screen without any readable field returns status 0 at once.
 /// Values: the n-th field shows the n-th value; fields beyond `count` (or beyond `values`) show blanks,
 /// values beyond the fields are not touched. The terminal is shown each screen when it is written, and
-/// before every wait for a key, with the cursor where the user edits.
+/// before every wait for a key, with the cursor where the user edits; after an input screen the cursor
+/// stays where the editing left it, after any other screen where the text left it.
 class ScreenDriver {
  public:
   explicit ScreenDriver(Terminal& terminal);
@@ -86,7 +87,9 @@ class ScreenDriver {
                    const int16_t& count);
 
   /// Takes the 68-character terminal configuration: 16 general characters, then 13 key definitions of
-  /// two alternatives (character, extended scan code) each. `errors` receives the number of faults.
+  /// two alternatives (character, extended scan code) each. `errors` receives the number of faults
+  /// (TerminalConfiguration::parse says which); a configuration with faults is not installed and the one
+  /// in force stays. Until one is installed the built-in configuration is in force.
   void install_configuration(const std::string& configuration, int16_t& errors);
 
   /// Waits for one key and gives the number of the key definition it matches (0 RETURN ... 12 F4), or -1

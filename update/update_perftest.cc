@@ -1,0 +1,130 @@
+// Times what Update File does to a full-size list: 32,765 records added as an accepted addition adds
+// them (allocate, write the record, file it in each of three indexes, the header written each time), then
+// each looked up by its primary key and read. Reported as records per second.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/handover_block.h"
+#include "platform/btree_keyed_access.h"
+#include "platform/drive_map.h"
+#include "platform/file_system.h"
+#include "storage/data_file.h"
+#include "storage/file_definition.h"
+#include "storage/library_file.h"
+#include "storage/list_names.h"
+
+namespace rd {
+namespace {
+
+constexpr int kRecords = kMaxReserved;  // 32,765: the largest list
+// Items: last name (primary index), first name (cross index 2), city (cross index 1), street.
+constexpr int kLengths[] = {20, 15, 15, 25};
+constexpr int kIndexItems[] = {1, 3, 2};
+
+void Check(int16_t status, int16_t accepted, const char* what) {
+  if (status > accepted) {
+    std::fprintf(stderr, "%s: status %d\n", what, status);
+    std::exit(1);
+  }
+}
+
+std::string RandomText(std::mt19937& random, int length) {
+  std::string text(length, ' ');
+  for (char& c : text) c = static_cast<char>('A' + random() % 26);
+  return text;
+}
+
+void BM_AddAndLookUpFullList(benchmark::State& state) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "rd-update-perftest";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  DriveMap drives(dir);
+  FileSystem files(drives);
+
+  std::mt19937 random(2024);
+  std::vector<std::array<std::string, 4>> members(kRecords);
+  for (auto& member : members) {
+    for (int i = 0; i < 4; ++i) member[i] = RandomText(random, kLengths[i]);
+  }
+  std::vector<int> order(kRecords);
+  for (int i = 0; i < kRecords; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(7));
+
+  using Clock = std::chrono::steady_clock;
+  double add_s = 0, find_s = 0;
+  for (auto _ : state) {
+    HandoverBlock block;
+    block.max_items = kMaxItems;
+    block.max_key_length = kMaxKeyLength;
+    block.current_file = "PERF";
+    FileDefinition definition;
+    const char* names[] = {"Last name", "First name", "City", "Street"};
+    for (int i = 1; i <= 4; ++i) {
+      definition.item_names[i] = names[i - 1];
+      definition.item_names[i].resize(kItemNameWidth, ' ');
+      definition.item_lengths[i] = static_cast<int16_t>(kLengths[i - 1]);
+    }
+    for (int n = 1; n <= 3; ++n)
+      definition.item_lengths[kMaxItems + n] = static_cast<int16_t>(kIndexItems[n - 1]);
+    CreateLibraryFile(files, "PERF", definition);
+    PutDefinition(definition, block);
+    CreateDataFile(files, block, kRecords);
+
+    BTreeKeyedAccess access(drives);
+    int16_t status = 0;
+    access.InitKeyedAccess(status, 10);
+    for (int16_t j = 1; j <= 3; ++j) {
+      const std::string name = list_file_name("PERF", index_file_kind(j));
+      access.CreateIndex(status, name, static_cast<int16_t>(std::min(kLengths[kIndexItems[j - 1] - 1], 23)),
+                         9113);
+      Check(status, 0, "CreateIndex");
+      access.OpenIndex(status, name, j);
+      Check(status, 0, "OpenIndex");
+    }
+    DataFile data = OpenDataFile(files, block);
+
+    auto start = Clock::now();
+    for (const auto& member : members) {
+      DataRecord& record = data.record();
+      record.copies = 1;
+      for (int i = 1; i <= 4; ++i) record.values[i] = member[i - 1];
+      const int16_t number = static_cast<int16_t>(data.AllocateRecord());
+      data.WriteRecord(number);
+      for (int16_t j = 1; j <= 3; ++j) {
+        const int item = kIndexItems[j - 1];
+        access.InsertKey(status, j, number, member[item - 1].substr(0, 23));
+        Check(status, 102, "InsertKey");
+      }
+    }
+    add_s += std::chrono::duration<double>(Clock::now() - start).count();
+
+    start = Clock::now();
+    for (int i : order) {
+      int16_t record = 0;
+      std::string key = members[i][0];
+      access.FindKey(status, 1, record, key);
+      Check(status, 0, "FindKey");
+      if (data.ReadRecord(record).values[1] != members[i][0]) std::exit(1);
+    }
+    find_s += std::chrono::duration<double>(Clock::now() - start).count();
+    for (int16_t j = 1; j <= 3; ++j) access.CloseIndex(status, j);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["adds_per_s"] = kRecords * runs / add_s;
+  state.counters["lookups_per_s"] = kRecords * runs / find_s;
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_AddAndLookUpFullList)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace rd
+BENCHMARK_MAIN();

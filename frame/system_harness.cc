@@ -37,6 +37,7 @@ SystemHarness::~SystemHarness() {
 
 Resident SystemHarness::resident() {
   Resident modules{screen_, *keyed_access_, disk_, files_, terminal_};
+  modules.printer = &printer_;
   modules.installed_help = installed_help_;
   return modules;
 }

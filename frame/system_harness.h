@@ -10,6 +10,7 @@
 #include "frame/program_runner.h"
 #include "frame/startup_program.h"
 #include "platform/btree_keyed_access.h"
+#include "platform/captured_printer.h"
 #include "platform/drive_map.h"
 #include "platform/fake_disk_services.h"
 #include "platform/file_system.h"
@@ -51,6 +52,8 @@ class SystemHarness {
   Resident resident();
   ScriptedTerminal& terminal() { return terminal_; }
   FakeDiskServices& disk() { return disk_; }
+  /// The printer: it keeps the printed lines of every job.
+  CapturedPrinter& printer() { return printer_; }
   FileSystem& files() { return files_; }
   DriveMap& drives() { return drives_; }
   HandoverBlock& block() { return block_; }
@@ -75,6 +78,7 @@ class SystemHarness {
   std::unique_ptr<KeyedAccess> keyed_access_;
   ScriptedTerminal terminal_;
   ScreenDriver screen_;
+  CapturedPrinter printer_;
   HandoverBlock block_;
   std::optional<StartupTables> tables_;
   std::filesystem::path installed_help_;

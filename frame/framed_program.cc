@@ -3,6 +3,7 @@
 #include <cctype>
 #include <exception>
 
+#include "frame/file_exists.h"
 #include "platform/raised_error.h"
 
 namespace rd {
@@ -73,14 +74,7 @@ void FramedProgram::end() {
   show(std::string("[LC]<>"));
 }
 
-bool FramedProgram::file_exists(const std::string& name) {
-  try {
-    resident().files.rename(name, name);
-  } catch (const RaisedError& error) {
-    return error.number() != error_number::kFileNotFound;
-  }
-  return true;
-}
+bool FramedProgram::file_exists(const std::string& name) { return rd::file_exists(resident().files, name); }
 
 DriveCheck FramedProgram::check_drive_and_name(const std::string& name, const DriveMessageStyle& style) {
   HandoverBlock& b = block();

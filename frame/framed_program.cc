@@ -100,7 +100,8 @@ DriveCheck FramedProgram::check_drive_and_name(const std::string& name, const Dr
     check.drive_letter = drive[0];
   }
   for (size_t i = start; i < name.size(); ++i) {
-    if (refused_in_name(static_cast<unsigned char>(name[i]))) return reject("Invalid drive or file name - ", true);
+    if (refused_in_name(static_cast<unsigned char>(name[i])))
+      return reject("Invalid drive or file name - ", true);
   }
 
   const int16_t function = 140;

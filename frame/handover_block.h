@@ -16,7 +16,7 @@ struct HandoverBlock {
   std::string beep_text;        // sounds the bell after an invalid answer
   std::string continue_prompt;  // the pause prompt after help pages and messages
   std::string clear_text;       // clears the screen
-  std::string move_key_codes;      // 8 characters: extended-key prefix, then left right up down place erase end
+  std::string move_key_codes;   // 8 characters: extended-key prefix, then left right up down place erase end
   std::string move_key_ext_codes;  // 7 characters: second codes of extended movement keys
   std::string fatal_error_text;
   std::string fatal_end_prompt;

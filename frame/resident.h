@@ -20,7 +20,7 @@ struct Resident {
   KeyedAccess& keyed_access;
   DiskServices& disk;
   FileSystem& files;
-  Terminal& terminal;  // console lines before the screen driver is configured
+  Terminal& terminal;          // console lines before the screen driver is configured
   Printer* printer = nullptr;  // where printed lines go; none in tests that print nothing
   // The help file installed with the program, which Help reads when the current drive has no RD.HLP;
   // empty when there is none.

@@ -44,7 +44,8 @@ Resident SystemHarness::resident() {
 
 RunEnd SystemHarness::run_programs(std::string_view start) {
   Resident modules = resident();
-  ProgramFactory factory = [this](std::string_view name, ProgramContext& context) -> std::unique_ptr<Program> {
+  ProgramFactory factory = [this](std::string_view name,
+                                  ProgramContext& context) -> std::unique_ptr<Program> {
     programs_run_.emplace_back(name);
     if (name == program_name::kStart && tables_) return std::make_unique<StartupProgram>(context, *tables_);
     return make_program(name, context);

@@ -62,7 +62,9 @@ class SystemHarness {
   const std::vector<std::string>& programs_run() const { return programs_run_; }
 
   /// Lets a test put its own keyed-access module (one that fails, say) in place of the real one.
-  void use_keyed_access(std::unique_ptr<KeyedAccess> keyed_access) { keyed_access_ = std::move(keyed_access); }
+  void use_keyed_access(std::unique_ptr<KeyedAccess> keyed_access) {
+    keyed_access_ = std::move(keyed_access);
+  }
   /// Lets a test stand in for the help file installed with the program (by default there is none).
   void use_installed_help(std::filesystem::path file) { installed_help_ = std::move(file); }
   /// Lets a test hand RDSTART other tables.

@@ -23,7 +23,9 @@ class VirtualScreen {
   VirtualScreen() { clear(); }
 
   ScreenCell& at(int row, int column) { return cells_[(row - 1) * kScreenColumns + (column - 1)]; }
-  const ScreenCell& at(int row, int column) const { return cells_[(row - 1) * kScreenColumns + (column - 1)]; }
+  const ScreenCell& at(int row, int column) const {
+    return cells_[(row - 1) * kScreenColumns + (column - 1)];
+  }
 
   /// All 80 characters of a row as code page 437 bytes.
   std::string row_text(int row) const {

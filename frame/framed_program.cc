@@ -10,7 +10,9 @@ namespace rd {
 
 namespace {
 
-// Location 0 means the error arose outside any numbered step (in the frame itself).
+// Numbers for failures that carry none of their own. Location 0 means the error arose outside any
+// numbered step.
+constexpr int16_t kOutOfMemory = 7;
 constexpr int16_t kInternalError = 51;  // an unexpected failure inside the program
 
 // Characters that make a typed file name invalid: besides the DOS set, "/", "\" and control characters
@@ -30,7 +32,7 @@ std::optional<std::string> FramedProgram::run() {
   } catch (const TerminalClosed&) {
     throw;  // the keyboard is gone: nothing can be shown or answered
   } catch (const std::bad_alloc&) {
-    show_fatal_error(7);  // out of memory
+    show_fatal_error(kOutOfMemory);
   } catch (const std::exception&) {
     show_fatal_error(kInternalError);
   }

@@ -71,10 +71,11 @@
 // unchanged. A process killed between (1) and (3) leaves state 1 behind, so the file is then taken as
 // damaged, never read as a silently wrong tree.
 //
-// How a damaged or foreign file is recognised: a file shorter than a page, or whose signature, version,
-// page size or key length differ, is not an index file (status 105). A header with a bad checksum, state
-// 1, or counts out of bounds, a file shorter than its page count, and any page that breaks invariants 2
-// to 6 when it is read are damage (status 106). Every walk is bounded by the page count.
+// How a damaged or foreign file is recognised: a file whose signature, version, page size or key length
+// differ, or that is shorter than a page and does not begin with the signature, is not an index file
+// (status 105). A header page cut short after the signature, a header with a bad checksum, state 1, or
+// counts out of bounds, a file shorter than its page count, and any page that breaks invariants 2 to 6
+// when it is read are damage (status 106). Every walk is bounded by the page count.
 
 #include <cstdint>
 #include <string>

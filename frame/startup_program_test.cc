@@ -30,6 +30,36 @@ class StartupTest : public ::testing::Test {
   SystemHarness system;
 };
 
+// Movement-key lines and the tables RDSTART builds from them: the prefix is the first code of the last
+// extended pair; with a prefix, an extended pair gives its second code to `move_key_ext_codes`.
+struct MoveKeyCase {
+  const char* line;
+  std::string codes;      // 8 characters
+  std::string ext_codes;  // 7 characters
+};
+
+class MoveKeyTableTest : public ::testing::TestWithParam<MoveKeyCase> {};
+
+TEST_P(MoveKeyTableTest, BuildsBothTables) {
+  SystemHarness system;
+  StartupTables tables = StartupTables::built_in();
+  tables.movement_key_line = GetParam().line;
+  system.use_startup_tables(tables);
+  system.start_up();
+  EXPECT_EQ(system.block().move_key_codes, GetParam().codes);
+  EXPECT_EQ(system.block().move_key_ext_codes, GetParam().ext_codes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MoveKeyTableTest,
+    ::testing::Values(
+        // Extended pairs with first code 0: the prefix is 0, so every first code is taken as it is.
+        MoveKeyCase{"000075000077003000000080011000004000007000", std::string("\0\0\0\x03\0\x0b\x04\x07", 8),
+                    std::string(7, '\0')},
+        // The last extended pair (27, 83) gives the prefix; the extended pairs keep only their second codes.
+        MoveKeyCase{"000075000077003000000080011000027083007000", std::string("\x1b\0\0\x03\0\x0b\0\x07", 8),
+                    std::string("\x4b\x4d\0\x50\0\x53\0", 7)}));
+
 TEST_F(StartupTest, FillsTheHandoverBlockAndShowsTheMenu) {
   system.type("EN{RET}");
   EXPECT_EQ(system.run(), RunEnd::kEnded);

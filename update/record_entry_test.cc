@@ -80,16 +80,24 @@ TEST_F(RecordEntryTest, TheNewRecordScreenHasLabelsAndTheTypedKey) {
   EXPECT_EQ(system.screen().cursor_column, 13);
 }
 
-TEST_F(RecordEntryTest, AnAdditionLeftWithEscapeWritesNothing) {
+// Where an addition is left with ESC: each place writes nothing and goes back to the key prompt.
+class EscapedAdditionTest : public RecordEntryTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EscapedAdditionTest, WritesNothing) {
   TestList& list = make_list();
   const auto data_before = bytes("MEMBERS.DAT");
   const auto index_before = bytes("MEMBERS.KY1");
-  run("Zed{RET}Y{RET}Changed{ESC}");
+  run(std::string("Zed{RET}Y{RET}") + GetParam());
   EXPECT_EQ(system.row(5), "Last name:");
   EXPECT_EQ(bytes("MEMBERS.DAT"), data_before);
   EXPECT_EQ(bytes("MEMBERS.KY1"), index_before);
   EXPECT_EQ(list.header()[3], 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, EscapedAdditionTest,
+                         ::testing::Values("Changed{ESC}",                              // while editing
+                                           "{RET}{RET}{RET}{RET}{ESC}",                 // at "Accept (Y/N)?"
+                                           "{RET}{RET}{RET}{RET}N{RET}Changed{ESC}"));  // editing again
 
 TEST_F(RecordEntryTest, AnswerNoToAcceptEditsTheNewRecordAgain) {
   TestList& list = make_list();

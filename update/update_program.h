@@ -61,7 +61,7 @@ class UpdateProgram : public MenuProgram {
   Next add(AddKind kind, std::string key);  // a copy: the key may be one of the values
   /// Asks whether to delete the current record; gives true when it was deleted.
   bool delete_record();
-  /// Prints the record on the screen as 22 lines.
+  /// Prints the record on the printer as 22 lines, in one print job.
   void print_record();
 
   /// Copies the 15 screen values into the data file's record buffer.

@@ -20,10 +20,11 @@
 // Data record (records 2 to capacity):
 //
 //   BYTES   FIELD         MEANING
-//   1-2     link          -1 in use; 0 never used, or last of the release chain; else the next released
-//   record 3       copies        byte 0 to 9: labels a report prints for the record; 1 in a new file 4-
-//   items 1..n    text fields as wide as their items, in item order, blank-padded rest    -             zero
-//   bytes, present only when 3 + the item lengths is below 16; not read
+//   1-2     link          -1 in use; 0 never used, or last of the release chain;
+//                         else the number of the next released record
+//   3       copies        byte 0 to 9: labels a report prints for the record; 1 in a new file
+//   4-      items 1..n    text fields as wide as their items, in item order, blank-padded
+//   rest    -             zero bytes, present only when 3 + the item lengths is below 16; not read
 //
 // The release chain runs from free_head through the links of released records; the last record
 // released is the first reused. Records 3 to high_record are each in use (link -1) or on the chain.

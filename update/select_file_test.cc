@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "frame/menu_program.h"
+#include "frame/program_catalog.h"
+#include "frame/program_runner.h"
 #include "frame/system_harness.h"
 #include "update/test_list.h"
 
@@ -199,6 +201,59 @@ TEST_F(SelectFileTest, EscapeWhenAListIsNeededDropsTheCommand) {
   EXPECT_EQ(system.row(16), std::string(28, ' ') + "Enter selection:");
   EXPECT_EQ(system.row(22), "");
 }
+
+// Whether this process holds `path` open, by the links of its descriptors.
+bool holds_open(const std::filesystem::path& path) {
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(fd.path(), ignored) == path) return true;
+  }
+  return false;
+}
+
+// A keyboard that notes, when its script has run out, whether a file is open at that prompt.
+class ProbingTerminal : public ScriptedTerminal {
+ public:
+  explicit ProbingTerminal(std::filesystem::path file) : file_(std::move(file)) {}
+  KeyStroke wait_key() override {
+    if (keys_left() == 0) file_open = holds_open(file_);
+    return ScriptedTerminal::wait_key();
+  }
+  std::optional<bool> file_open;
+
+ private:
+  std::filesystem::path file_;
+};
+
+// Keys that select a list, and whether its data file is open at the prompt that follows.
+struct DataFileCase {
+  const char* keys;
+  bool open;
+  const char* why;
+};
+
+class DataFileOpenTest : public SelectFileTest, public ::testing::WithParamInterface<DataFileCase> {};
+
+TEST_P(DataFileOpenTest, StaysOpenOnlyForUpdateFile) {
+  make_list();
+  const std::filesystem::path data = std::filesystem::canonical(system.drive_c() / "MEMBERS.DAT");
+  ProbingTerminal terminal(data);
+  terminal.type(GetParam().keys);
+  ScreenDriver screen(terminal);
+  CapturedPrinter printer;
+  BTreeKeyedAccess keyed_access(system.drives());
+  Resident resident{screen, keyed_access, system.disk(), system.files(), terminal, &printer};
+  HandoverBlock block;
+  EXPECT_THROW(run_system(make_program, block, resident), ScriptExhausted);
+  EXPECT_EQ(block.current_file, "MEMBERS");
+  ASSERT_TRUE(terminal.file_open.has_value());
+  EXPECT_EQ(*terminal.file_open, GetParam().open) << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DataFileOpenTest,
+    ::testing::Values(DataFileCase{"SF{RET}MEMBERS{RET}", false, "from the menu: closed, header copied"},
+                      DataFileCase{"UF{RET}MEMBERS{RET}", true, "for Update File: open at the key prompt"}));
 
 TEST_F(SelectFileTest, UpdateFileWithoutAListAsksForOneFirst) {
   make_list();

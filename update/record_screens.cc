@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/markup_literal.h"
 #include "frame/two_digits.h"
 
 namespace rd {
@@ -35,7 +36,7 @@ void RecordScreens::build(HandoverBlock& block) {
   const std::string& title = block.item_names[0];
   const std::string separator = std::string(": ").substr(0, std::min<size_t>(title.size(), 2));
   printed_heading_ = "** Update File" + separator + title + " **";
-  texts[kHeading] = "[M0201L]" + printed_heading_ + "<>";
+  texts[kHeading] = "[M0201L]" + markup_literal(printed_heading_) + "<>";
   block.menu_texts[1] = "[S" + two_digits(static_cast<int>(title.size()) / 2 + 3) + "]";
 
   const int items = std::clamp<int>(block.item_count, 0, 14);
@@ -49,6 +50,8 @@ void RecordScreens::build(HandoverBlock& block) {
     const std::string& name = block.item_names[i];
     const size_t fill = longest > static_cast<int>(name.size()) ? longest - name.size() : 0;
     label = "[R]" + name + std::string(fill, name.empty() ? ' ' : '.') + ":";
+    printed_labels_[i] = label.substr(3);
+    label = "[R]" + markup_literal(printed_labels_[i]);
   }
 
   const std::string column = two_digits(longest + 3);
@@ -59,7 +62,7 @@ void RecordScreens::build(HandoverBlock& block) {
   for (int n = 1; n <= block.index_count && n <= 3; ++n) {
     if (n > 1) names += ", " + std::to_string(n) + " - ";
     const int item = block.item_lengths[block.max_items + n];
-    if (item >= 1 && item <= 14) names += block.item_names[item];
+    if (item >= 1 && item <= 14) names += markup_literal(block.item_names[item]);
   }
   texts[kIndexNames] = names;
   need_rebuild_ = false;
@@ -68,7 +71,7 @@ void RecordScreens::build(HandoverBlock& block) {
 void RecordScreens::build_key_texts(const HandoverBlock& block, int key_item) {
   const std::string name = key_item >= 1 && key_item <= 14 ? block.item_names[key_item] : std::string();
   const std::string column = two_digits(static_cast<int>(name.size()) + 3);
-  texts[kKeyPrompt] = "[M0501KL]" + name + ":[H]<A00" + column + "00>";
+  texts[kKeyPrompt] = "[M0501KL]" + markup_literal(name) + ":[H]<A00" + column + "00>";
   key_display_ = "[M05" + column + "ZH]<A05" + column + "00!";
 }
 

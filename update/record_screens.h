@@ -52,8 +52,8 @@ class RecordScreens {
 
   /// The heading as printed: "** Update File", the separator, the title and " **".
   const std::string& printed_heading() const { return printed_heading_; }
-  /// Label `item` without its leading "[R]".
-  std::string printed_label(int item) const { return texts[kFirstLabel + item - 1].substr(3); }
+  /// Label `item` as printed: the name, its fill and ":", without markup.
+  const std::string& printed_label(int item) const { return printed_labels_[item]; }
 
   std::array<std::string, kTextCount> texts;
 
@@ -63,6 +63,7 @@ class RecordScreens {
   size_t closing_mark_ = std::string(kFieldListTemplate).size() - 1;
   std::string key_display_;
   std::string printed_heading_;
+  std::array<std::string, 15> printed_labels_;  // 1 to 14
 };
 
 }  // namespace rd

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/screen_driver.h"
+#include "platform/scripted_terminal.h"
+
 namespace rd {
 namespace {
 
@@ -55,6 +58,43 @@ TEST(RecordScreensTest, LabelsFillToTheLongestNameWithPointsOrBlanks) {
   EXPECT_EQ(screens.texts[RecordScreens::kFirstLabel + 2], "[R]Postcode:");
   EXPECT_EQ(screens.texts[RecordScreens::kFirstLabel + 3], " ");
   EXPECT_EQ(screens.printed_label(1), "Name....:");
+}
+
+TEST(RecordScreensTest, TitleAndNamesTypedWithMarkupCharactersShowAsTheyAre) {
+  // "[C]" in a title would clear the screen, "<" in a name would open the field list.
+  HandoverBlock block = list_block("[C]Club <1>", {{"A[B", 5}, {"<X", 5}});
+  block.index_count = 2;
+  block.item_lengths[16] = 2;
+  RecordScreens screens;
+  screens.build(block);
+  screens.build_key_texts(block, 2);
+  ScriptedTerminal terminal;
+  ScreenDriver driver(terminal);
+  int16_t status = 0;
+  const int16_t none = 0;
+  auto row = [&](int r) {
+    std::string text = driver.screen().row_text(r);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  driver.show_screen(screens.texts[RecordScreens::kHeading], status, {}, none);
+  EXPECT_EQ(row(2), "** Update File: [C]Club <1> **");
+  std::string closed_labels = "[M0801]" + screens.texts[RecordScreens::kFirstLabel] +
+                              screens.texts[RecordScreens::kFirstLabel + 1] + "<>";
+  driver.show_screen(closed_labels, status, {}, none);
+  EXPECT_EQ(row(9), "A[B:");
+  EXPECT_EQ(row(10), "<X.:");
+  EXPECT_EQ(screens.printed_label(2), "<X.:");
+  std::string look_up =
+      screens.texts[RecordScreens::kLookUp] + screens.texts[RecordScreens::kIndexNames] + ")<>";
+  driver.show_screen(look_up, status, {}, none);
+  EXPECT_EQ(row(5), "Look up by:     (1 - A[B, 2 - <X)");
+  std::string key = "     ";
+  std::vector<ScreenValue> values{key};
+  const int16_t one = 1;
+  std::string key_prompt = screens.texts[RecordScreens::kKeyPrompt];
+  key_prompt.back() = '!';
+  driver.show_screen(key_prompt, status, values, one);
+  EXPECT_EQ(row(5), "<X:");
 }
 
 // Item counts and where the value column and the closing mark go in the field list.

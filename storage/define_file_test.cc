@@ -643,6 +643,24 @@ TEST_F(DefineFileTest, EscapeAtTheNamePromptRestoresTheCurrentList) {
   EXPECT_EQ(system.block().item_count, 4);
 }
 
+// The check of a new definition fills the block with that definition's items; leaving brings back those
+// of the list current before.
+TEST_F(DefineFileTest, LeavingAfterANewDefinitionWasCheckedRestoresTheListCurrentBefore) {
+  type_new_list("OLD");
+  system.type("DF{RET}NEW{RET}" + items_keys("Other", {{"Only", "10"}}) + kYes + "{ESC}{ESC}{ESC}");
+  system.run_until_script_ends();
+  const HandoverBlock& b = system.block();
+  EXPECT_EQ(b.current_file, "OLD");
+  EXPECT_EQ(b.item_names[0], "Club");
+  EXPECT_EQ(b.item_names[1], "Name");
+  EXPECT_EQ(b.item_names[4], "Code");
+  EXPECT_EQ(b.item_count, 4);
+  EXPECT_EQ(b.record_length, 100);
+  EXPECT_EQ(b.longest_item_name, 6);
+  EXPECT_EQ(b.index_count, 1);
+  EXPECT_FALSE(exists("NEW.QSB"));
+}
+
 TEST_F(DefineFileTest, EscapeAtTheNamePromptWithNoListLeavesNone) {
   system.type("DF{RET}{ESC}");
   system.run_until_script_ends();

@@ -547,6 +547,17 @@ TEST_F(ExistingFileTest, DeleteAsksFirstAndLeavesNoListCurrent) {
   EXPECT_EQ(system.row(22), "") << "no current-file line";
 }
 
+TEST_F(DefineFileTest, DeletingAnotherListAlsoLeavesNoListCurrent) {
+  type_new_list("OTHER");
+  type_new_list("CURRENT");
+  system.type("DF{RET}OTHER{RET}2{RET}Y{RET}");
+  system.run_until_script_ends();
+  EXPECT_FALSE(exists("OTHER.QSB"));
+  EXPECT_TRUE(exists("CURRENT.QSB"));
+  EXPECT_TRUE(system.block().current_file.empty());
+  EXPECT_TRUE(system.block().item_names[0].empty());
+}
+
 TEST_F(ExistingFileTest, RenamingTheCurrentListLeavesNoListCurrentAfterReturning) {
   system.type("1{RET}NEW{RET}4{RET}");
   system.run_until_script_ends();

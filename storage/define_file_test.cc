@@ -455,6 +455,20 @@ TEST_F(ReserveAnswerTest, EscapeStepsBackToTheIndexAcceptanceAndTheItemsAcceptan
   EXPECT_TRUE(cursor_at(24, 15));
 }
 
+// Records of 16 bytes on a large disk: the bisection finds room for 32,766 records, one more than a data
+// file can hold; the offer and the file stop at 32,765.
+TEST_F(DefineFileTest, TheOfferNeverExceedsWhatADataFileHolds) {
+  system.disk().set_free_space('C', 32000, 512);
+  system.type("DF{RET}BIG{RET}" + items_keys("Club", {{"Name", "10"}}) + kYes + index_keys("", "", "") +
+              kYes + "32765{RET}");
+  system.run_until_script_ends();
+  EXPECT_NE(waited_with(24, "Reserve space for      0 records. (32765 will fill this disk)"), nullptr);
+  ASSERT_TRUE(exists("BIG.DAT"));
+  EXPECT_EQ(data_capacity("BIG.DAT"), 32767);
+  EXPECT_EQ(size("BIG.DAT"), 32767u * 16);
+  EXPECT_EQ(system.block().capacity, 32767);
+}
+
 TEST_F(DefineFileTest, TooLittleFreeSpaceAsksForTheNameAgain) {
   system.disk().set_free_space('C', 17, 1024);  // 9 units beside the library file
   system.type("DF{RET}LIST{RET}{RET}");

@@ -292,17 +292,26 @@ int16_t IndexTree::Commit() {
   return kOk;
 }
 
+int16_t IndexTree::LocateInLeaf(const IndexEntry& entry, std::vector<Step>* path, uint32_t* leaf_number,
+                                size_t* position, bool* exact) {
+  const IndexPage* found;
+  if (int16_t status = Descend(&entry, Descent::kUpperBound, path, leaf_number, &found); status != kOk) {
+    return status;
+  }
+  const auto at = std::lower_bound(found->entries.begin(), found->entries.end(), entry);
+  *position = static_cast<size_t>(at - found->entries.begin());
+  *exact = at != found->entries.end() && *at == entry;
+  return kOk;
+}
+
 int16_t IndexTree::Insert(const IndexEntry& entry) {
   if (failure_) return failure_;
   std::vector<Step> path;
   uint32_t number;
-  const IndexPage* found;
-  if (int16_t status = Descend(&entry, Descent::kUpperBound, &path, &number, &found); status != kOk) {
-    return status;
-  }
-  const auto at = std::lower_bound(found->entries.begin(), found->entries.end(), entry);
-  if (at != found->entries.end() && *at == entry) return kGreaterKeyFound;
-  const size_t position = static_cast<size_t>(at - found->entries.begin());
+  size_t position;
+  bool exact;
+  if (int16_t status = LocateInLeaf(entry, &path, &number, &position, &exact); status != kOk) return status;
+  if (exact) return kGreaterKeyFound;
   IndexPage* leaf = Edit(number);
   leaf->entries.insert(leaf->entries.begin() + static_cast<ptrdiff_t>(position), entry);
   bool appended = position + 1 == leaf->entries.size();
@@ -378,14 +387,12 @@ int16_t IndexTree::Erase(const IndexEntry& entry) {
   if (failure_) return failure_;
   std::vector<Step> path;
   uint32_t number;
-  const IndexPage* found;
-  if (int16_t status = Descend(&entry, Descent::kUpperBound, &path, &number, &found); status != kOk) {
-    return status;
-  }
-  const auto at = std::lower_bound(found->entries.begin(), found->entries.end(), entry);
-  if (at == found->entries.end() || !(*at == entry)) return kNoMoreEntries;
+  size_t position;
+  bool exact;
+  if (int16_t status = LocateInLeaf(entry, &path, &number, &position, &exact); status != kOk) return status;
+  if (!exact) return kNoMoreEntries;
   IndexPage* leaf = Edit(number);
-  leaf->entries.erase(leaf->entries.begin() + (at - found->entries.begin()));
+  leaf->entries.erase(leaf->entries.begin() + static_cast<ptrdiff_t>(position));
   --pending_header_.entry_count;
   if (!leaf->entries.empty() || path.empty()) return Commit();
 

@@ -61,6 +61,10 @@ class IndexTree {
   /// the range its parent gives it.
   int16_t Descend(const IndexEntry* bound, Descent how, std::vector<Step>* path, uint32_t* leaf_number,
                   const IndexPage** leaf);
+  /// Descends to the leaf where `entry` belongs: its page number, and the place of the first entry not
+  /// below it; `exact` tells whether that entry is `entry` itself.
+  int16_t LocateInLeaf(const IndexEntry& entry, std::vector<Step>* path, uint32_t* leaf_number,
+                       size_t* position, bool* exact);
   /// A pending copy of a loaded page, to be changed and written by Commit.
   IndexPage* Edit(uint32_t page_number);
   int16_t NewPage(uint8_t type, uint32_t* page_number);

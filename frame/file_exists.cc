@@ -1,6 +1,6 @@
 #include "frame/file_exists.h"
 
-#include "platform/raised_error.h"
+#include "host/raised_error.h"
 
 namespace rd {
 

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "frame/file_exists.h"
-#include "platform/raised_error.h"
+#include "host/raised_error.h"
 
 namespace rd {
 

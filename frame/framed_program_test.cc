@@ -5,8 +5,8 @@
 #include <fstream>
 #include <functional>
 
-#include "frame/system_harness.h"
-#include "platform/raised_error.h"
+#include "host/raised_error.h"
+#include "testing/system_harness.h"
 
 namespace rd {
 namespace {

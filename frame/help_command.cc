@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "frame/file_exists.h"
-#include "platform/raised_error.h"
+#include "host/raised_error.h"
 
 namespace rd {
 

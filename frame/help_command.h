@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "frame/resident.h"
-#include "platform/file_system.h"
+#include "host/file_system.h"
 
 namespace rd {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/system_harness.h"
+#include "testing/system_harness.h"
 
 namespace rd {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/menu_program.h"
-#include "frame/system_harness.h"
+#include "testing/system_harness.h"
 
 namespace rd {
 namespace {

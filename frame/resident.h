@@ -2,16 +2,16 @@
 
 #include <filesystem>
 
-#include "frame/handover_block.h"
-#include "platform/disk_services.h"
-#include "platform/file_system.h"
-#include "platform/keyed_access.h"
-#include "platform/screen_driver.h"
-#include "platform/terminal.h"
+#include "handover/handover_block.h"
+#include "host/disk_services.h"
+#include "host/file_system.h"
+#include "index/keyed_access.h"
+#include "screen/screen_driver.h"
+#include "screen/terminal.h"
 
 namespace rd {
 
-class Printer;  // platform/printer.h
+class Printer;  // host/printer.h
 
 /// The resident modules, which live outside the programs for the whole run and are handed to each
 /// program as it is built. Programs reach them only through here, never through globals.

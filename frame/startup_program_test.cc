@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/system_harness.h"
+#include "testing/system_harness.h"
 
 namespace rd {
 namespace {

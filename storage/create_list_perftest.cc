@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "frame/handover_block.h"
-#include "platform/drive_map.h"
-#include "platform/file_system.h"
+#include "handover/handover_block.h"
+#include "host/drive_map.h"
+#include "host/file_system.h"
 #include "storage/data_file.h"
 
 namespace rd {

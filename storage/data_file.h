@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/handover_block.h"
-#include "platform/file_system.h"
+#include "handover/handover_block.h"
+#include "host/file_system.h"
 #include "storage/file_definition.h"
 
 namespace rd {

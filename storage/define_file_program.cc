@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/raised_error.h"
+#include "host/raised_error.h"
 #include "storage/data_file.h"
 #include "storage/define_file_checks.h"
 #include "storage/library_file.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/system_harness.h"
-#include "platform/btree_keyed_access.h"
+#include "index/btree_keyed_access.h"
 #include "storage/record_capacity.h"
+#include "testing/system_harness.h"
 
 namespace rd {
 namespace {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "frame/handover_block.h"
+#include "handover/handover_block.h"
 
 namespace rd {
 

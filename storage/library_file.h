@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "host/file_system.h"
 #include "storage/file_definition.h"
 
 namespace rd {

@@ -7,7 +7,7 @@
 
 #include "storage/list_names.h"
 #include "storage/storage_errors.h"
-#include "storage/temp_drive_test_util.h"
+#include "testing/temp_drive_test_util.h"
 
 namespace rd {
 namespace {

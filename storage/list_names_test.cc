@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "storage/temp_drive_test_util.h"
+#include "testing/temp_drive_test_util.h"
 
 namespace rd {
 namespace {

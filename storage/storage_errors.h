@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/raised_error.h"
+#include "host/raised_error.h"
 
 namespace rd {
 

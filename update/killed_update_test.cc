@@ -6,11 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "frame/program_catalog.h"
 #include "frame/program_runner.h"
-#include "frame/system_harness.h"
-#include "platform/captured_printer.h"
-#include "update/test_list.h"
+#include "rdstart/program_catalog.h"
+#include "testing/captured_printer.h"
+#include "testing/system_harness.h"
+#include "testing/test_list.h"
 
 namespace rd {
 namespace {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/keyed_access.h"
-#include "platform/printer.h"
-#include "platform/raised_error.h"
+#include "host/printer.h"
+#include "host/raised_error.h"
+#include "index/keyed_access.h"
 #include "update/update_program.h"
 
 namespace rd {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "frame/system_harness.h"
-#include "update/test_list.h"
+#include "testing/system_harness.h"
+#include "testing/test_list.h"
 
 namespace rd {
 namespace {

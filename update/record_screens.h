@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "frame/handover_block.h"
+#include "handover/handover_block.h"
 
 namespace rd {
 

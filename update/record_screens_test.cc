@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/screen_driver.h"
-#include "platform/scripted_terminal.h"
+#include "screen/screen_driver.h"
+#include "testing/scripted_terminal.h"
 
 namespace rd {
 namespace {

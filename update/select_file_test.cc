@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "frame/menu_program.h"
-#include "frame/program_catalog.h"
 #include "frame/program_runner.h"
-#include "frame/system_harness.h"
-#include "update/test_list.h"
+#include "rdstart/program_catalog.h"
+#include "testing/system_harness.h"
+#include "testing/test_list.h"
 
 namespace rd {
 namespace {

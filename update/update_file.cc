@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/keyed_access.h"
-#include "platform/raised_error.h"
+#include "host/raised_error.h"
+#include "index/keyed_access.h"
 #include "storage/list_names.h"
 #include "update/update_program.h"
 

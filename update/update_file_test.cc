@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "frame/system_harness.h"
-#include "update/test_list.h"
+#include "testing/system_harness.h"
+#include "testing/test_list.h"
 
 namespace rd {
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/handover_block.h"
-#include "platform/btree_keyed_access.h"
-#include "platform/drive_map.h"
-#include "platform/file_system.h"
+#include "handover/handover_block.h"
+#include "host/drive_map.h"
+#include "host/file_system.h"
+#include "index/btree_keyed_access.h"
 #include "storage/data_file.h"
 #include "storage/file_definition.h"
 #include "storage/library_file.h"

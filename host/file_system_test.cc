@@ -1,0 +1,217 @@
+#include "host/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/raised_error.h"
+#include "testing/temporary_directory_harness.h"
+
+namespace rd {
+namespace {
+
+// Drive C is a temporary directory; drive B is mapped to a directory that is not there.
+class FileSystemTest : public testing::Test {
+ protected:
+  FileSystemTest() : drives_(temp_.path()), files_(drives_) { drives_.map('B', temp_.path() / "gone"); }
+
+  std::string host_bytes(const char* host_name) const {
+    std::ifstream in(temp_.path() / host_name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void put_host_bytes(const char* host_name, std::string_view bytes) const {
+    std::ofstream(temp_.path() / host_name, std::ios::binary) << bytes;
+  }
+  bool host_has(const char* host_name) const { return std::filesystem::exists(temp_.path() / host_name); }
+
+  static std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+  TemporaryDirectory temp_;
+  DriveMap drives_;
+  FileSystem files_;
+};
+
+// The number a call raises, or 0 when it raises none.
+template <typename Call>
+int error_of(Call call) {
+  try {
+    call();
+  } catch (const RaisedError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+TEST_F(FileSystemTest, RecordsAreWrittenInPlaceAndExtendTheFile) {
+  auto file = files_.open_records("list.dat", 4);
+  EXPECT_EQ(file->record_count(), 0);
+  EXPECT_TRUE(host_has("LIST.DAT"));
+  file->write(1, bytes_of("AAAA"));
+  file->write(3, bytes_of("CCCC"));  // Past the end: record 2 becomes a gap of zero bytes.
+  EXPECT_EQ(file->record_count(), 3);
+  EXPECT_EQ(host_bytes("LIST.DAT"), std::string("AAAA\0\0\0\0CCCC", 12));
+  file->write(1, bytes_of("aaaa"));
+  EXPECT_EQ(host_bytes("LIST.DAT"), std::string("aaaa\0\0\0\0CCCC", 12));
+
+  std::vector<uint8_t> out(4, 'x');
+  EXPECT_TRUE(file->read(3, out));
+  EXPECT_EQ(out, bytes_of("CCCC"));
+  EXPECT_TRUE(file->read(2, out));
+  EXPECT_EQ(out, std::vector<uint8_t>(4, 0));
+  out.assign(4, 'x');
+  EXPECT_FALSE(file->read(4, out));  // Past the end.
+  EXPECT_EQ(out, std::vector<uint8_t>(4, 0));
+}
+
+TEST_F(FileSystemTest, AnotherHandleSeesEveryWriteAtOnce) {
+  auto writer = files_.open_records("LIST.DAT", 3);
+  auto reader = files_.open_records("list.dat", 3);  // The same file in other case.
+  writer->write(2, bytes_of("XYZ"));
+  std::vector<uint8_t> out(3);
+  EXPECT_TRUE(reader->read(2, out));
+  EXPECT_EQ(out, bytes_of("XYZ"));
+  EXPECT_EQ(reader->record_count(), 2);
+}
+
+TEST_F(FileSystemTest, AShortLastRecordReadsZeroPadded) {
+  put_host_bytes("SHORT.DAT", "0123456789");
+  auto file = files_.open_records("SHORT.DAT", 4);
+  EXPECT_EQ(file->record_count(), 2);
+  std::vector<uint8_t> out(4, 'x');
+  EXPECT_FALSE(file->read(3, out));
+  EXPECT_EQ(out, (std::vector<uint8_t>{'8', '9', 0, 0}));
+  EXPECT_EQ(host_bytes("SHORT.DAT"), "0123456789");  // Opening and reading change nothing.
+}
+
+TEST_F(FileSystemTest, RecordNumbersOutsideTheFileAreRefused) {
+  auto file = files_.open_records("LIST.DAT", 100);
+  std::vector<uint8_t> out(100);
+  for (int64_t record : {int64_t{0}, int64_t{-1}, INT64_MAX, INT64_MAX / 100 + 1}) {
+    SCOPED_TRACE(record);
+    EXPECT_EQ(error_of([&] { file->read(record, out); }), error_number::kBadRecordNumber);
+    EXPECT_EQ(error_of([&] { file->write(record, out); }), error_number::kBadRecordNumber);
+  }
+  EXPECT_EQ(host_bytes("LIST.DAT"), "");
+}
+
+TEST_F(FileSystemTest, OpeningFailuresHaveTheirNumbers) {
+  std::filesystem::create_directory(temp_.path() / "SUB");
+  EXPECT_EQ(error_of([&] { files_.open_records("B:LIST.DAT", 4); }), error_number::kPathNotFound);
+  EXPECT_EQ(error_of([&] { files_.open_text_output("B:NAME.DOC"); }), error_number::kPathNotFound);
+  EXPECT_EQ(error_of([&] { files_.open_text_input("B:RD.HLP"); }), error_number::kPathNotFound);
+  EXPECT_EQ(error_of([&] { files_.open_text_input("RD.HLP"); }), error_number::kFileNotFound);
+  EXPECT_EQ(error_of([&] { files_.open_records("sub", 4); }), error_number::kPathAccess);
+  EXPECT_EQ(error_of([&] { files_.open_text_input("SUB"); }), error_number::kPathAccess);
+  EXPECT_EQ(error_of([&] { files_.open_records("A/B", 4); }), error_number::kBadFileName);
+  EXPECT_EQ(error_of([&] { files_.open_records("Q:LIST.DAT", 4); }), error_number::kDriveNotMapped);
+}
+
+TEST_F(FileSystemTest, TextLinesAreWrittenWithCrLfAtOnce) {
+  put_host_bytes("NAME.DOC", "old contents that must go");
+  auto out = files_.open_text_output("name.doc");
+  EXPECT_EQ(host_bytes("NAME.DOC"), "");
+  out->write_line("SMITH, JOHN");
+  EXPECT_EQ(host_bytes("NAME.DOC"), "SMITH, JOHN\r\n");  // In the file before the handle closes.
+  out->write_line("");
+  out->write_line("M\x81LLER");
+  EXPECT_EQ(host_bytes("NAME.DOC"), "SMITH, JOHN\r\n\r\nM\x81LLER\r\n");
+  out.reset();
+
+  auto in = files_.open_text_input("NAME.DOC");
+  EXPECT_EQ(in->read_line(), "SMITH, JOHN");
+  EXPECT_EQ(in->read_line(), "");
+  EXPECT_FALSE(in->at_end());
+  EXPECT_EQ(in->read_line(), "M\x81LLER");
+  EXPECT_TRUE(in->at_end());
+  EXPECT_EQ(in->read_line(), std::nullopt);
+}
+
+struct TextCase {
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST_F(FileSystemTest, TextInputLineEndings) {
+  const std::string long_line(5000, 'x');  // Longer than one read of the file.
+  std::string cr_at_boundary(4095, 'y');   // CR the last byte of the first read, LF the first of the next.
+  const TextCase kCases[] = {
+      {"", {}},                                 // Empty file: no line.
+      {"\r\n", {""}},                           // One empty line.
+      {"A\r\nB\r\n", {"A", "B"}},               // CR LF endings.
+      {"A\nB\n", {"A", "B"}},                   // Lone LF endings.
+      {"A\r\nB", {"A", "B"}},                   // Last line without an ending.
+      {"A\n\nB", {"A", "", "B"}},               // Empty line between.
+      {"X\rY\r\n", {"X\rY"}},                   // A lone CR inside a line is kept.
+      {long_line + "\r\nZ", {long_line, "Z"}},  // A line across reads.
+      {cr_at_boundary + "\r\nQ", {cr_at_boundary, "Q"}},
+  };
+  for (const TextCase& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes.substr(0, 20)));
+    put_host_bytes("IN.TXT", c.bytes);
+    auto in = files_.open_text_input("IN.TXT");
+    std::vector<std::string> lines;
+    while (auto line = in->read_line()) lines.push_back(*line);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_TRUE(in->at_end());
+  }
+}
+
+TEST_F(FileSystemTest, RenameMovesAFile) {
+  put_host_bytes("OLD.QSB", "library");
+  files_.rename("old.qsb", "NEW.QSB");
+  EXPECT_FALSE(host_has("OLD.QSB"));
+  EXPECT_EQ(host_bytes("NEW.QSB"), "library");
+}
+
+TEST_F(FileSystemTest, RenameToItsOwnNameIsTheFileExistsTest) {
+  put_host_bytes("LIST.QSB", "library");
+  EXPECT_EQ(error_of([&] { files_.rename("LIST.QSB", "LIST.QSB"); }), 0);
+  EXPECT_EQ(error_of([&] { files_.rename("list.qsb", "LIST.QSB"); }), 0);  // One file in either case.
+  EXPECT_EQ(host_bytes("LIST.QSB"), "library");
+  EXPECT_EQ(error_of([&] { files_.rename("NONE.QSB", "NONE.QSB"); }), error_number::kFileNotFound);
+  // A drive whose directory has gone is not "file not found": the file counts as there.
+  EXPECT_EQ(error_of([&] { files_.rename("B:LIST.QSB", "B:LIST.QSB"); }), error_number::kPathNotFound);
+}
+
+TEST_F(FileSystemTest, RenameFailures) {
+  put_host_bytes("A.DAT", "a");
+  put_host_bytes("B.DAT", "b");
+  EXPECT_EQ(error_of([&] { files_.rename("A.DAT", "B.DAT"); }), error_number::kFileAlreadyExists);
+  EXPECT_EQ(host_bytes("A.DAT"), "a");
+  EXPECT_EQ(host_bytes("B.DAT"), "b");
+  EXPECT_EQ(error_of([&] { files_.rename("NONE.DAT", "C.DAT"); }), error_number::kFileNotFound);
+  EXPECT_EQ(error_of([&] { files_.rename("A.DAT", "B:A.DAT"); }), error_number::kPathNotFound);
+  EXPECT_EQ(host_bytes("A.DAT"), "a");
+  EXPECT_EQ(error_of([&] { files_.rename("A.DAT", "../A.DAT"); }), error_number::kBadFileName);
+}
+
+TEST_F(FileSystemTest, Remove) {
+  put_host_bytes("QSSI.$$$", "work");
+  files_.remove("qssi.$$$");
+  EXPECT_FALSE(host_has("QSSI.$$$"));
+  EXPECT_EQ(error_of([&] { files_.remove("QSSI.$$$"); }), error_number::kFileNotFound);
+  EXPECT_EQ(error_of([&] { files_.remove("B:QSSI.$$$"); }), error_number::kPathNotFound);
+  EXPECT_EQ(error_of([&] { files_.remove(".."); }), error_number::kBadFileName);
+}
+
+TEST(ErrorNumberOfErrnoTest, HostErrorsToFileSystemNumbers) {
+  const struct {
+    int host_errno;
+    int16_t number;
+  } kCases[] = {
+      {ENOENT, 53}, {ENOSPC, 61},  {EDQUOT, 61}, {EACCES, 70}, {EPERM, 70}, {EROFS, 70},
+      {EIO, 57},    {ENOTDIR, 76}, {EISDIR, 75}, {EMFILE, 75}, {EBADF, 75}, {0, 75},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.host_errno);
+    EXPECT_EQ(error_number_of_errno(c.host_errno), c.number);
+  }
+}
+
+}  // namespace
+}  // namespace rd

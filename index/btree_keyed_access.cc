@@ -1,0 +1,209 @@
+#include "index/btree_keyed_access.h"
+
+#include <climits>
+#include <optional>
+
+#include "host/raised_error.h"
+
+namespace rd {
+namespace {
+
+using namespace keyed_status;
+
+constexpr int kMaxInitCount = 10;
+
+std::optional<std::filesystem::path> Resolve(const DriveMap& drives, const std::string& file_name) {
+  try {
+    return drives.resolve(file_name);
+  } catch (const RaisedError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+BTreeKeyedAccess::BTreeKeyedAccess(const DriveMap& drives) : drives_(drives) {}
+
+BTreeKeyedAccess::~BTreeKeyedAccess() = default;
+
+IndexTree* BTreeKeyedAccess::tree(int index_number) {
+  if (index_number < 1 || index_number > kIndexNumbers) return nullptr;
+  return indexes_[index_number - 1].tree.get();
+}
+
+BTreeKeyedAccess::OpenIndexFile* BTreeKeyedAccess::Lookup(int16_t& status, int16_t index_number) {
+  if (!initialized_) {
+    status = kNotInitialized;
+    return nullptr;
+  }
+  if (index_number < 1 || index_number > kIndexNumbers || !indexes_[index_number - 1].tree) {
+    status = kBadArgument;
+    return nullptr;
+  }
+  return &indexes_[index_number - 1];
+}
+
+BTreeKeyedAccess::OpenIndexFile* BTreeKeyedAccess::LookupWithKey(int16_t& status, int16_t index_number,
+                                                                 const std::string& key) {
+  OpenIndexFile* index = Lookup(status, index_number);
+  if (index && static_cast<int>(key.size()) != index->tree->key_length()) {
+    status = kBadArgument;
+    return nullptr;
+  }
+  return index;
+}
+
+void BTreeKeyedAccess::InitKeyedAccess(int16_t& status, const int16_t& count) {
+  if (count < 1 || count > kMaxInitCount) {
+    status = kBadArgument;
+    return;
+  }
+  initialized_ = true;
+  status = kOk;
+}
+
+void BTreeKeyedAccess::CreateIndex(int16_t& status, const std::string& file_name, const int16_t& key_length,
+                                   const int16_t& last_block) {
+  if (!initialized_) {
+    status = kNotInitialized;
+    return;
+  }
+  if (key_length < 1 || key_length > kMaxIndexKeyLength || last_block < 0) {
+    status = kBadArgument;
+    return;
+  }
+  const auto path = Resolve(drives_, file_name);
+  if (!path) {
+    status = kBadFileName;
+    return;
+  }
+  // Emptying a file that is open would leave its open index reading stale pages.
+  for (OpenIndexFile& index : indexes_) {
+    if (index.tree && index.path == *path) index = OpenIndexFile{};
+  }
+  status = IndexTree::Create(*path, key_length, static_cast<uint32_t>(last_block) + 1);
+}
+
+void BTreeKeyedAccess::OpenIndex(int16_t& status, const std::string& file_name, const int16_t& index_number) {
+  if (!initialized_) {
+    status = kNotInitialized;
+    return;
+  }
+  if (index_number < 1 || index_number > kIndexNumbers) {
+    status = kBadArgument;
+    return;
+  }
+  const auto path = Resolve(drives_, file_name);
+  if (!path) {
+    status = kBadFileName;
+    return;
+  }
+  OpenIndexFile& index = indexes_[index_number - 1];
+  index = OpenIndexFile{};
+  std::unique_ptr<IndexTree> tree;
+  status = IndexTree::Open(*path, &tree);
+  if (status != kOk) return;
+  index.tree = std::move(tree);
+  index.path = *path;
+}
+
+void BTreeKeyedAccess::CloseIndex(int16_t& status, const int16_t& index_number) {
+  OpenIndexFile* index = Lookup(status, index_number);
+  if (!index) return;
+  *index = OpenIndexFile{};
+  status = kOk;
+}
+
+void BTreeKeyedAccess::InsertKey(int16_t& status, const int16_t& index_number, const int16_t& record_number,
+                                 const std::string& key) {
+  if (OpenIndexFile* index = LookupWithKey(status, index_number, key)) {
+    status = index->tree->Insert(IndexEntry{key, record_number});
+  }
+}
+
+void BTreeKeyedAccess::DeleteKey(int16_t& status, const int16_t& index_number, const int16_t& record_number,
+                                 const std::string& key) {
+  if (OpenIndexFile* index = LookupWithKey(status, index_number, key)) {
+    status = index->tree->Erase(IndexEntry{key, record_number});
+  }
+}
+
+void BTreeKeyedAccess::RewindIndex(int16_t& status, const int16_t& index_number) {
+  if (OpenIndexFile* index = Lookup(status, index_number)) {
+    index->position = Position{};
+    status = kOk;
+  }
+}
+
+void BTreeKeyedAccess::SeekIndexEnd(int16_t& status, const int16_t& index_number) {
+  if (OpenIndexFile* index = Lookup(status, index_number)) {
+    index->position = Position{Position::kEnd, {}};
+    status = kOk;
+  }
+}
+
+void BTreeKeyedAccess::NextKey(int16_t& status, const int16_t& index_number, int16_t& record_number,
+                               std::string& key) {
+  OpenIndexFile* index = Lookup(status, index_number);
+  if (!index) return;
+  Position& at = index->position;
+  IndexEntry found;
+  switch (at.kind) {
+    case Position::kStart:
+      status = index->tree->Successor(nullptr, false, &found);
+      break;
+    case Position::kEnd:
+      status = kNoMoreEntries;
+      break;
+    case Position::kAfter:
+    case Position::kBefore:
+      status = index->tree->Successor(&at.entry, at.kind == Position::kBefore, &found);
+      break;
+  }
+  if (status != kOk) return;
+  record_number = found.record;
+  key = found.key;
+  at = Position{Position::kAfter, std::move(found)};
+}
+
+void BTreeKeyedAccess::PreviousKey(int16_t& status, const int16_t& index_number, int16_t& record_number,
+                                   std::string& key) {
+  OpenIndexFile* index = Lookup(status, index_number);
+  if (!index) return;
+  Position& at = index->position;
+  IndexEntry found;
+  switch (at.kind) {
+    case Position::kStart:
+      status = kNoMoreEntries;
+      break;
+    case Position::kEnd:
+      status = index->tree->Predecessor(nullptr, false, &found);
+      break;
+    case Position::kAfter:
+    case Position::kBefore:
+      status = index->tree->Predecessor(&at.entry, at.kind == Position::kAfter, &found);
+      break;
+  }
+  if (status != kOk) return;
+  record_number = found.record;
+  key = found.key;
+  at = Position{Position::kBefore, std::move(found)};
+}
+
+void BTreeKeyedAccess::FindKey(int16_t& status, const int16_t& index_number, int16_t& record_number,
+                               std::string& key) {
+  OpenIndexFile* index = LookupWithKey(status, index_number, key);
+  if (!index) return;
+  // The lowest entry of this key sorts first of all its equal ones.
+  const IndexEntry lowest{key, INT16_MIN};
+  IndexEntry found;
+  status = index->tree->Successor(&lowest, true, &found);
+  if (status == kNoMoreEntries) index->position = Position{Position::kEnd, {}};
+  if (status != kOk) return;
+  status = found.key == key ? kOk : kGreaterKeyFound;
+  record_number = found.record;
+  key = found.key;
+  index->position = Position{Position::kAfter, std::move(found)};
+}
+
+}  // namespace rd

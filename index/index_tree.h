@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "index/index_file_format.h"
+
+namespace rd {
+
+/// One open index file: the B+tree of index/index_file_format.h over a host file. Every change is
+/// written to the file (pwrite, in the order the format describes) before the call returns; pages are
+/// kept in memory only as they are on disk. Results are keyed-access statuses: 0, 101, 102, or a failure
+/// 104 to 108. After a write failed halfway through a change the tree answers every call with that
+/// failure, since its file is then marked damaged.
+class IndexTree {
+ public:
+  /// Creates an empty index file (emptying an existing one), space reserved for `planned_blocks` blocks
+  /// of 128 bytes (at least two pages). 0, 107 or 108; a file that could not be set up is removed.
+  static int16_t Create(const std::filesystem::path& path, int key_length, uint32_t planned_blocks);
+  /// Opens an existing index file: 0, 104 (missing), 105 (not an index file), 106 (damaged) or 107.
+  static int16_t Open(const std::filesystem::path& path, std::unique_ptr<IndexTree>* tree);
+
+  ~IndexTree();
+  IndexTree(const IndexTree&) = delete;
+  IndexTree& operator=(const IndexTree&) = delete;
+
+  int key_length() const { return header_.key_length; }
+  const IndexHeader& header() const { return header_; }
+
+  /// Adds an entry: 0, or 102 when exactly this entry is already there (nothing changes).
+  int16_t Insert(const IndexEntry& entry);
+  /// Removes exactly this entry: 0, or 101 when there is no such entry.
+  int16_t Erase(const IndexEntry& entry);
+  /// The first entry above `bound` (at or above it when `inclusive`); without a bound the first entry of
+  /// all. 0 with `found` set, or 101 when there is none.
+  int16_t Successor(const IndexEntry* bound, bool inclusive, IndexEntry* found);
+  /// The last entry below `bound` (at or below it when `inclusive`); without a bound the last entry.
+  int16_t Predecessor(const IndexEntry* bound, bool inclusive, IndexEntry* found);
+
+  /// Walks the whole file and tests the format's invariants one by one: 0, or 106 with `problem` saying
+  /// which one failed where.
+  int16_t Check(std::string* problem);
+
+ private:
+  struct Step {
+    uint32_t page;
+    int child;  // the child taken
+  };
+  enum class Descent { kUpperBound, kLowerBound, kLeftmost, kRightmost };
+
+  IndexTree(int fd, const IndexHeader& header, uint64_t file_size);
+
+  int16_t Load(uint32_t page_number, const IndexPage** page);
+  int16_t LoadOfType(uint32_t page_number, uint8_t type, const IndexPage** page);
+  /// From the root down to a leaf, choosing children by `how` against `bound`, checking each page against
+  /// the range its parent gives it.
+  int16_t Descend(const IndexEntry* bound, Descent how, std::vector<Step>* path, uint32_t* leaf_number,
+                  const IndexPage** leaf);
+  /// Descends to the leaf where `entry` belongs: its page number, and the place of the first entry not
+  /// below it; `exact` tells whether that entry is `entry` itself.
+  int16_t LocateInLeaf(const IndexEntry& entry, std::vector<Step>* path, uint32_t* leaf_number,
+                       size_t* position, bool* exact);
+  /// A pending copy of a loaded page, to be changed and written by Commit.
+  IndexPage* Edit(uint32_t page_number);
+  int16_t NewPage(uint8_t type, uint32_t* page_number);
+  void Free(uint32_t page_number);
+  int16_t Commit();
+  void Abandon();
+  int16_t Reserve(uint64_t size);
+  int16_t WritePage(uint32_t page_number, const uint8_t* bytes);
+  int16_t CheckSubtree(uint32_t page_number, uint32_t depth, const IndexEntry* low, const IndexEntry* high,
+                       std::vector<bool>* seen, std::vector<uint32_t>* leaves, uint64_t* entries,
+                       std::string* problem);
+
+  int fd_;
+  IndexHeader header_;          // as on disk
+  IndexHeader pending_header_;  // as it will be when the change being built is committed
+  std::map<uint32_t, IndexPage> pending_;
+  std::unordered_map<uint32_t, IndexPage> cache_;
+  uint64_t file_size_;
+  int16_t failure_ = 0;
+};
+
+}  // namespace rd

@@ -1,0 +1,348 @@
+#include "screen/curses_terminal.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#define NCURSES_NOMACROS
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+#include "host/code_page_437.h"
+#include "screen/curses_keys.h"
+#include "screen/terminal_signals.h"
+
+namespace rd {
+
+namespace {
+
+// Milliseconds after an ESC byte before it counts as the ESC key rather than the start of a function
+// key's sequence; ESCDELAY in the environment overrides it.
+constexpr int kEscapeDelayMs = 25;
+
+int escape_delay() {
+  const char* text = std::getenv("ESCDELAY");
+  if (text == nullptr || *text == '\0') return kEscapeDelayMs;
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value < 0 || value > 10000) return kEscapeDelayMs;
+  return static_cast<int>(value);
+}
+
+// The character curses draws for a code page 437 byte whose Unicode character the locale cannot show:
+// line drawing for the box, shade and block characters, else "?".
+chtype line_drawing_substitute(uint8_t byte) {
+  switch (byte) {
+    case 0xB3:
+    case 0xBA:
+      return ACS_VLINE;
+    case 0xC4:
+    case 0xCD:
+      return ACS_HLINE;
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6:
+      return ACS_ULCORNER;
+    case 0xBF:
+    case 0xBB:
+    case 0xB8:
+    case 0xB7:
+      return ACS_URCORNER;
+    case 0xC0:
+    case 0xC8:
+    case 0xD4:
+    case 0xD3:
+      return ACS_LLCORNER;
+    case 0xD9:
+    case 0xBC:
+    case 0xBE:
+    case 0xBD:
+      return ACS_LRCORNER;
+    case 0xC3:
+    case 0xCC:
+    case 0xC6:
+    case 0xC7:
+      return ACS_LTEE;
+    case 0xB4:
+    case 0xB9:
+    case 0xB5:
+    case 0xB6:
+      return ACS_RTEE;
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2:
+      return ACS_TTEE;
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0:
+      return ACS_BTEE;
+    case 0xC5:
+    case 0xCE:
+    case 0xD8:
+    case 0xD7:
+      return ACS_PLUS;
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+      return ACS_CKBOARD;
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
+    case 0xFE:
+      return ACS_BLOCK;
+    case 0xF8:
+      return ACS_DEGREE;
+    case 0xF1:
+      return ACS_PLMINUS;
+    default:
+      return '?';
+  }
+}
+
+// The locale can show `c` in one column.
+bool shows_in_one_column(wchar_t c) {
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  return std::wcrtomb(bytes, c, &state) != static_cast<size_t>(-1) && wcwidth(c) == 1;
+}
+
+// A terminfo string as bytes to send, without its padding marks ("$<5>"): the delays they ask for only
+// matter to slow hardware terminals.
+void append_capability(std::string& out, const char* capability) {
+  if (capability == nullptr || capability == reinterpret_cast<const char*>(-1)) return;
+  std::string_view text(capability);
+  while (!text.empty()) {
+    size_t mark = text.find("$<");
+    size_t close = mark == std::string_view::npos ? mark : text.find('>', mark);
+    if (close == std::string_view::npos) {
+      out += text;
+      return;
+    }
+    out += text.substr(0, mark);
+    text.remove_prefix(close + 1);
+  }
+}
+
+const char* capability(const char* name) { return tigetstr(name); }
+
+}  // namespace
+
+CursesTerminal::~CursesTerminal() {
+  shutdown();
+  forget_terminal_at_exit(*this);
+}
+
+void CursesTerminal::start() {
+  if (active_) return;
+  if (curses_screen_ == nullptr) {
+    // Only the character type: the numeric and other categories stay "C", so that number formatting
+    // everywhere else in the system is not changed by the user's locale.
+    std::setlocale(LC_CTYPE, "");
+    terminal_descriptor_ = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
+    termios modes;
+    if (tcgetattr(terminal_descriptor_, &modes) == 0) shell_modes_ = modes;
+    curses_screen_ = newterm(nullptr, stdout, stdin);
+    if (curses_screen_ == nullptr) {
+      const char* type = std::getenv("TERM");
+      throw TerminalClosed(std::string("cannot use a terminal of type \"") + (type ? type : "") + "\"");
+    }
+    set_term(curses_screen_);
+    cbreak();  // Ctrl-C still interrupts; the handlers of terminal_signals restore the terminal
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    set_escdelay(escape_delay());
+    choose_glyphs();
+  } else {
+    reset_prog_mode();
+    clearok(curscr, TRUE);  // the shell wrote on the terminal meanwhile
+  }
+  curs_set(1);
+  active_ = true;
+  arm_signal_restore();
+}
+
+void CursesTerminal::suspend() {
+  if (!active_) return;
+  endwin();
+  active_ = false;
+  disarm_terminal_restore();
+}
+
+void CursesTerminal::shutdown() {
+  suspend();
+  if (curses_screen_ != nullptr) {
+    delscreen(curses_screen_);
+    curses_screen_ = nullptr;
+  }
+}
+
+void CursesTerminal::choose_glyphs() {
+  // In a UTF-8 locale every character shows; another character set shows those it has.
+  for (int byte = 0; byte < 256; ++byte) {
+    auto c = static_cast<wchar_t>(cp437_to_unicode(static_cast<uint8_t>(byte)));
+    if (shows_in_one_column(c))
+      glyphs_[byte] = {c, 0};
+    else
+      glyphs_[byte] = {0, line_drawing_substitute(static_cast<uint8_t>(byte))};
+  }
+}
+
+void CursesTerminal::arm_signal_restore() {
+  if (!shell_modes_) return;
+  // What endwin would send: attributes off, cursor to the bottom line, keypad mode off, cursor shown,
+  // back from the alternate screen.
+  std::string reset;
+  append_capability(reset, capability("sgr0"));
+  if (const char* move = capability("cup"); move != nullptr && move != reinterpret_cast<const char*>(-1))
+    append_capability(reset, tiparm(move, LINES - 1, 0));
+  append_capability(reset, capability("rmkx"));
+  append_capability(reset, capability("cnorm"));
+  append_capability(reset, capability("rmcup"));
+  arm_terminal_restore(terminal_descriptor_, *shell_modes_, reset);
+}
+
+bool CursesTerminal::big_enough() const { return COLS >= kScreenColumns && LINES >= kScreenRows; }
+
+void CursesTerminal::show(const VirtualScreen& screen) {
+  kept_ = screen;
+  start();
+  draw();
+}
+
+void CursesTerminal::draw() {
+  if (!big_enough()) {
+    draw_size_message();
+    return;
+  }
+  erase();  // a larger terminal, or one that showed the size message, keeps nothing beside the screen
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const ScreenCell& cell = kept_.at(row, column);
+      const Glyph& glyph = glyphs_[cell.character];
+      attr_t attributes = cell.high ? A_BOLD : A_NORMAL;
+      if (glyph.wide != 0) {
+        wchar_t text[2] = {glyph.wide, 0};
+        cchar_t drawn;
+        setcchar(&drawn, text, attributes, 0, nullptr);
+        mvadd_wch(row - 1, column - 1, &drawn);  // ERR at the last cell only means no room for the cursor
+      } else {
+        mvaddch(row - 1, column - 1, static_cast<chtype>(glyph.line_drawing) | attributes);
+      }
+    }
+  }
+  int row = std::clamp(kept_.cursor_row, 1, kScreenRows);
+  int column = std::clamp(kept_.cursor_column, 1, kScreenColumns);
+  move(row - 1, column - 1);
+  refresh();
+}
+
+void CursesTerminal::draw_size_message() {
+  erase();
+  std::vector<std::string> lines = wrap_words(terminal_too_small_message(COLS, LINES), COLS);
+  for (int i = 0; i < static_cast<int>(lines.size()) && i < LINES; ++i)
+    mvaddnstr(i, 0, lines[i].c_str(), COLS);
+  refresh();
+}
+
+void CursesTerminal::bell() {
+  if (active_) {
+    beep();
+    return;
+  }
+  std::fputc('\a', stdout);
+  std::fflush(stdout);
+}
+
+std::optional<KeyStroke> CursesTerminal::read_key(bool wait) {
+  timeout(wait ? -1 : 0);
+  wint_t code = 0;
+  errno = 0;
+  int kind = get_wch(&code);
+  if (kind == ERR) {
+    // Without waiting, ERR is "no key". While waiting it is an interrupted wait (a resume after Ctrl-Z,
+    // for instance) or the end of input, which would otherwise return ERR for ever.
+    if (!wait || errno == EINTR) return std::nullopt;
+    throw TerminalClosed("the keyboard input has ended");
+  }
+  if (kind == KEY_CODE_YES && code == KEY_RESIZE) {
+    arm_signal_restore();  // the bottom line moved
+    draw();
+    return std::nullopt;
+  }
+  if (!big_enough()) return std::nullopt;  // keys typed at the size message are not passed on
+  std::optional<KeyStroke> key = decode_curses_input({kind == KEY_CODE_YES, static_cast<uint32_t>(code)});
+  if (!key) beep();
+  return key;
+}
+
+KeyStroke CursesTerminal::wait_key() {
+  start();
+  for (;;) {
+    if (std::optional<KeyStroke> key = read_key(true)) return *key;
+  }
+}
+
+std::optional<KeyStroke> CursesTerminal::poll_key() {
+  if (!active_) return std::nullopt;
+  return read_key(false);
+}
+
+void CursesTerminal::write_console_line(std::string_view line) {
+  suspend();
+  std::string text = cp437_to_utf8(line) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+std::string terminal_too_small_message(int columns, int rows) {
+  return "Roster Desk needs a terminal of at least " + std::to_string(kScreenColumns) + " columns by " +
+         std::to_string(kScreenRows) + " rows (this one is " + std::to_string(columns) + " x " +
+         std::to_string(rows) + "). Please enlarge it.";
+}
+
+std::vector<std::string> wrap_words(std::string_view text, int width) {
+  std::vector<std::string> lines;
+  if (width <= 0) return lines;
+  auto limit = static_cast<size_t>(width);
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(at, end - at);
+    at = end;
+    if (!line.empty() && line.size() + 1 + word.size() <= limit) {
+      line += ' ';
+      line += word;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    line.clear();
+    while (word.size() > limit) {
+      lines.emplace_back(word.substr(0, limit));
+      word.remove_prefix(limit);
+    }
+    line = std::string(word);
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+}  // namespace rd

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/terminal.h"
+#include "screen/virtual_screen.h"
+
+namespace rd {
+
+/// Thrown when the system waits for a key and the script has none left: the test has lost its way.
+/// The message holds the screen at that moment.
+class ScriptExhausted : public TerminalClosed {
+ public:
+  explicit ScriptExhausted(const std::string& screen)
+      : TerminalClosed("the key script ran out while the system waited for a key; screen:\n" + screen) {}
+};
+
+/// The test back end: a keyboard that types a script and a record of what was shown.
+///
+/// Script notation: plain characters (UTF-8, typed as code page 437), and in braces {RET} {ESC} {BS}
+/// {TAB} {F1} {F2} {F3} {F4} {F9} {HOME} {UP} {DOWN} {LEFT} {RIGHT} {DEL}; "{{" is a "{".
+class ScriptedTerminal : public Terminal {
+ public:
+  /// Appends keys to the script.
+  void type(std::string_view keys);
+  void press(KeyStroke key) { script_.push_back(key); }
+  /// Parses the notation above.
+  static std::vector<KeyStroke> parse(std::string_view keys);
+
+  void show(const VirtualScreen& screen) override { screen_ = screen; }
+  void bell() override { ++bells_; }
+  KeyStroke wait_key() override;
+  std::optional<KeyStroke> poll_key() override;
+  void write_console_line(std::string_view line) override { console_lines_.emplace_back(line); }
+
+  /// The screen last shown.
+  const VirtualScreen& screen() const { return screen_; }
+  /// The screen as it stood at each wait for a key, in order.
+  const std::vector<VirtualScreen>& screens_at_waits() const { return waits_; }
+  int bells() const { return bells_; }
+  const std::vector<std::string>& console_lines() const { return console_lines_; }
+  size_t keys_left() const { return script_.size(); }
+  /// When false (the default) poll_key reports no key even if the script has some, so that a report run
+  /// that polls for ESC does not eat the keys meant for its prompts.
+  void set_poll_sees_script(bool sees) { poll_sees_script_ = sees; }
+
+ private:
+  std::deque<KeyStroke> script_;
+  VirtualScreen screen_;
+  std::vector<VirtualScreen> waits_;
+  std::vector<std::string> console_lines_;
+  int bells_ = 0;
+  bool poll_sees_script_ = false;
+};
+
+}  // namespace rd

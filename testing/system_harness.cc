@@ -1,0 +1,93 @@
+#include "testing/system_harness.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "rdstart/program_catalog.h"
+
+namespace rd {
+
+namespace {
+
+std::filesystem::path make_temporary_directory() {
+  static std::atomic<int> serial{0};
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("rdtest-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace
+
+SystemHarness::SystemHarness()
+    : drive_c_(make_temporary_directory()),
+      drives_(drive_c_),
+      files_(drives_),
+      disk_(drives_),
+      keyed_access_(std::make_unique<BTreeKeyedAccess>(drives_)),
+      screen_(terminal_) {}
+
+SystemHarness::~SystemHarness() {
+  std::error_code ignored;
+  std::filesystem::remove_all(drive_c_, ignored);
+}
+
+Resident SystemHarness::resident() {
+  Resident modules{screen_, *keyed_access_, disk_, files_, terminal_};
+  modules.printer = &printer_;
+  modules.installed_help = installed_help_;
+  return modules;
+}
+
+RunEnd SystemHarness::run_programs(std::string_view start) {
+  Resident modules = resident();
+  ProgramFactory factory = [this](std::string_view name,
+                                  ProgramContext& context) -> std::unique_ptr<Program> {
+    programs_run_.emplace_back(name);
+    if (name == program_name::kStart && tables_) return std::make_unique<StartupProgram>(context, *tables_);
+    return make_program(name, context);
+  };
+  return run_system(factory, block_, modules, start);
+}
+
+void SystemHarness::start_up() {
+  Resident modules = resident();
+  ProgramContext context{block_, modules};
+  StartupProgram startup(context, tables_ ? *tables_ : StartupTables::built_in());
+  startup.run();
+}
+
+RunEnd SystemHarness::run_from(std::string_view start, bool until_script_ends) {
+  try {
+    RunEnd end = run_programs(start);
+    if (until_script_ends) {
+      ADD_FAILURE() << "the run ended before the script ran out; screen:\n" << screen().dump();
+    }
+    return end;
+  } catch (const ScriptExhausted& exhausted) {
+    if (!until_script_ends) ADD_FAILURE() << exhausted.what();
+    return RunEnd::kEnded;
+  }
+}
+
+RunEnd SystemHarness::run() { return run_from(program_name::kStart); }
+
+void SystemHarness::run_until_script_ends() { run_from(program_name::kStart, true); }
+
+std::string SystemHarness::row(int row) const {
+  std::string text = screen().row_text(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+bool SystemHarness::screen_shows(std::string_view text) const {
+  for (int r = 1; r <= kScreenRows; ++r) {
+    if (screen().row_text(r).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace rd

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/program_runner.h"
+#include "frame/startup_program.h"
+#include "host/drive_map.h"
+#include "host/file_system.h"
+#include "index/btree_keyed_access.h"
+#include "screen/screen_driver.h"
+#include "testing/captured_printer.h"
+#include "testing/fake_disk_services.h"
+#include "testing/scripted_terminal.h"
+
+namespace rd {
+
+/// The whole system over test back ends: a scripted keyboard and the virtual screen, a fresh temporary
+/// directory as drive C, disk services whose answers the test sets. A test types keys, runs the system from
+/// the start of RDSTART, and reads the screen, the files and the hand-over block it left.
+class SystemHarness {
+ public:
+  SystemHarness();
+  ~SystemHarness();
+  SystemHarness(const SystemHarness&) = delete;
+  SystemHarness& operator=(const SystemHarness&) = delete;
+
+  void type(std::string_view keys) { terminal_.type(keys); }
+
+  /// Runs the system from RDSTART until the run ends. A script that runs out while the system waits for a
+  /// key fails the test at once, with the screen printed.
+  RunEnd run();
+  /// Runs until the system waits for a key the script does not have; the screen is then read.
+  void run_until_script_ends();
+  /// Runs from the program `start` with the hand-over block as it stands (fill it first with
+  /// `start_up`); until the run ends, or until the script runs out when `until_script_ends`.
+  RunEnd run_from(std::string_view start, bool until_script_ends = false);
+  /// Runs RDSTART alone: the hand-over block then holds its start-up values.
+  void start_up();
+
+  /// The screen last shown, and one of its rows with trailing blanks removed.
+  const VirtualScreen& screen() const { return terminal_.screen(); }
+  std::string row(int row) const;
+  /// Whether `text` stands anywhere on the screen.
+  bool screen_shows(std::string_view text) const;
+
+  /// The resident modules, for a test that runs a program of its own over them.
+  Resident resident();
+  ScriptedTerminal& terminal() { return terminal_; }
+  FakeDiskServices& disk() { return disk_; }
+  /// The printer: it keeps the printed lines of every job.
+  CapturedPrinter& printer() { return printer_; }
+  FileSystem& files() { return files_; }
+  DriveMap& drives() { return drives_; }
+  HandoverBlock& block() { return block_; }
+  const std::filesystem::path& drive_c() const { return drive_c_; }
+  /// The programs in the order control passed to them.
+  const std::vector<std::string>& programs_run() const { return programs_run_; }
+
+  /// Lets a test put its own keyed-access module (one that fails, say) in place of the real one.
+  void use_keyed_access(std::unique_ptr<KeyedAccess> keyed_access) {
+    keyed_access_ = std::move(keyed_access);
+  }
+  /// Lets a test stand in for the help file installed with the program (by default there is none).
+  void use_installed_help(std::filesystem::path file) { installed_help_ = std::move(file); }
+  /// Lets a test hand RDSTART other tables.
+  void use_startup_tables(const StartupTables& tables) { tables_ = tables; }
+
+ private:
+  RunEnd run_programs(std::string_view start = program_name::kStart);
+
+  std::filesystem::path drive_c_;
+  DriveMap drives_;
+  FileSystem files_;
+  FakeDiskServices disk_;
+  std::unique_ptr<KeyedAccess> keyed_access_;
+  ScriptedTerminal terminal_;
+  ScreenDriver screen_;
+  CapturedPrinter printer_;
+  HandoverBlock block_;
+  std::optional<StartupTables> tables_;
+  std::filesystem::path installed_help_;
+  std::vector<std::string> programs_run_;
+};
+
+}  // namespace rd

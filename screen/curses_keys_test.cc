@@ -14,64 +14,64 @@ struct KeyCase {
   std::optional<KeyStroke> expected;
 };
 
-KeyCase Key(const char* what, uint32_t code, std::optional<KeyStroke> expected) {
+KeyCase key_code(const char* what, uint32_t code, std::optional<KeyStroke> expected) {
   return {what, {true, code}, expected};
 }
-KeyCase Char(const char* what, uint32_t code, std::optional<KeyStroke> expected) {
+KeyCase character(const char* what, uint32_t code, std::optional<KeyStroke> expected) {
   return {what, {false, code}, expected};
 }
 
-constexpr KeyStroke Pc(uint8_t character) { return {character, 0}; }
-constexpr KeyStroke Scan(uint8_t scan) { return {0, scan}; }
+constexpr KeyStroke pc(uint8_t byte) { return {byte, 0}; }
+constexpr KeyStroke scan(uint8_t code) { return {0, code}; }
 
 const KeyCase kCases[] = {
     // RETURN arrives in three forms, all one key.
-    Key("keypad Enter", KEY_ENTER, Pc(13)),
-    Char("carriage return", '\r', Pc(13)),
-    Char("line feed", '\n', Pc(13)),
-    Char("ESC", 27, Pc(27)),
+    key_code("keypad Enter", KEY_ENTER, pc(13)),
+    character("carriage return", '\r', pc(13)),
+    character("line feed", '\n', pc(13)),
+    character("ESC", 27, pc(27)),
     // Backspace as a key code, as DEL and as Ctrl-H.
-    Key("KEY_BACKSPACE", KEY_BACKSPACE, Pc(8)),
-    Char("DEL byte", 127, Pc(8)),
-    Char("Ctrl-H", 8, Pc(8)),
-    Char("Tab", '\t', Pc(9)),
+    key_code("KEY_BACKSPACE", KEY_BACKSPACE, pc(8)),
+    character("DEL byte", 127, pc(8)),
+    character("Ctrl-H", 8, pc(8)),
+    character("Tab", '\t', pc(9)),
     // Extended keys: character 0 and the PC scan code.
-    Key("Del", KEY_DC, Scan(83)),
-    Key("Up", KEY_UP, Scan(72)),
-    Key("Down", KEY_DOWN, Scan(80)),
-    Key("Left", KEY_LEFT, Scan(75)),
-    Key("Right", KEY_RIGHT, Scan(77)),
-    Key("Home", KEY_HOME, Scan(71)),
-    Key("F1", KEY_F(1), Scan(59)),
-    Key("F2", KEY_F(2), Scan(60)),
-    Key("F3", KEY_F(3), Scan(61)),
-    Key("F4", KEY_F(4), Scan(62)),
-    Key("F9", KEY_F(9), Scan(67)),
+    key_code("Del", KEY_DC, scan(83)),
+    key_code("Up", KEY_UP, scan(72)),
+    key_code("Down", KEY_DOWN, scan(80)),
+    key_code("Left", KEY_LEFT, scan(75)),
+    key_code("Right", KEY_RIGHT, scan(77)),
+    key_code("Home", KEY_HOME, scan(71)),
+    key_code("F1", KEY_F(1), scan(59)),
+    key_code("F2", KEY_F(2), scan(60)),
+    key_code("F3", KEY_F(3), scan(61)),
+    key_code("F4", KEY_F(4), scan(62)),
+    key_code("F9", KEY_F(9), scan(67)),
     // Function keys the system has no use for.
-    Key("F5", KEY_F(5), std::nullopt),
-    Key("Page Down", KEY_NPAGE, std::nullopt),
-    Key("resize", KEY_RESIZE, std::nullopt),
+    key_code("F5", KEY_F(5), std::nullopt),
+    key_code("Page Down", KEY_NPAGE, std::nullopt),
+    key_code("resize", KEY_RESIZE, std::nullopt),
     // Printable characters become their code page 437 bytes.
-    Char("letter", 'A', Pc('A')),
-    Char("blank", ' ', Pc(' ')),
-    Char("tilde, last ASCII", '~', Pc('~')),
-    Char("e acute", 0x00E9, Pc(0x82)),
-    Char("capital C cedilla, first upper byte", 0x00C7, Pc(0x80)),
-    Char("u umlaut", 0x00FC, Pc(0x81)),
-    Char("sharp s", 0x00DF, Pc(0xE1)),
-    Char("pound sign", 0x00A3, Pc(0x9C)),
-    Char("no-break space, last byte", 0x00A0, Pc(0xFF)),
+    character("letter", 'A', pc('A')),
+    character("blank", ' ', pc(' ')),
+    character("tilde, last ASCII", '~', pc('~')),
+    character("e acute", 0x00E9, pc(0x82)),
+    character("capital C cedilla, first upper byte", 0x00C7, pc(0x80)),
+    character("u umlaut", 0x00FC, pc(0x81)),
+    character("sharp s", 0x00DF, pc(0xE1)),
+    character("pound sign", 0x00A3, pc(0x9C)),
+    character("no-break space, last byte", 0x00A0, pc(0xFF)),
     // Characters the code page lacks are dropped.
-    Char("euro sign", 0x20AC, std::nullopt),
-    Char("CJK ideograph", 0x4E2D, std::nullopt),
-    Char("emoji beyond the BMP", 0x1F600, std::nullopt),
+    character("euro sign", 0x20AC, std::nullopt),
+    character("CJK ideograph", 0x4E2D, std::nullopt),
+    character("emoji beyond the BMP", 0x1F600, std::nullopt),
     // Other control characters are no keys of the system.
-    Char("Ctrl-A", 1, std::nullopt),
-    Char("NUL", 0, std::nullopt),
+    character("Ctrl-A", 1, std::nullopt),
+    character("NUL", 0, std::nullopt),
     // Glyphs of control bytes must not pose as control keys: the eighth note is byte 13 (RETURN).
-    Char("eighth note, byte 13", 0x266A, std::nullopt),
-    Char("left arrow glyph, byte 27", 0x2190, std::nullopt),
-    Char("house glyph, byte 127", 0x2302, std::nullopt),
+    character("eighth note, byte 13", 0x266A, std::nullopt),
+    character("left arrow glyph, byte 27", 0x2190, std::nullopt),
+    character("house glyph, byte 127", 0x2302, std::nullopt),
 };
 
 TEST(CursesKeysTest, DecodesEachInput) {
@@ -88,7 +88,7 @@ TEST(CursesKeysTest, DecodesEachInput) {
 // A key code and a character with the same number are different inputs: KEY_DOWN is 0402, which as a
 // character is U+0102 (not in the code page).
 TEST(CursesKeysTest, KeyCodeAndCharacterOfTheSameNumberDiffer) {
-  EXPECT_EQ(decode_curses_input({true, KEY_DOWN}), Scan(80));
+  EXPECT_EQ(decode_curses_input({true, KEY_DOWN}), scan(80));
   EXPECT_EQ(decode_curses_input({false, KEY_DOWN}), std::nullopt);
 }
 

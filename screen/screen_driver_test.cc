@@ -111,8 +111,8 @@ TEST_F(DriverTest, CurrentFileLineShowsNameAndCounts) {
 
 TEST_F(DriverTest, FatalErrorScreenThenEndPrompt) {
   std::vector<Value> values = {int16_t{133}, 1234.0f};
-  show({"[M2301KLB]* * FATAL ERROR:[S08]*** [H]SEE MANUAL FOR EXPLANATION[L] ***[R]* * LINE "
-        "NUMBER:[H]<N231803O241806!"},
+  show({"[M2301KLB]* * FATAL ERROR:[S08]*** [H]SEE MANUAL FOR EXPLANATION[L] ***[R]* * LINE NUMBER:[H]"
+        "<N231803O241806!"},
        values);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(terminal.bells(), 1);

@@ -6,9 +6,6 @@ namespace rd {
 
 namespace {
 
-constexpr int kBelowScreen = kScreenRows + 1;
-constexpr int kPastRowEnd = kScreenColumns + 1;
-
 int decimal_digit(char c) { return (c >= '0' && c <= '9') ? c - '0' : -1; }
 
 int hex_digit(char c) {

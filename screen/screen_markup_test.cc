@@ -108,8 +108,8 @@ const MarkupCase kMarkupCases[] = {
      1,
      0},
     {"message of three rows with a bell",
-     {"[M0701KRLB]** [H]File is full [L]- To continue addition you can:[RRS09]- Delete unused records[RS09]- "
-      "Create a larger file and copy this data into it<>"},
+     {"[M0701KRLB]** [H]File is full [L]- To continue addition you can:[RRS09]- Delete unused records"
+      "[RS09]- Create a larger file and copy this data into it<>"},
      {{6, full_row()},
       {7, std::string(80, ' ')},
       {8, blank_row_after("** File is full - To continue addition you can:")},

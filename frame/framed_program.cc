@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <exception>
+#include <utility>
 
 #include "frame/file_exists.h"
 #include "host/raised_error.h"
@@ -22,25 +23,35 @@ bool refused_in_name(unsigned char c) {
   return c < 32 || c == 127 || kRefused.find(static_cast<char>(c)) != std::string::npos;
 }
 
+// A RaisedError keeps its detail in its message, "error N: detail", or "error N" when it has none.
+std::string detail_of(const RaisedError& error) {
+  const std::string message = error.what();
+  const std::string prefix = "error " + std::to_string(error.number());
+  if (message == prefix) return "";
+  if (message.rfind(prefix + ": ", 0) == 0) return message.substr(prefix.size() + 2);
+  return message;
+}
+
 }  // namespace
 
 std::optional<std::string> FramedProgram::run() {
   try {
     return run_program();
   } catch (const RaisedError& error) {
-    show_fatal_error(error.number());
+    trap(error.number(), detail_of(error));
   } catch (const TerminalClosed&) {
     throw;  // the keyboard is gone: nothing can be shown or answered
-  } catch (const std::bad_alloc&) {
-    show_fatal_error(kOutOfMemory);
-  } catch (const std::exception&) {
-    show_fatal_error(kInternalError);
+  } catch (const std::bad_alloc& error) {
+    trap(kOutOfMemory, error.what());
+  } catch (const std::exception& error) {
+    trap(kInternalError, error.what());
   }
-  context_.fatal_error = true;
   return std::nullopt;
 }
 
-void FramedProgram::show_fatal_error(int16_t number) {
+void FramedProgram::trap(int16_t number, std::string detail) {
+  // Kept before the screen is shown, so that it survives a further error there.
+  context_.fatal_error = FatalError{number, location_, std::move(detail)};
   HandoverBlock& b = block();
   try {
     int16_t error_number = number;

@@ -30,6 +30,7 @@ class FramedProgram : public Program {
  public:
   /// Runs the program under its error trap: an error that no routine handles shows the fatal-error screen
   /// with the error number and the location of the failing step, waits for RETURN and carries out End.
+  /// The number, the location and the error's detail are kept in the context's `fatal_error`.
   std::optional<std::string> run() final;
 
  protected:
@@ -68,7 +69,7 @@ class FramedProgram : public Program {
   ProgramContext& context() { return context_; }
 
  private:
-  void show_fatal_error(int16_t number);
+  void trap(int16_t number, std::string detail);
 
   ProgramContext& context_;
   int32_t location_ = 0;

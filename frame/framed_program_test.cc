@@ -44,7 +44,7 @@ class FramedProgramTest : public ::testing::Test {
   }
 
   SystemHarness system;
-  bool fatal_error = false;
+  std::optional<FatalError> fatal_error;
 };
 
 TEST_F(FramedProgramTest, ErrorTrapShowsNumberAndLocationThenEnds) {
@@ -85,6 +85,63 @@ TEST_F(FramedProgramTest, UnexpectedFailureAlsoReachesTheErrorTrap) {
   const VirtualScreen& shown = system.terminal().screens_at_waits().at(0);
   EXPECT_EQ(shown.row_text(23).substr(17, 3), " 51");
   EXPECT_EQ(shown.row_text(24).substr(17, 6), "    77");
+}
+
+// What the error trap keeps besides the screen: the number, the location and the detail the error
+// carried, which the screen has no room for.
+struct TrappedCase {
+  const char* what;
+  std::function<void()> raise;
+  FatalError kept;
+};
+
+class ErrorTrapKeepsTest : public FramedProgramTest, public ::testing::WithParamInterface<TrappedCase> {
+ protected:
+  static std::string padded(std::string row) {
+    row.resize(kScreenColumns, ' ');
+    return row;
+  }
+};
+
+TEST_P(ErrorTrapKeepsTest, NumberLocationAndDetail) {
+  system.type("{RET}");
+  run([](ProbeProgram& program) {
+    program.at(2000);
+    GetParam().raise();
+  });
+  ASSERT_TRUE(fatal_error.has_value()) << GetParam().what;
+  EXPECT_EQ(fatal_error->number, GetParam().kept.number) << GetParam().what;
+  EXPECT_EQ(fatal_error->location, GetParam().kept.location) << GetParam().what;
+  EXPECT_EQ(fatal_error->detail, GetParam().kept.detail) << GetParam().what;
+  // The screen shows the number and the location only, whatever the detail.
+  const VirtualScreen& shown = system.terminal().screens_at_waits().at(0);
+  std::string number = std::to_string(GetParam().kept.number);
+  number.insert(0, 3 - number.size(), ' ');
+  EXPECT_EQ(shown.row_text(23),
+            padded(std::string("* * FATAL ERROR: ") + number + "    *** SEE MANUAL FOR EXPLANATION ***"))
+      << GetParam().what;
+  EXPECT_EQ(shown.row_text(24), padded("* * LINE NUMBER:   2000    PRESS 'RETURN' TO END"))
+      << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ErrorTrapKeepsTest,
+    ::testing::Values(
+        TrappedCase{"detail",
+                    [] { throw RaisedError(142, "data header: high_record 9"); },
+                    {142, 2000, "data header: high_record 9"}},
+        TrappedCase{"no detail", [] { throw RaisedError(133); }, {133, 2000, ""}},
+        // A detail that itself starts like an error message is kept whole.
+        TrappedCase{"detail naming a number",
+                    [] { throw RaisedError(57, "error 3 of 4"); },
+                    {57, 2000, "error 3 of 4"}},
+        TrappedCase{"unexpected failure", [] { throw std::out_of_range("index"); }, {51, 2000, "index"}},
+        TrappedCase{"out of memory", [] { throw std::bad_alloc(); }, {7, 2000, std::bad_alloc().what()}}));
+
+TEST_F(FramedProgramTest, ProgramThatEndsNormallyKeepsNoFatalError) {
+  auto next = run([](ProbeProgram& program) { program.at(10); });
+  EXPECT_EQ(next, "NEXT");
+  EXPECT_FALSE(fatal_error.has_value());
 }
 
 TEST_F(FramedProgramTest, FileExistsTest) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
+#include "frame/fatal_error.h"
 #include "handover/handover_block.h"
 #include "host/disk_services.h"
 #include "host/file_system.h"
@@ -32,7 +34,8 @@ struct Resident {
 struct ProgramContext {
   HandoverBlock& block;
   Resident& resident;
-  bool fatal_error = false;  // set by the error trap, so that the run can end with a failure exit status
+  // Set by the error trap, so that the run can end with a failure exit status and tell what went wrong.
+  std::optional<FatalError> fatal_error = std::nullopt;
 };
 
 }  // namespace rd

@@ -11,6 +11,7 @@
 #include "host/file_system.h"
 #include "host/printer.h"
 #include "index/btree_keyed_access.h"
+#include "rdstart/fatal_error_line.h"
 #include "rdstart/program_catalog.h"
 #include "screen/curses_terminal.h"
 #include "screen/screen_driver.h"
@@ -74,14 +75,17 @@ int main(int argc, char** argv) {
     resident.installed_help = exe.parent_path().parent_path() / "share" / "roster-desk" / "RD.HLP";
   rd::HandoverBlock block;
 
-  rd::RunEnd end = rd::RunEnd::kEnded;
+  rd::RunResult result;
   try {
-    end = rd::run_system(rd::make_program, block, resident);
+    result = rd::run_system(rd::make_program, block, resident);
   } catch (const rd::TerminalClosed& closed) {
     terminal.shutdown();
     std::fprintf(stderr, "rdstart: %s\n", closed.what());
     return 1;
   }
   terminal.shutdown();
-  return end == rd::RunEnd::kEnded ? 0 : 1;
+  // The fatal-error screen has no room for the error's detail; it goes to standard error once the
+  // terminal is back in the shell's hands, where it stays readable.
+  if (result.fatal_error) std::fprintf(stderr, "%s\n", rd::fatal_error_line(*result.fatal_error).c_str());
+  return result.end == rd::RunEnd::kEnded ? 0 : 1;
 }

@@ -8,12 +8,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <thread>
 
+#include "host/drive_map.h"
+#include "host/file_system.h"
 #include "testing/temporary_directory_harness.h"
+#include "testing/test_list.h"
 
 namespace rd {
 namespace {
@@ -87,8 +92,11 @@ bool shows_menu(const std::string& screen) {
 // shell traps SIGINT so that Ctrl-C ends only rdstart (the trap is not inherited by rdstart).
 class RdstartSession {
  public:
-  RdstartSession(const std::string& binary, int columns, int rows)
+  /// `prepare` puts files into the directory before rdstart starts there.
+  RdstartSession(const std::string& binary, int columns, int rows,
+                 const std::function<void(const std::filesystem::path&)>& prepare = {})
       : socket_("rdstart-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_started_)) {
+    if (prepare) prepare(directory_.path());
     std::string command = "trap : INT; " + shell_quote(binary) + "; echo EXIT=$?; exec sh";
     int status = -1;
     run(tmux() + " new-session -d -s rd -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
@@ -223,6 +231,42 @@ TEST_F(RdstartTmuxTest, TooSmallTerminalAsksForALargerOneUntilResized) {
   EXPECT_EQ(session.screen().find("EXIT="), std::string::npos) << screen;
 
   end_and_check_terminal_given_back(session);
+}
+
+// A fatal error: the screen shows the number and the location; once the terminal is given back rdstart
+// writes the error's detail to standard error, where it stays on the terminal after the run.
+TEST_F(RdstartTmuxTest, FatalErrorDetailIsWrittenAfterTheTerminalIsGivenBack) {
+  RdstartSession session(binary_, 80, 24, [](const std::filesystem::path& directory) {
+    DriveMap drives(directory);
+    FileSystem files(drives);
+    ListSpec spec;
+    spec.reserved = 5;  // capacity 7
+    TestList(drives, files, spec).create();
+    std::fstream data(directory / "MEMBERS.DAT", std::ios::in | std::ios::out | std::ios::binary);
+    data.seekp(3);  // high_record, bytes 4-5: beyond the capacity
+    data.put(9).put(0);
+  });
+  ASSERT_TRUE(session.started());
+  std::string screen;
+  ASSERT_TRUE(session.wait_for(shows_menu, screen)) << screen;
+  session.type("SF");
+  session.keys({"Enter"});
+  session.type("MEMBERS");
+  session.keys({"Enter"});
+  ASSERT_TRUE(session.wait_for(
+      [](const std::string& s) { return s.find("PRESS 'RETURN' TO END") != std::string::npos; }, screen))
+      << screen;
+  EXPECT_NE(screen.find("* * FATAL ERROR: 142"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("high_record"), std::string::npos) << "the screen shows no detail\n" << screen;
+
+  session.keys({"Enter"});
+  ASSERT_TRUE(
+      session.wait_for([](const std::string& s) { return s.find("EXIT=") != std::string::npos; }, screen))
+      << screen;
+  EXPECT_TRUE(has_line(screen, "rdstart: error 142 at 1040: data header: high_record 9")) << screen;
+  EXPECT_TRUE(has_line(screen, "EXIT=1")) << screen;
+  EXPECT_EQ(screen.find("FATAL ERROR"), std::string::npos) << screen;
+  check_shell_reads_a_command(session);
 }
 
 }  // namespace

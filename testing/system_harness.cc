@@ -50,7 +50,10 @@ RunEnd SystemHarness::run_programs(std::string_view start) {
     if (name == program_name::kStart && tables_) return std::make_unique<StartupProgram>(context, *tables_);
     return make_program(name, context);
   };
-  return run_system(factory, block_, modules, start);
+  fatal_error_.reset();
+  RunResult result = run_system(factory, block_, modules, start);
+  fatal_error_ = result.fatal_error;
+  return result.end;
 }
 
 void SystemHarness::start_up() {

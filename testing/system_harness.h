@@ -58,6 +58,8 @@ class SystemHarness {
   DriveMap& drives() { return drives_; }
   HandoverBlock& block() { return block_; }
   const std::filesystem::path& drive_c() const { return drive_c_; }
+  /// What the error trap caught when the last run ended with a fatal error; none otherwise.
+  const std::optional<FatalError>& fatal_error() const { return fatal_error_; }
   /// The programs in the order control passed to them.
   const std::vector<std::string>& programs_run() const { return programs_run_; }
 
@@ -85,6 +87,7 @@ class SystemHarness {
   std::optional<StartupTables> tables_;
   std::filesystem::path installed_help_;
   std::vector<std::string> programs_run_;
+  std::optional<FatalError> fatal_error_;
 };
 
 }  // namespace rd

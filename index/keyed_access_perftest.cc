@@ -1,11 +1,15 @@
 // Times the keyed-access module on a full-size list: 32,765 random 23-byte keys inserted, found, read
 // in key order and deleted, each phase reported as operations per second, with the index file's size.
+// The index file is written through the host's page cache and never synced to the disk, so the figures
+// are those of the module and the file layer, not of the disk. Each run works in a fresh temporary
+// directory of its own.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -13,6 +17,7 @@
 
 #include "host/drive_map.h"
 #include "index/btree_keyed_access.h"
+#include "testing/temporary_directory_harness.h"
 
 namespace rd {
 namespace {
@@ -25,7 +30,7 @@ struct Entry {
   int16_t record;
 };
 
-std::vector<Entry> RandomEntries() {
+std::vector<Entry> random_entries() {
   std::mt19937 random(32765);
   std::vector<Entry> entries;
   for (int i = 0; i < kRecords; ++i) {
@@ -36,18 +41,19 @@ std::vector<Entry> RandomEntries() {
   return entries;
 }
 
-void Check(int16_t status, int16_t accepted, const char* what) {
+void check(int16_t status, int16_t accepted, const char* what) {
   if (status > accepted) {
     std::fprintf(stderr, "%s: status %d\n", what, status);
     std::exit(1);
   }
 }
 
-void BM_FullListPhases(benchmark::State& state) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "rd-keyed-perftest";
-  std::filesystem::create_directories(dir);
+void keyed_access_full_list(benchmark::State& state) {
+  state.SetLabel("page cache, no fsync: 32,765 keys of 23 bytes inserted, found, scanned, deleted");
+  const TemporaryDirectory directory;
+  const std::filesystem::path& dir = directory.path();
   DriveMap drives(dir);
-  const std::vector<Entry> entries = RandomEntries();
+  const std::vector<Entry> entries = random_entries();
   std::vector<Entry> shuffled = entries;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
   using Clock = std::chrono::steady_clock;
@@ -58,14 +64,14 @@ void BM_FullListPhases(benchmark::State& state) {
     int16_t status;
     access.InitKeyedAccess(status, 10);
     access.CreateIndex(status, "PERF.KY1", kKeyLength, 9113);  // the planned size for 32,765 records
-    Check(status, 0, "CreateIndex");
+    check(status, 0, "CreateIndex");
     access.OpenIndex(status, "PERF.KY1", 1);
-    Check(status, 0, "OpenIndex");
+    check(status, 0, "OpenIndex");
 
     auto start = Clock::now();
     for (const Entry& e : entries) {
       access.InsertKey(status, 1, e.record, e.key);
-      Check(status, 102, "InsertKey");
+      check(status, 102, "InsertKey");
     }
     auto end = Clock::now();
     insert_s += std::chrono::duration<double>(end - start).count();
@@ -76,7 +82,7 @@ void BM_FullListPhases(benchmark::State& state) {
       int16_t record = 0;
       std::string key = e.key;
       access.FindKey(status, 1, record, key);
-      Check(status, 0, "FindKey");
+      check(status, 0, "FindKey");
     }
     end = Clock::now();
     find_s += std::chrono::duration<double>(end - start).count();
@@ -94,7 +100,7 @@ void BM_FullListPhases(benchmark::State& state) {
     start = Clock::now();
     for (const Entry& e : shuffled) {
       access.DeleteKey(status, 1, e.record, e.key);
-      Check(status, 0, "DeleteKey");
+      check(status, 0, "DeleteKey");
     }
     end = Clock::now();
     delete_s += std::chrono::duration<double>(end - start).count();
@@ -106,9 +112,8 @@ void BM_FullListPhases(benchmark::State& state) {
   state.counters["scan_steps_per_s"] = kRecords * runs / scan_s;
   state.counters["deletes_per_s"] = kRecords * runs / delete_s;
   state.counters["file_bytes"] = static_cast<double>(file_size);
-  std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_FullListPhases)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(keyed_access_full_list)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace rd

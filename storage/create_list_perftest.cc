@@ -1,8 +1,9 @@
 // Creating the data file of the largest list: 32,765 reserved records of 512 bytes (16 MB), header
 // and assumed values record included, as Define File does once "Reserving file space..." is shown.
+// The file is written through the host's page cache and never synced to the disk. Each run works in a
+// fresh temporary directory of its own.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -10,15 +11,15 @@
 #include "host/drive_map.h"
 #include "host/file_system.h"
 #include "storage/data_file.h"
+#include "testing/temporary_directory_harness.h"
 
 namespace rd {
 namespace {
 
-void BM_CreateLargestDataFile(benchmark::State& state) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("rd_create_list_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  DriveMap drives(dir);
+void create_largest_data_file(benchmark::State& state) {
+  state.SetLabel("page cache, no fsync: data file of 32,765 records of 512 bytes written out");
+  const TemporaryDirectory directory;
+  DriveMap drives(directory.path());
   FileSystem fs(drives);
 
   HandoverBlock block;
@@ -30,9 +31,8 @@ void BM_CreateLargestDataFile(benchmark::State& state) {
 
   for (auto _ : state) CreateDataFile(fs, block, kMaxReserved);
   state.SetBytesProcessed(state.iterations() * int64_t{kMaxCapacity} * 512);
-  std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_CreateLargestDataFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(create_largest_data_file)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rd

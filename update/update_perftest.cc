@@ -1,6 +1,8 @@
 // Times what Update File does to a full-size list: 32,765 records added as an accepted addition adds
 // them (allocate, write the record, file it in each of three indexes, the header written each time), then
-// each looked up by its primary key and read. Reported as records per second.
+// each looked up by its primary key and read. Reported as records per second. The list's files are
+// written through the host's page cache and never synced to the disk. Each run works in a fresh
+// temporary directory of its own.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -21,6 +24,7 @@
 #include "storage/file_definition.h"
 #include "storage/library_file.h"
 #include "storage/list_names.h"
+#include "testing/temporary_directory_harness.h"
 
 namespace rd {
 namespace {
@@ -30,30 +34,29 @@ constexpr int kRecords = kMaxReserved;  // 32,765: the largest list
 constexpr int kLengths[] = {20, 15, 15, 25};
 constexpr int kIndexItems[] = {1, 3, 2};
 
-void Check(int16_t status, int16_t accepted, const char* what) {
+void check(int16_t status, int16_t accepted, const char* what) {
   if (status > accepted) {
     std::fprintf(stderr, "%s: status %d\n", what, status);
     std::exit(1);
   }
 }
 
-std::string RandomText(std::mt19937& random, int length) {
+std::string random_text(std::mt19937& random, int length) {
   std::string text(length, ' ');
   for (char& c : text) c = static_cast<char>('A' + random() % 26);
   return text;
 }
 
-void BM_AddAndLookUpFullList(benchmark::State& state) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "rd-update-perftest";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  DriveMap drives(dir);
+void add_and_look_up_full_list(benchmark::State& state) {
+  state.SetLabel("page cache, no fsync: 32,765 records added to 3 indexes, then each looked up");
+  const TemporaryDirectory directory;
+  DriveMap drives(directory.path());
   FileSystem files(drives);
 
   std::mt19937 random(2024);
   std::vector<std::array<std::string, 4>> members(kRecords);
   for (auto& member : members) {
-    for (int i = 0; i < 4; ++i) member[i] = RandomText(random, kLengths[i]);
+    for (int i = 0; i < 4; ++i) member[i] = random_text(random, kLengths[i]);
   }
   std::vector<int> order(kRecords);
   for (int i = 0; i < kRecords; ++i) order[i] = i;
@@ -86,9 +89,9 @@ void BM_AddAndLookUpFullList(benchmark::State& state) {
       const std::string name = list_file_name("PERF", index_file_kind(j));
       access.CreateIndex(status, name, static_cast<int16_t>(std::min(kLengths[kIndexItems[j - 1] - 1], 23)),
                          9113);
-      Check(status, 0, "CreateIndex");
+      check(status, 0, "CreateIndex");
       access.OpenIndex(status, name, j);
-      Check(status, 0, "OpenIndex");
+      check(status, 0, "OpenIndex");
     }
     DataFile data = OpenDataFile(files, block);
 
@@ -102,7 +105,7 @@ void BM_AddAndLookUpFullList(benchmark::State& state) {
       for (int16_t j = 1; j <= 3; ++j) {
         const int item = kIndexItems[j - 1];
         access.InsertKey(status, j, number, member[item - 1].substr(0, 23));
-        Check(status, 102, "InsertKey");
+        check(status, 102, "InsertKey");
       }
     }
     add_s += std::chrono::duration<double>(Clock::now() - start).count();
@@ -112,7 +115,7 @@ void BM_AddAndLookUpFullList(benchmark::State& state) {
       int16_t record = 0;
       std::string key = members[i][0];
       access.FindKey(status, 1, record, key);
-      Check(status, 0, "FindKey");
+      check(status, 0, "FindKey");
       if (data.ReadRecord(record).values[1] != members[i][0]) std::exit(1);
     }
     find_s += std::chrono::duration<double>(Clock::now() - start).count();
@@ -121,9 +124,8 @@ void BM_AddAndLookUpFullList(benchmark::State& state) {
   const double runs = static_cast<double>(state.iterations());
   state.counters["adds_per_s"] = kRecords * runs / add_s;
   state.counters["lookups_per_s"] = kRecords * runs / find_s;
-  std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_AddAndLookUpFullList)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(add_and_look_up_full_list)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace rd

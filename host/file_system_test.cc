@@ -1,5 +1,3 @@
-#include "host/file_system.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/file_io.h"
+#include "host/host_file_system.h"
 #include "host/raised_error.h"
 #include "testing/temporary_directory_harness.h"
 
@@ -33,7 +33,7 @@ class FileSystemTest : public testing::Test {
 
   TemporaryDirectory temp_;
   DriveMap drives_;
-  FileSystem files_;
+  HostFileSystem files_;
 };
 
 // The number a call raises, or 0 when it raises none.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/drive_map.h"
+#include "host/host_file_system.h"
 #include "index/btree_keyed_access.h"
 
 namespace rd {
@@ -25,7 +26,7 @@ struct Entry {
   int16_t record;
 };
 
-std::vector<Entry> RandomEntries() {
+std::vector<Entry> random_entries() {
   std::mt19937 random(32765);
   std::vector<Entry> entries;
   for (int i = 0; i < kRecords; ++i) {
@@ -36,7 +37,7 @@ std::vector<Entry> RandomEntries() {
   return entries;
 }
 
-void Check(int16_t status, int16_t accepted, const char* what) {
+void check_status(int16_t status, int16_t accepted, const char* what) {
   if (status > accepted) {
     std::fprintf(stderr, "%s: status %d\n", what, status);
     std::exit(1);
@@ -47,25 +48,26 @@ void BM_FullListPhases(benchmark::State& state) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "rd-keyed-perftest";
   std::filesystem::create_directories(dir);
   DriveMap drives(dir);
-  const std::vector<Entry> entries = RandomEntries();
+  HostFileSystem files(drives);
+  const std::vector<Entry> entries = random_entries();
   std::vector<Entry> shuffled = entries;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
   using Clock = std::chrono::steady_clock;
   double insert_s = 0, find_s = 0, scan_s = 0, delete_s = 0;
   uintmax_t file_size = 0;
   for (auto _ : state) {
-    BTreeKeyedAccess access(drives);
+    BTreeKeyedAccess access(files);
     int16_t status;
     access.InitKeyedAccess(status, 10);
     access.CreateIndex(status, "PERF.KY1", kKeyLength, 9113);  // the planned size for 32,765 records
-    Check(status, 0, "CreateIndex");
+    check_status(status, 0, "CreateIndex");
     access.OpenIndex(status, "PERF.KY1", 1);
-    Check(status, 0, "OpenIndex");
+    check_status(status, 0, "OpenIndex");
 
     auto start = Clock::now();
     for (const Entry& e : entries) {
       access.InsertKey(status, 1, e.record, e.key);
-      Check(status, 102, "InsertKey");
+      check_status(status, 102, "InsertKey");
     }
     auto end = Clock::now();
     insert_s += std::chrono::duration<double>(end - start).count();
@@ -76,7 +78,7 @@ void BM_FullListPhases(benchmark::State& state) {
       int16_t record = 0;
       std::string key = e.key;
       access.FindKey(status, 1, record, key);
-      Check(status, 0, "FindKey");
+      check_status(status, 0, "FindKey");
     }
     end = Clock::now();
     find_s += std::chrono::duration<double>(end - start).count();
@@ -94,7 +96,7 @@ void BM_FullListPhases(benchmark::State& state) {
     start = Clock::now();
     for (const Entry& e : shuffled) {
       access.DeleteKey(status, 1, e.record, e.key);
-      Check(status, 0, "DeleteKey");
+      check_status(status, 0, "DeleteKey");
     }
     end = Clock::now();
     delete_s += std::chrono::duration<double>(end - start).count();

@@ -8,7 +8,7 @@
 
 #include "handover/handover_block.h"
 #include "host/drive_map.h"
-#include "host/file_system.h"
+#include "host/host_file_system.h"
 #include "storage/data_file.h"
 
 namespace rd {
@@ -19,7 +19,7 @@ void BM_CreateLargestDataFile(benchmark::State& state) {
       std::filesystem::temp_directory_path() / ("rd_create_list_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   DriveMap drives(dir);
-  FileSystem fs(drives);
+  HostFileSystem fs(drives);
 
   HandoverBlock block;
   block.current_file = "BIGLIST";

@@ -15,7 +15,7 @@
 
 #include "handover/handover_block.h"
 #include "host/drive_map.h"
-#include "host/file_system.h"
+#include "host/host_file_system.h"
 #include "index/btree_keyed_access.h"
 #include "storage/data_file.h"
 #include "storage/file_definition.h"
@@ -48,7 +48,7 @@ void BM_AddAndLookUpFullList(benchmark::State& state) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   DriveMap drives(dir);
-  FileSystem files(drives);
+  HostFileSystem files(drives);
 
   std::mt19937 random(2024);
   std::vector<std::array<std::string, 4>> members(kRecords);
@@ -79,7 +79,7 @@ void BM_AddAndLookUpFullList(benchmark::State& state) {
     PutDefinition(definition, block);
     CreateDataFile(files, block, kRecords);
 
-    BTreeKeyedAccess access(drives);
+    BTreeKeyedAccess access(files);
     int16_t status = 0;
     access.InitKeyedAccess(status, 10);
     for (int16_t j = 1; j <= 3; ++j) {

@@ -35,7 +35,7 @@ class FaultyFileSystem : public FileSystem {
     Fault fault = Fault::kDiskFull;
     // Only calls on this file: a DOS name, or the absolute host path of a file opened by its host path.
     // Empty: calls on any file.
-    std::string file;
+    std::string file = {};
     bool persists = false;  // every such call after it fails too, as on a disk that stays full
   };
   /// One change in the journal: the whole bytes of `file` just after it, none when the file is gone.

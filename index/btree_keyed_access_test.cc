@@ -11,7 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -20,6 +22,7 @@
 
 #include "host/host_file_system.h"
 #include "index/index_file_format.h"
+#include "testing/faulty_file_system.h"
 #include "testing/temporary_directory_harness.h"
 
 namespace rd {
@@ -41,10 +44,11 @@ void put32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// Drive C in a temporary directory and an initialised module, with calls that return their status.
+// Drive C in a temporary directory and an initialised module, with calls that return their status. The
+// module reaches its files through a file system that fails calls on request.
 class KeyedAccessTest : public testing::Test {
  public:
-  KeyedAccessTest() : drives_(temp_.path()), files_(drives_), access_(files_) {
+  KeyedAccessTest() : drives_(temp_.path()), host_files_(drives_), files_(host_files_), access_(files_) {
     int16_t status = -1;
     access_.InitKeyedAccess(status, 10);
     EXPECT_EQ(status, kOk);
@@ -110,7 +114,8 @@ class KeyedAccessTest : public testing::Test {
 
   TemporaryDirectory temp_;
   DriveMap drives_;
-  HostFileSystem files_;
+  HostFileSystem host_files_;
+  FaultyFileSystem files_;  // passes every call on unless a test asks it to fail one
   BTreeKeyedAccess access_;
 };
 
@@ -551,6 +556,162 @@ TEST_F(KeyedAccessTest, FullDiskGives108AndLeavesTheFileIntact) {
   EXPECT_EQ(access_.tree(1)->header().entry_count, static_cast<uint32_t>(added));
   EXPECT_EQ(insert(std::string(23, 'Z'), 1), kOk);  // with room again the split goes through
   EXPECT_EQ(check_tree(), "");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Failures of the file system.
+
+using Call = FaultyFileSystem::Call;
+using Fault = FaultyFileSystem::Fault;
+
+// An index whose only leaf is full, so that the next insert splits it: new pages, a new root, and the
+// file grown beyond the room reserved at its creation.
+class FailedWriteTest : public KeyedAccessTest {
+ protected:
+  static constexpr int kFull = leaf_capacity(23);
+
+  void SetUp() override {
+    ASSERT_EQ(create("SPLIT.KY1", 23, 20), kOk);
+    ASSERT_EQ(open("SPLIT.KY1"), kOk);
+    for (int i = 0; i < kFull; ++i) ASSERT_EQ(insert(key_of(i), static_cast<int16_t>(i + 3)), kOk);
+    ASSERT_EQ(access_.tree(1)->header().height, 1u);
+    ASSERT_EQ(close(), kOk);
+    full_ = read_bytes(host_path("SPLIT.KY1"));
+  }
+
+  static std::string key_of(int i) {
+    char key[24];
+    std::snprintf(key, sizeof key, "%023d", i * 10);
+    return key;
+  }
+  // The file as SetUp left it, opened under index number 1.
+  void open_full() {
+    write_bytes(host_path("SPLIT.KY1"), full_);
+    ASSERT_EQ(open("SPLIT.KY1"), kOk);
+  }
+  // The entries of the reopened file when it opens sound; none when it is taken as damaged (106).
+  std::optional<uint32_t> entries_on_reopen() {
+    close();
+    const int16_t status = open("SPLIT.KY1");
+    EXPECT_TRUE(status == kOk || status == kDamagedPage) << status;
+    if (status != kOk) return std::nullopt;
+    EXPECT_EQ(check_tree(), "");
+    return access_.tree(1)->header().entry_count;
+  }
+
+  std::vector<uint8_t> full_;
+};
+
+TEST_F(FailedWriteTest, AnyWriteOfAChangeThatFailsGivesItsStatusAndNeverASilentlyWrongTree) {
+  open_full();
+  const int before = files_.calls(Call::kWrite, "SPLIT.KY1");
+  ASSERT_EQ(insert(key_of(kFull), 1), kOk);
+  const int writes = files_.calls(Call::kWrite, "SPLIT.KY1") - before;
+  ASSERT_GE(writes, 5);  // the header, three pages (two leaves and the new root), the header again
+
+  struct FaultCase {
+    Fault fault;
+    int16_t status;
+    bool lands;  // whether part of the failed write reaches the file
+  };
+  const FaultCase kFaults[] = {
+      {Fault::kDiskFull, kDiskFull, false},
+      {Fault::kDeviceError, kIoError, false},
+      {Fault::kShortWrite, kDiskFull, true},
+      {Fault::kNothingWritten, kDiskFull, false},
+  };
+  for (const FaultCase& c : kFaults) {
+    for (int k = 1; k <= writes; ++k) {
+      SCOPED_TRACE("fault " + std::to_string(static_cast<int>(c.fault)) + " at write " + std::to_string(k));
+      open_full();
+      files_.fail({.call = Call::kWrite, .nth = k, .fault = c.fault, .file = "SPLIT.KY1"});
+      EXPECT_EQ(insert(key_of(kFull), 1), c.status);
+      int16_t record = 0;
+      std::string key;
+      EXPECT_EQ(next(record, key), c.status);  // the tree answers every call with the failure
+      const std::optional<uint32_t> entries = entries_on_reopen();
+      if (k == 1 && !c.lands) {
+        EXPECT_EQ(entries, std::optional<uint32_t>(kFull)) << "nothing was written: the file is as it was";
+      } else if (entries) {
+        EXPECT_TRUE(*entries == kFull || *entries == kFull + 1u) << *entries;
+      }
+    }
+  }
+}
+
+TEST_F(FailedWriteTest, TheFileAsAfterAnyWriteIsTheOldTreeTheNewOneOrDamage) {
+  open_full();
+  files_.start_journal();
+  ASSERT_EQ(insert(key_of(kFull), 1), kOk);  // splits the leaf
+  ASSERT_EQ(erase(key_of(0), 3), kOk);       // takes one entry out again
+  const int writes = files_.journal_writes();
+  int damaged = 0;
+  for (int k = 0; k <= writes; ++k) {
+    SCOPED_TRACE("after write " + std::to_string(k));
+    close();
+    files_.restore_after_write(k);
+    const std::optional<uint32_t> entries = entries_on_reopen();
+    if (k == 0 || k == writes) {
+      EXPECT_EQ(entries, std::optional<uint32_t>(kFull));
+    } else if (entries) {
+      EXPECT_TRUE(*entries == kFull || *entries == kFull + 1u) << *entries;
+    } else {
+      ++damaged;
+    }
+  }
+  EXPECT_GT(damaged, 0) << "a change cut off halfway is marked as damage";
+}
+
+TEST_F(FailedWriteTest, AFullDiskWhenTheFileMustGrowLeavesItUnchanged) {
+  open_full();
+  files_.fail({.call = Call::kReserve, .fault = Fault::kDiskFull});
+  EXPECT_EQ(insert(key_of(kFull), 1), kDiskFull);
+  EXPECT_EQ(read_bytes(host_path("SPLIT.KY1")), full_);
+  EXPECT_EQ(insert(key_of(kFull), 1), kOk);  // with room again the split goes through
+  EXPECT_EQ(check_tree(), "");
+}
+
+TEST_F(KeyedAccessTest, FailuresOfTheFileSystemGiveTheirStatuses) {
+  ASSERT_EQ(create("TWO.KY1", 10, 63), kOk);
+  ASSERT_EQ(open("TWO.KY1"), kOk);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(insert("KEY" + std::to_string(1000000 + i), 3), kOk);
+  ASSERT_EQ(access_.tree(1)->header().height, 2u);  // a root above the leaves
+  ASSERT_EQ(close(), kOk);
+
+  struct FailureCase {
+    const char* what;
+    Call call;
+    int nth;  // the call of its kind that fails
+    Fault fault;
+    std::function<int16_t()> make;
+    int16_t status;
+  };
+  int16_t record = 0;
+  std::string key;
+  auto create_new = [&] { return create("NEW.KY1", 5); };
+  auto open_two = [&] { return open("TWO.KY1"); };
+  auto open_then_next = [&] {
+    EXPECT_EQ(open("TWO.KY1"), kOk);  // reads the header and the root
+    return next(record, key);         // reads a leaf
+  };
+  const FailureCase kCases[] = {
+      {"create: the open", Call::kOpen, 1, Fault::kDeviceError, create_new, kIoError},
+      {"create: the open, disk full", Call::kOpen, 1, Fault::kDiskFull, create_new, kDiskFull},
+      {"create: no room", Call::kReserve, 1, Fault::kDiskFull, create_new, kDiskFull},
+      {"create: the first page", Call::kWrite, 1, Fault::kDeviceError, create_new, kIoError},
+      {"create: the header", Call::kWrite, 2, Fault::kNothingWritten, create_new, kDiskFull},
+      {"open: the open", Call::kOpen, 1, Fault::kDeviceError, open_two, kIoError},
+      {"open: the header read", Call::kRead, 1, Fault::kDeviceError, open_two, kIoError},
+      {"open: the root read", Call::kRead, 2, Fault::kDeviceError, open_two, kIoError},
+      {"next: a leaf read", Call::kRead, 3, Fault::kDeviceError, open_then_next, kIoError},
+  };
+  for (const FailureCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    files_.fail({.call = c.call, .nth = c.nth, .fault = c.fault});
+    EXPECT_EQ(c.make(), c.status);
+    EXPECT_FALSE(std::filesystem::exists(host_path("NEW.KY1")));  // a file that could not be set up goes
+    close();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------

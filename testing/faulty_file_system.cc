@@ -3,13 +3,15 @@
 #include <cassert>
 #include <cerrno>
 #include <fstream>
-#include <utility>
 
 #include "host/file_io.h"
 
 namespace rd {
 
 namespace {
+
+// How often a write that takes nothing is asked again before the fake gives up on the loop.
+constexpr int kPatience = 100;
 
 int errno_of(FaultyFileSystem::Fault fault) {
   return fault == FaultyFileSystem::Fault::kDeviceError ? EIO : ENOSPC;
@@ -39,16 +41,17 @@ class FaultyByteFile : public ByteFile {
   void write_at(uint64_t offset, std::span<const uint8_t> bytes) override {
     const std::optional<Fault> fault = owner_.count(Call::kWrite, file_);
     owner_.before_change(file_);
-    bool first_call = true;
+    int host_calls = 0;
     const HostWrite host_write = [&](const uint8_t* from, size_t size, uint64_t at) -> ssize_t {
-      const bool first = std::exchange(first_call, false);
+      const bool first = ++host_calls == 1;
       if (!fault) {
         real_->write_at(at, std::span(from, size));
         return static_cast<ssize_t>(size);
       }
       switch (*fault) {
         case Fault::kNothingWritten:
-          return 0;
+          if (host_calls <= kPatience) return 0;
+          break;
         case Fault::kShortWrite:
           if (first) {
             real_->write_at(at, std::span(from, size / 2));
@@ -59,7 +62,7 @@ class FaultyByteFile : public ByteFile {
         case Fault::kDeviceError:
           break;
       }
-      errno = errno_of(*fault);
+      errno = *fault == Fault::kNothingWritten ? EIO : errno_of(*fault);
       return -1;
     };
     int error;

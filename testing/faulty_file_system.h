@@ -26,7 +26,9 @@ class FaultyFileSystem : public FileSystem {
     kDiskFull,        // the host reports ENOSPC: error 61
     kDeviceError,     // the host reports EIO: error 57
     kShortWrite,      // writes only: the first half of the bytes land, then the disk is full
-    kNothingWritten,  // writes only: the host takes none of the bytes (its write gives 0), every time
+    kNothingWritten,  // writes only: the host takes none of the bytes (its write gives 0), every time;
+                      // a loop that asks a hundred times is then told EIO, so a test sees it fail
+                      // instead of waiting for ever
   };
   /// A call to fail.
   struct Failure {

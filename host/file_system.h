@@ -30,9 +30,9 @@ class ByteFile {
   /// Writes all of `bytes` at `offset`; writing past the end extends the file, a gap reading as zero
   /// bytes. A failure may leave part of the bytes written.
   virtual void write_at(uint64_t offset, std::span<const uint8_t> bytes) = 0;
-  /// Makes the file `size` bytes long with room for all of them taken on the disk, so that later writes
-  /// inside it cannot run out of room (where the host cannot take room ahead, the file is just extended).
-  /// On failure (61 when the disk is full) the file keeps its old size.
+  /// Makes the file at least `size` bytes long with room for all of them taken on the disk, so that later
+  /// writes inside it cannot run out of room (where the host cannot take room ahead, the file is just
+  /// extended). On failure (61 when the disk is full) the file keeps its old size.
   virtual void reserve(uint64_t size) = 0;
 };
 

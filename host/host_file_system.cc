@@ -97,6 +97,7 @@ class HostByteFile : public ByteFile {
 
   void reserve(uint64_t size) override {
     const uint64_t old_size = this->size();
+    if (size <= old_size) return;
     const int error = ::posix_fallocate(fd_, 0, static_cast<off_t>(size));
     if (error == 0) return;
     if (error == EOPNOTSUPP || error == EINVAL) {

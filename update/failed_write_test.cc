@@ -70,7 +70,7 @@ std::vector<std::filesystem::path> files_written_by_an_addition() {
   return written;
 }
 
-TEST(FailedWriteTest, EachWriteOfAnAdditionThatFailsReachesTheErrorTrapAndLeavesTheFilesBeforeIt) {
+TEST(FailedAdditionTest, EachWriteOfAnAdditionThatFailsReachesTheErrorTrapAndLeavesTheFilesBeforeIt) {
   const std::vector<std::filesystem::path> written = files_written_by_an_addition();
   // The data header and the record, then three writes to each index (a change marked, its page, the
   // header again).

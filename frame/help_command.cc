@@ -1,12 +1,8 @@
 #include "frame/help_command.h"
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 
 #include "frame/file_exists.h"
-#include "host/raised_error.h"
 
 namespace rd {
 
@@ -17,38 +13,6 @@ constexpr int32_t kHelpOpened = 70;     // the file looked for and opened, or th
 constexpr int32_t kHelpPageShown = 71;  // a page read and shown
 
 constexpr char kFormFeed = 12;
-
-// The copy of the help file installed with the program, read by its host path: lines end with CR LF
-// (a lone LF is taken too), as on the current drive.
-class InstalledHelpFile : public TextInputFile {
- public:
-  explicit InstalledHelpFile(const std::filesystem::path& path) : path_(path), in_(path, std::ios::binary) {
-    if (!in_) throw RaisedError(error_number::kPathAccess, path_.string() + ": cannot open");
-  }
-
-  std::optional<std::string> read_line() override {
-    if (at_end()) return std::nullopt;
-    std::string line;
-    std::getline(in_, line);
-    check();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-  }
-
-  bool at_end() override {
-    const bool end = in_.peek() == std::char_traits<char>::eof();
-    check();
-    return end;
-  }
-
- private:
-  void check() {
-    if (in_.bad()) throw RaisedError(error_number::kDeviceIo, path_.string() + ": read failed");
-  }
-
-  std::filesystem::path path_;
-  std::ifstream in_;
-};
 
 }  // namespace
 
@@ -74,17 +38,10 @@ void HelpCommand::carry_out() {
 
 std::unique_ptr<TextInputFile> HelpCommand::open_help_file() {
   Resident& resident = context_.resident;
-  if (file_exists(resident.files, kHelpFileName)) {
-    help_file_.reset();  // the earlier Help's handle is closed before the file is opened again
-    return resident.files.open_text_input(kHelpFileName);
-  }
-  std::error_code ignored;
-  if (!resident.installed_help.empty() &&
-      std::filesystem::is_regular_file(resident.installed_help, ignored)) {
-    help_file_.reset();
-    return std::make_unique<InstalledHelpFile>(resident.installed_help);
-  }
-  return nullptr;
+  help_file_.reset();  // the earlier Help's handle is closed before the file is opened again
+  if (file_exists(resident.files, kHelpFileName)) return resident.files.open_text_input(kHelpFileName);
+  if (resident.installed_help.empty()) return nullptr;
+  return resident.files.open_host_text_input(resident.installed_help);
 }
 
 void HelpCommand::show_page() {

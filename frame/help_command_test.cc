@@ -229,6 +229,44 @@ TEST_F(InstalledHelpTest, MissingInstalledCopyGivesTheMessage) {
   expect_back_at_menu();
 }
 
+// A help file whose open or read fails: the error trap shows the file system's number at the step.
+struct HelpFailure {
+  const char* what;
+  bool on_current_drive;  // RD.HLP on the current drive; else only the installed copy
+  FaultyFileSystem::Call call;
+  FaultyFileSystem::Fault fault;
+  const char* number;
+  const char* location;
+};
+
+class HelpFailureTest : public InstalledHelpTest, public ::testing::WithParamInterface<HelpFailure> {};
+
+TEST_P(HelpFailureTest, GoesToTheErrorTrap) {
+  const HelpFailure& c = GetParam();
+  if (c.on_current_drive) write_help({"current drive copy"});
+  const std::string file = c.on_current_drive ? "RD.HLP" : installed.string();
+  system.files().fail({.call = c.call, .fault = c.fault, .file = file});
+  system.type("?{RET}{RET}");
+  EXPECT_EQ(system.run(), RunEnd::kFatalError);
+  EXPECT_EQ(system.files().failures(), 1);
+  const VirtualScreen& shown = system.terminal().screens_at_waits().back();
+  EXPECT_EQ(shown.row_text(23).substr(0, 16), "* * FATAL ERROR:") << shown.dump();
+  EXPECT_EQ(shown.row_text(23).substr(17, 3), c.number);
+  EXPECT_EQ(shown.row_text(24).substr(17, 6), c.location);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HelpFailureTest,
+    ::testing::Values(HelpFailure{"current drive: the open", true, FaultyFileSystem::Call::kOpen,
+                                  FaultyFileSystem::Fault::kDeviceError, " 57", "    70"},
+                      HelpFailure{"current drive: a read", true, FaultyFileSystem::Call::kRead,
+                                  FaultyFileSystem::Fault::kDeviceError, " 57", "    71"},
+                      HelpFailure{"installed copy: the open", false, FaultyFileSystem::Call::kOpen,
+                                  FaultyFileSystem::Fault::kDeviceError, " 57", "    70"},
+                      HelpFailure{"installed copy: a read", false, FaultyFileSystem::Call::kRead,
+                                  FaultyFileSystem::Fault::kDeviceError, " 57", "    71"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
 TEST_F(HelpTest, AHelpFileThatCannotBeOpenedGoesToTheErrorTrap) {
   // It exists (the rename to its own name succeeds) but is no file, so the open fails.
   std::filesystem::create_directory(system.drive_c() / "RD.HLP");

@@ -95,7 +95,7 @@ class FailingKeyedAccess : public BTreeKeyedAccess {
 };
 
 TEST_F(StartupTest, KeyedAccessFailureStopsBeforeTheConfigurationIsInstalled) {
-  system.use_keyed_access(std::make_unique<FailingKeyedAccess>(system.drives()));
+  system.use_keyed_access(std::make_unique<FailingKeyedAccess>(system.files()));
   // A faulty configuration as well: had RDSTART gone on to install it, it would have said so.
   StartupTables tables = StartupTables::built_in();
   tables.configuration_lines[1] = "";

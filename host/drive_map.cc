@@ -25,7 +25,7 @@ DriveMap::DriveMap(std::filesystem::path current_directory) {
   drives_[kCurrentDrive] = std::move(current_directory);
 }
 
-DriveMap DriveMap::FromEnvironment(std::filesystem::path current_directory) {
+DriveMap DriveMap::from_environment(std::filesystem::path current_directory) {
   DriveMap drives(std::move(current_directory));
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (letter == kCurrentDrive) continue;

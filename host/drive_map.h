@@ -13,7 +13,7 @@ namespace rd {
 class DriveMap {
  public:
   explicit DriveMap(std::filesystem::path current_directory);
-  static DriveMap FromEnvironment(std::filesystem::path current_directory);
+  static DriveMap from_environment(std::filesystem::path current_directory);
 
   static constexpr char kCurrentDrive = 'C';
 

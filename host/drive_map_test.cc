@@ -116,7 +116,7 @@ TEST(DriveMapEnvironmentTest, MapsTheOtherLettersFromTheEnvironment) {
   setenv("ROSTER_DRIVE_Z", "/z", 1);
   setenv("ROSTER_DRIVE_C", "/elsewhere", 1);  // Ignored: C is where the system was started.
   setenv("ROSTER_DRIVE_D", "", 1);            // Empty: not mapped.
-  DriveMap drives = DriveMap::FromEnvironment("/start");
+  DriveMap drives = DriveMap::from_environment("/start");
   unsetenv("ROSTER_DRIVE_A");
   unsetenv("ROSTER_DRIVE_Z");
   unsetenv("ROSTER_DRIVE_C");

@@ -12,10 +12,40 @@
 
 namespace rd {
 
+/// An open file of bytes, read and written at any offset: what every other kind of file is made of, and
+/// the pages of an index file. Every write is in the file before the call returns (no buffering in the
+/// process), so a killed process loses nothing that was written. Failures raise RaisedError with the
+/// file system's numbers. A handle owns its open file and cannot be copied.
+class ByteFile {
+ public:
+  ByteFile() = default;
+  ByteFile(const ByteFile&) = delete;
+  ByteFile& operator=(const ByteFile&) = delete;
+  virtual ~ByteFile() = default;
+
+  /// The file's size in bytes now.
+  virtual uint64_t size() = 0;
+  /// Reads up to out.size() bytes from `offset`; gives the count read, fewer only where the file ends.
+  virtual size_t read_at(uint64_t offset, std::span<uint8_t> out) = 0;
+  /// Writes all of `bytes` at `offset`; writing past the end extends the file, a gap reading as zero
+  /// bytes. A failure may leave part of the bytes written.
+  virtual void write_at(uint64_t offset, std::span<const uint8_t> bytes) = 0;
+  /// Makes the file at least `size` bytes long with room for all of them taken on the disk, so that later
+  /// writes inside it cannot run out of room (where the host cannot take room ahead, the file is just
+  /// extended). On failure (61 when the disk is full) the file keeps its old size.
+  virtual void reserve(uint64_t size) = 0;
+};
+
+/// How a file is opened.
+enum class OpenMode {
+  kRead,     // an existing file, for reading only: 53 when it is not there
+  kUpdate,   // an existing file, for reading and writing: 53 when it is not there
+  kCreate,   // reading and writing; created empty when it is not there
+  kReplace,  // reading and writing; created, or emptied when it is there
+};
+
 /// A random-access file of fixed-length records numbered from 1, as the DOS file system kept them.
-/// Every write is in the file before the call returns (no buffering in the process), so a killed
-/// process loses nothing that was written. Failures raise RaisedError with the file system's numbers.
-/// A handle owns its open file and cannot be copied.
+/// Failures raise RaisedError with the file system's numbers.
 class RecordFile {
  public:
   RecordFile() = default;
@@ -59,13 +89,33 @@ class TextOutputFile {
   virtual void write_line(std::string_view line) = 0;
 };
 
-/// The DOS file system over the host's, through the drive map. Names are DOS names ("B:NAME.EXT"),
-/// passed to the host in capitals; see DriveMap::resolve for which names are refused (64, 68). A name
-/// in a directory that is not there (a mapped drive whose directory has gone) raises 76, not 53; a name
-/// that is there but is not a plain file (a directory, a device) cannot be opened: 75.
+/// The DOS file system: every byte the system keeps on a disk passes through here. Names are DOS names
+/// ("B:NAME.EXT") resolved through the drive map, which refuses some names (64, 68); a name in a
+/// directory that is not there (a mapped drive whose directory has gone) raises 76, not 53; a name that
+/// is there but is not a plain file (a directory, a device) cannot be opened: 75.
+///
+/// Abstract so tests can fail any call on purpose; the real one is HostFileSystem.
 class FileSystem {
  public:
-  explicit FileSystem(const DriveMap& drives) : drives_(drives) {}
+  FileSystem() = default;
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
+  virtual ~FileSystem() = default;
+
+  /// Which host directory stands for which drive: for telling names apart, never for reaching files.
+  virtual const DriveMap& drives() const = 0;
+
+  virtual std::unique_ptr<ByteFile> open_bytes(std::string_view name, OpenMode mode) = 0;
+  /// Opens for reading a file named by its host path, outside the drive map: the help file installed
+  /// beside the program. None when there is no plain file at `path`.
+  virtual std::unique_ptr<ByteFile> open_host_file(const std::filesystem::path& path) = 0;
+  /// Renames a file; error 53 when `from` does not exist, 58 when `to` exists and is another file.
+  /// Renaming a file to its own name succeeds and changes nothing.
+  virtual void rename(std::string_view from, std::string_view to) = 0;
+  /// Deletes a file; error 53 when it does not exist.
+  virtual void remove(std::string_view name) = 0;
+  /// Whether a plain file of that name is there (a directory of that name is not).
+  virtual bool exists(std::string_view name) = 0;
 
   /// Opens a record file, creating an empty one when it does not exist.
   std::unique_ptr<RecordFile> open_records(std::string_view name, int record_length);
@@ -73,21 +123,8 @@ class FileSystem {
   std::unique_ptr<TextInputFile> open_text_input(std::string_view name);
   /// Creates (or empties) a text file for writing.
   std::unique_ptr<TextOutputFile> open_text_output(std::string_view name);
-
-  /// Renames a file; error 53 when `from` does not exist, 58 when `to` exists and is another file.
-  /// Renaming a file to its own name succeeds and changes nothing.
-  void rename(std::string_view from, std::string_view to);
-  /// Deletes a file; error 53 when it does not exist.
-  void remove(std::string_view name);
-
-  const DriveMap& drives() const { return drives_; }
-
- private:
-  const DriveMap& drives_;
+  /// Opens a text file by its host path for reading (see open_host_file); none when it is not there.
+  std::unique_ptr<TextInputFile> open_host_text_input(const std::filesystem::path& path);
 };
-
-/// The error number of a host errno value: 53 for ENOENT, 61 for ENOSPC/EDQUOT, 70 for
-/// EACCES/EPERM/EROFS, 57 for EIO, 76 for ENOTDIR, 75 for the rest.
-int16_t error_number_of_errno(int host_errno);
 
 }  // namespace rd

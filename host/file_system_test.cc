@@ -1,5 +1,3 @@
-#include "host/file_system.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/file_io.h"
+#include "host/host_file_system.h"
 #include "host/raised_error.h"
 #include "testing/temporary_directory_harness.h"
 
@@ -33,7 +33,7 @@ class FileSystemTest : public testing::Test {
 
   TemporaryDirectory temp_;
   DriveMap drives_;
-  FileSystem files_;
+  HostFileSystem files_;
 };
 
 // The number a call raises, or 0 when it raises none.
@@ -199,18 +199,62 @@ TEST_F(FileSystemTest, Remove) {
   EXPECT_EQ(error_of([&] { files_.remove(".."); }), error_number::kBadFileName);
 }
 
-TEST(ErrorNumberOfErrnoTest, HostErrorsToFileSystemNumbers) {
-  const struct {
-    int host_errno;
-    int16_t number;
-  } kCases[] = {
-      {ENOENT, 53}, {ENOSPC, 61},  {EDQUOT, 61}, {EACCES, 70}, {EPERM, 70}, {EROFS, 70},
-      {EIO, 57},    {ENOTDIR, 76}, {EISDIR, 75}, {EMFILE, 75}, {EBADF, 75}, {0, 75},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.host_errno);
-    EXPECT_EQ(error_number_of_errno(c.host_errno), c.number);
-  }
+TEST_F(FileSystemTest, ExistsMeansAPlainFileOfThatName) {
+  put_host_bytes("LIST.QSB", "library");
+  std::filesystem::create_directory(temp_.path() / "FOLDER.DAT");
+  EXPECT_TRUE(files_.exists("LIST.QSB"));
+  EXPECT_TRUE(files_.exists("list.qsb"));
+  EXPECT_FALSE(files_.exists("NONE.QSB"));
+  EXPECT_FALSE(files_.exists("FOLDER.DAT"));
+  EXPECT_FALSE(files_.exists("B:LIST.QSB"));  // the drive's directory has gone
+  EXPECT_EQ(error_of([&] { files_.exists("A/B"); }), error_number::kBadFileName);
+}
+
+TEST_F(FileSystemTest, OpenModes) {
+  put_host_bytes("OLD.DAT", "kept");
+  EXPECT_EQ(error_of([&] { files_.open_bytes("NEW.DAT", OpenMode::kRead); }), error_number::kFileNotFound);
+  EXPECT_EQ(error_of([&] { files_.open_bytes("NEW.DAT", OpenMode::kUpdate); }), error_number::kFileNotFound);
+  EXPECT_FALSE(host_has("NEW.DAT"));  // neither creates a file
+
+  auto created = files_.open_bytes("NEW.DAT", OpenMode::kCreate);
+  EXPECT_TRUE(host_has("NEW.DAT"));
+  EXPECT_EQ(created->size(), 0u);
+  EXPECT_EQ(files_.open_bytes("OLD.DAT", OpenMode::kCreate)->size(), 4u);
+  EXPECT_EQ(files_.open_bytes("OLD.DAT", OpenMode::kUpdate)->size(), 4u);
+
+  auto read_only = files_.open_bytes("OLD.DAT", OpenMode::kRead);
+  std::vector<uint8_t> out(10);
+  EXPECT_EQ(read_only->read_at(1, out), 3u);  // fewer bytes only where the file ends
+  EXPECT_EQ(std::string(out.begin(), out.begin() + 3), "ept");
+  EXPECT_NE(error_of([&] { read_only->write_at(0, bytes_of("x")); }), 0);
+  EXPECT_EQ(host_bytes("OLD.DAT"), "kept");
+
+  files_.open_bytes("OLD.DAT", OpenMode::kReplace);
+  EXPECT_EQ(host_bytes("OLD.DAT"), "");
+}
+
+TEST_F(FileSystemTest, ReserveGrowsTheFileAndKeepsItsBytes) {
+  auto file = files_.open_bytes("PAGES.KY1", OpenMode::kReplace);
+  file->write_at(0, bytes_of("abc"));
+  file->reserve(4096);
+  EXPECT_EQ(file->size(), 4096u);
+  std::string expected = "abc";
+  expected.resize(4096, '\0');
+  EXPECT_EQ(host_bytes("PAGES.KY1"), expected);
+}
+
+TEST_F(FileSystemTest, AHostFileIsOpenedByItsPathOutsideTheDriveMap) {
+  const TemporaryDirectory elsewhere;
+  std::ofstream(elsewhere.path() / "RD.HLP", std::ios::binary) << "first\r\nsecond\r\n";
+  std::filesystem::create_directory(elsewhere.path() / "FOLDER");
+  auto in = files_.open_host_text_input(elsewhere.path() / "RD.HLP");
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->read_line(), "first");
+  EXPECT_EQ(in->read_line(), "second");
+  EXPECT_TRUE(in->at_end());
+  EXPECT_EQ(files_.open_host_text_input(elsewhere.path() / "NONE.HLP"), nullptr);
+  EXPECT_EQ(files_.open_host_file(elsewhere.path() / "FOLDER"), nullptr);  // no plain file there
+  EXPECT_EQ(files_.open_host_file(elsewhere.path() / "NONE" / "RD.HLP"), nullptr);
 }
 
 }  // namespace

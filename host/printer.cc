@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "host/code_page_437.h"
+#include "host/file_io.h"
 #include "host/raised_error.h"
 
 namespace rd {
@@ -22,18 +23,14 @@ namespace {
   throw RaisedError(error_number::kPrinterUnavailable, "printer: " + why);
 }
 
-// Writes all of `bytes`, retrying after interruptions; false with errno set on failure.
+// Writes all of `bytes` through the loop every host file uses (interruptions retried, a write that takes
+// nothing a failure); false with errno set on failure.
 bool write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  const int error =
+      write_fully([fd](const uint8_t* from, size_t size, uint64_t) { return ::write(fd, from, size); },
+                  std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
+  errno = error;
+  return error == 0;
 }
 
 // A write into a pipe whose reader has gone must fail with EPIPE, not kill the process: SIGPIPE is
@@ -211,7 +208,7 @@ void MissingPrinter::start_job() { unavailable(why_); }
 
 // --- Choosing the printer ------------------------------------------------------------------------------
 
-std::string FindOnPath(std::string_view program) {
+std::string find_on_path(std::string_view program) {
   if (program.empty()) return {};
   if (program.find('/') != std::string_view::npos) return std::string(program);
   const char* path = std::getenv("PATH");
@@ -229,10 +226,10 @@ std::string FindOnPath(std::string_view program) {
   return {};
 }
 
-std::unique_ptr<Printer> PrinterFromSetting(const char* setting) {
+std::unique_ptr<Printer> printer_from_setting(const char* setting) {
   std::string value = setting ? setting : "";
   if (value.empty()) {
-    std::string lp = FindOnPath("lp");
+    std::string lp = find_on_path("lp");
     if (lp.empty())
       return std::make_unique<MissingPrinter>("ROSTER_PRINTER is not set and lp is not on PATH");
     return std::make_unique<CommandPrinter>(std::vector<std::string>{lp});
@@ -252,8 +249,8 @@ std::unique_ptr<Printer> PrinterFromSetting(const char* setting) {
                                           "\" is neither file:PATH nor command:PROGRAM ARGUMENTS");
 }
 
-std::unique_ptr<Printer> PrinterFromEnvironment() {
-  return PrinterFromSetting(std::getenv("ROSTER_PRINTER"));
+std::unique_ptr<Printer> printer_from_environment() {
+  return printer_from_setting(std::getenv("ROSTER_PRINTER"));
 }
 
 }  // namespace rd

@@ -108,12 +108,12 @@ class MissingPrinter : public Printer {
 ///                        no quoting), e.g. "command:lp -d office"
 /// Any other value gives a printer that fails every job, so that a mistyped setting is reported at the
 /// first print instead of printing somewhere unexpected.
-std::unique_ptr<Printer> PrinterFromSetting(const char* setting);
+std::unique_ptr<Printer> printer_from_setting(const char* setting);
 
-/// PrinterFromSetting of the environment variable ROSTER_PRINTER.
-std::unique_ptr<Printer> PrinterFromEnvironment();
+/// printer_from_setting of the environment variable ROSTER_PRINTER.
+std::unique_ptr<Printer> printer_from_environment();
 
 /// The full path of `program` on the PATH of this process; empty when it is not there.
-std::string FindOnPath(std::string_view program);
+std::string find_on_path(std::string_view program);
 
 }  // namespace rd

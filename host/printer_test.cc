@@ -156,19 +156,19 @@ TEST_F(PrinterTest, ACommandPrinterCanPrintAgainAfterAFailedJob) {
 
 TEST_F(PrinterTest, SettingChoosesFileOrCommand) {
   std::string file = path("setting.txt");
-  auto file_printer = PrinterFromSetting(("file:" + file).c_str());
+  auto file_printer = printer_from_setting(("file:" + file).c_str());
   print_sample(*file_printer);
   EXPECT_EQ(contents(file), kSampleOutput);
 
   std::string out = path("command.txt");
-  auto command_printer = PrinterFromSetting(("command:tee  -a " + out).c_str());
+  auto command_printer = printer_from_setting(("command:tee  -a " + out).c_str());
   print_sample(*command_printer);
   EXPECT_EQ(contents(out), kSampleOutput);
 }
 
 TEST_F(PrinterTest, SettingsThatNameNoPrinterFailAtTheFirstJob) {
   for (const char* setting : {"lp", "file:", "command:", "command:   ", "|lp -d office"}) {
-    auto printer = PrinterFromSetting(setting);
+    auto printer = printer_from_setting(setting);
     EXPECT_EQ(error_of([&] { printer->begin(); }), error_number::kPrinterUnavailable) << setting;
   }
 }
@@ -184,13 +184,13 @@ TEST_F(PrinterTest, WithoutASettingLpIsLookedUpOnPath) {
   }
   ::chmod(lp.c_str(), 0755);
   ::setenv("PATH", (dir_.string() + ":/usr/bin:/bin").c_str(), 1);
-  EXPECT_EQ(FindOnPath("lp"), lp);
-  auto printer = PrinterFromSetting(nullptr);
+  EXPECT_EQ(find_on_path("lp"), lp);
+  auto printer = printer_from_setting(nullptr);
   print_sample(*printer);
   EXPECT_EQ(contents(path("lp-got.txt")), kSampleOutput);
 
   ::setenv("PATH", path("empty-dir").c_str(), 1);
-  auto missing = PrinterFromSetting("");
+  auto missing = printer_from_setting("");
   EXPECT_EQ(error_of([&] { missing->begin(); }), error_number::kPrinterUnavailable);
   ::setenv("PATH", saved_path.c_str(), 1);
 }

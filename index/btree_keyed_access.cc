@@ -12,9 +12,10 @@ using namespace keyed_status;
 
 constexpr int kMaxInitCount = 10;
 
-std::optional<std::filesystem::path> Resolve(const DriveMap& drives, const std::string& file_name) {
+// The host file a name stands for; none when the name cannot be a file of its drive.
+std::optional<std::filesystem::path> host_path_of(const FileSystem& files, const std::string& file_name) {
   try {
-    return drives.resolve(file_name);
+    return files.drives().resolve(file_name);
   } catch (const RaisedError&) {
     return std::nullopt;
   }
@@ -22,7 +23,7 @@ std::optional<std::filesystem::path> Resolve(const DriveMap& drives, const std::
 
 }  // namespace
 
-BTreeKeyedAccess::BTreeKeyedAccess(const DriveMap& drives) : drives_(drives) {}
+BTreeKeyedAccess::BTreeKeyedAccess(FileSystem& files) : files_(files) {}
 
 BTreeKeyedAccess::~BTreeKeyedAccess() = default;
 
@@ -31,7 +32,7 @@ IndexTree* BTreeKeyedAccess::tree(int index_number) {
   return indexes_[index_number - 1].tree.get();
 }
 
-BTreeKeyedAccess::OpenIndexFile* BTreeKeyedAccess::Lookup(int16_t& status, int16_t index_number) {
+BTreeKeyedAccess::OpenIndexFile* BTreeKeyedAccess::open_index_of(int16_t& status, int16_t index_number) {
   if (!initialized_) {
     status = kNotInitialized;
     return nullptr;
@@ -43,9 +44,9 @@ BTreeKeyedAccess::OpenIndexFile* BTreeKeyedAccess::Lookup(int16_t& status, int16
   return &indexes_[index_number - 1];
 }
 
-BTreeKeyedAccess::OpenIndexFile* BTreeKeyedAccess::LookupWithKey(int16_t& status, int16_t index_number,
-                                                                 const std::string& key) {
-  OpenIndexFile* index = Lookup(status, index_number);
+BTreeKeyedAccess::OpenIndexFile* BTreeKeyedAccess::open_index_with_key(int16_t& status, int16_t index_number,
+                                                                       const std::string& key) {
+  OpenIndexFile* index = open_index_of(status, index_number);
   if (index && static_cast<int>(key.size()) != index->tree->key_length()) {
     status = kBadArgument;
     return nullptr;
@@ -72,7 +73,7 @@ void BTreeKeyedAccess::CreateIndex(int16_t& status, const std::string& file_name
     status = kBadArgument;
     return;
   }
-  const auto path = Resolve(drives_, file_name);
+  const auto path = host_path_of(files_, file_name);
   if (!path) {
     status = kBadFileName;
     return;
@@ -81,7 +82,7 @@ void BTreeKeyedAccess::CreateIndex(int16_t& status, const std::string& file_name
   for (OpenIndexFile& index : indexes_) {
     if (index.tree && index.path == *path) index = OpenIndexFile{};
   }
-  status = IndexTree::Create(*path, key_length, static_cast<uint32_t>(last_block) + 1);
+  status = IndexTree::create(files_, file_name, key_length, static_cast<uint32_t>(last_block) + 1);
 }
 
 void BTreeKeyedAccess::OpenIndex(int16_t& status, const std::string& file_name, const int16_t& index_number) {
@@ -93,7 +94,7 @@ void BTreeKeyedAccess::OpenIndex(int16_t& status, const std::string& file_name, 
     status = kBadArgument;
     return;
   }
-  const auto path = Resolve(drives_, file_name);
+  const auto path = host_path_of(files_, file_name);
   if (!path) {
     status = kBadFileName;
     return;
@@ -101,14 +102,14 @@ void BTreeKeyedAccess::OpenIndex(int16_t& status, const std::string& file_name, 
   OpenIndexFile& index = indexes_[index_number - 1];
   index = OpenIndexFile{};
   std::unique_ptr<IndexTree> tree;
-  status = IndexTree::Open(*path, &tree);
+  status = IndexTree::open(files_, file_name, &tree);
   if (status != kOk) return;
   index.tree = std::move(tree);
   index.path = *path;
 }
 
 void BTreeKeyedAccess::CloseIndex(int16_t& status, const int16_t& index_number) {
-  OpenIndexFile* index = Lookup(status, index_number);
+  OpenIndexFile* index = open_index_of(status, index_number);
   if (!index) return;
   *index = OpenIndexFile{};
   status = kOk;
@@ -116,27 +117,27 @@ void BTreeKeyedAccess::CloseIndex(int16_t& status, const int16_t& index_number) 
 
 void BTreeKeyedAccess::InsertKey(int16_t& status, const int16_t& index_number, const int16_t& record_number,
                                  const std::string& key) {
-  if (OpenIndexFile* index = LookupWithKey(status, index_number, key)) {
-    status = index->tree->Insert(IndexEntry{key, record_number});
+  if (OpenIndexFile* index = open_index_with_key(status, index_number, key)) {
+    status = index->tree->insert(IndexEntry{key, record_number});
   }
 }
 
 void BTreeKeyedAccess::DeleteKey(int16_t& status, const int16_t& index_number, const int16_t& record_number,
                                  const std::string& key) {
-  if (OpenIndexFile* index = LookupWithKey(status, index_number, key)) {
-    status = index->tree->Erase(IndexEntry{key, record_number});
+  if (OpenIndexFile* index = open_index_with_key(status, index_number, key)) {
+    status = index->tree->erase(IndexEntry{key, record_number});
   }
 }
 
 void BTreeKeyedAccess::RewindIndex(int16_t& status, const int16_t& index_number) {
-  if (OpenIndexFile* index = Lookup(status, index_number)) {
+  if (OpenIndexFile* index = open_index_of(status, index_number)) {
     index->position = Position{};
     status = kOk;
   }
 }
 
 void BTreeKeyedAccess::SeekIndexEnd(int16_t& status, const int16_t& index_number) {
-  if (OpenIndexFile* index = Lookup(status, index_number)) {
+  if (OpenIndexFile* index = open_index_of(status, index_number)) {
     index->position = Position{Position::kEnd, {}};
     status = kOk;
   }
@@ -144,20 +145,20 @@ void BTreeKeyedAccess::SeekIndexEnd(int16_t& status, const int16_t& index_number
 
 void BTreeKeyedAccess::NextKey(int16_t& status, const int16_t& index_number, int16_t& record_number,
                                std::string& key) {
-  OpenIndexFile* index = Lookup(status, index_number);
+  OpenIndexFile* index = open_index_of(status, index_number);
   if (!index) return;
   Position& at = index->position;
   IndexEntry found;
   switch (at.kind) {
     case Position::kStart:
-      status = index->tree->Successor(nullptr, false, &found);
+      status = index->tree->successor(nullptr, false, &found);
       break;
     case Position::kEnd:
       status = kNoMoreEntries;
       break;
     case Position::kAfter:
     case Position::kBefore:
-      status = index->tree->Successor(&at.entry, at.kind == Position::kBefore, &found);
+      status = index->tree->successor(&at.entry, at.kind == Position::kBefore, &found);
       break;
   }
   if (status != kOk) return;
@@ -168,7 +169,7 @@ void BTreeKeyedAccess::NextKey(int16_t& status, const int16_t& index_number, int
 
 void BTreeKeyedAccess::PreviousKey(int16_t& status, const int16_t& index_number, int16_t& record_number,
                                    std::string& key) {
-  OpenIndexFile* index = Lookup(status, index_number);
+  OpenIndexFile* index = open_index_of(status, index_number);
   if (!index) return;
   Position& at = index->position;
   IndexEntry found;
@@ -177,11 +178,11 @@ void BTreeKeyedAccess::PreviousKey(int16_t& status, const int16_t& index_number,
       status = kNoMoreEntries;
       break;
     case Position::kEnd:
-      status = index->tree->Predecessor(nullptr, false, &found);
+      status = index->tree->predecessor(nullptr, false, &found);
       break;
     case Position::kAfter:
     case Position::kBefore:
-      status = index->tree->Predecessor(&at.entry, at.kind == Position::kAfter, &found);
+      status = index->tree->predecessor(&at.entry, at.kind == Position::kAfter, &found);
       break;
   }
   if (status != kOk) return;
@@ -192,12 +193,12 @@ void BTreeKeyedAccess::PreviousKey(int16_t& status, const int16_t& index_number,
 
 void BTreeKeyedAccess::FindKey(int16_t& status, const int16_t& index_number, int16_t& record_number,
                                std::string& key) {
-  OpenIndexFile* index = LookupWithKey(status, index_number, key);
+  OpenIndexFile* index = open_index_with_key(status, index_number, key);
   if (!index) return;
   // The lowest entry of this key sorts first of all its equal ones.
   const IndexEntry lowest{key, INT16_MIN};
   IndexEntry found;
-  status = index->tree->Successor(&lowest, true, &found);
+  status = index->tree->successor(&lowest, true, &found);
   if (status == kNoMoreEntries) index->position = Position{Position::kEnd, {}};
   if (status != kOk) return;
   status = found.key == key ? kOk : kGreaterKeyFound;

@@ -6,14 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "host/drive_map.h"
+#include "host/file_system.h"
 #include "index/index_tree.h"
 #include "index/keyed_access.h"
 
 namespace rd {
 
-/// The keyed-access module over our own B+tree index files (index/index_file_format.h). File names
-/// are DOS names resolved through the drive map.
+/// The keyed-access module over our own B+tree index files (index/index_file_format.h), every page
+/// read and written through the file system. File names are DOS names.
 ///
 /// Statuses beyond the shared ones: InsertKey gives 102 when exactly that entry (key and record number)
 /// is already there, and adds nothing; DeleteKey gives 101 when there is no such entry. FindKey with
@@ -23,7 +23,7 @@ namespace rd {
 /// the index open there first. The count of InitKeyedAccess (1 to 10) is accepted and otherwise unused.
 class BTreeKeyedAccess : public KeyedAccess {
  public:
-  explicit BTreeKeyedAccess(const DriveMap& drives);
+  explicit BTreeKeyedAccess(FileSystem& files);
   ~BTreeKeyedAccess() override;
 
   void InitKeyedAccess(int16_t& status, const int16_t& count) override;
@@ -57,16 +57,16 @@ class BTreeKeyedAccess : public KeyedAccess {
   };
   struct OpenIndexFile {
     std::unique_ptr<IndexTree> tree;
-    std::filesystem::path path;
+    std::filesystem::path path;  // the host file, to tell which names are one file
     Position position;
   };
 
   /// The open index of a number, or null with `status` set to 111 or 109.
-  OpenIndexFile* Lookup(int16_t& status, int16_t index_number);
+  OpenIndexFile* open_index_of(int16_t& status, int16_t index_number);
   /// An open index and a key of its length, or null with `status` set.
-  OpenIndexFile* LookupWithKey(int16_t& status, int16_t index_number, const std::string& key);
+  OpenIndexFile* open_index_with_key(int16_t& status, int16_t index_number, const std::string& key);
 
-  const DriveMap& drives_;
+  FileSystem& files_;
   bool initialized_ = false;
   std::array<OpenIndexFile, kIndexNumbers> indexes_;
 };

@@ -11,14 +11,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/host_file_system.h"
 #include "index/index_file_format.h"
+#include "testing/faulty_file_system.h"
 #include "testing/temporary_directory_harness.h"
 
 namespace rd {
@@ -26,89 +30,92 @@ namespace {
 
 using namespace keyed_status;
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
+std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+void write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void Put32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
+void put32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// Drive C in a temporary directory and an initialised module, with calls that return their status.
+// Drive C in a temporary directory and an initialised module, with calls that return their status. The
+// module reaches its files through a file system that fails calls on request.
 class KeyedAccessTest : public testing::Test {
  public:
-  KeyedAccessTest() : drives_(temp_.path()), access_(drives_) {
+  KeyedAccessTest() : drives_(temp_.path()), host_files_(drives_), files_(host_files_), access_(files_) {
     int16_t status = -1;
     access_.InitKeyedAccess(status, 10);
     EXPECT_EQ(status, kOk);
   }
 
-  int16_t Create(const std::string& name, int16_t key_length, int16_t last_block = 20) {
+  int16_t create(const std::string& name, int16_t key_length, int16_t last_block = 20) {
     int16_t status = -1;
     access_.CreateIndex(status, name, key_length, last_block);
     return status;
   }
-  int16_t Open(const std::string& name, int16_t index = 1) {
+  int16_t open(const std::string& name, int16_t index = 1) {
     int16_t status = -1;
     access_.OpenIndex(status, name, index);
     return status;
   }
-  int16_t Close(int16_t index = 1) {
+  int16_t close(int16_t index = 1) {
     int16_t status = -1;
     access_.CloseIndex(status, index);
     return status;
   }
-  int16_t Insert(const std::string& key, int16_t record, int16_t index = 1) {
+  int16_t insert(const std::string& key, int16_t record, int16_t index = 1) {
     int16_t status = -1;
     access_.InsertKey(status, index, record, key);
     return status;
   }
-  int16_t Delete(const std::string& key, int16_t record, int16_t index = 1) {
+  int16_t erase(const std::string& key, int16_t record, int16_t index = 1) {
     int16_t status = -1;
     access_.DeleteKey(status, index, record, key);
     return status;
   }
-  int16_t Rewind(int16_t index = 1) {
+  int16_t rewind(int16_t index = 1) {
     int16_t status = -1;
     access_.RewindIndex(status, index);
     return status;
   }
-  int16_t SeekEnd(int16_t index = 1) {
+  int16_t seek_end(int16_t index = 1) {
     int16_t status = -1;
     access_.SeekIndexEnd(status, index);
     return status;
   }
-  int16_t Next(int16_t& record, std::string& key, int16_t index = 1) {
+  int16_t next(int16_t& record, std::string& key, int16_t index = 1) {
     int16_t status = -1;
     access_.NextKey(status, index, record, key);
     return status;
   }
-  int16_t Previous(int16_t& record, std::string& key, int16_t index = 1) {
+  int16_t previous(int16_t& record, std::string& key, int16_t index = 1) {
     int16_t status = -1;
     access_.PreviousKey(status, index, record, key);
     return status;
   }
-  int16_t Find(int16_t& record, std::string& key, int16_t index = 1) {
+  int16_t find(int16_t& record, std::string& key, int16_t index = 1) {
     int16_t status = -1;
     access_.FindKey(status, index, record, key);
     return status;
   }
-  std::string CheckTree(int16_t index = 1) {
+  std::string check_tree(int16_t index = 1) {
     std::string problem;
     IndexTree* tree = access_.tree(index);
     if (!tree) return "not open";
-    return tree->Check(&problem) == kOk ? "" : problem;
+    return tree->check(&problem) == kOk ? "" : problem;
   }
-  std::filesystem::path HostPath(const std::string& name) { return temp_.path() / name; }
+  std::filesystem::path host_path(const std::string& name) { return temp_.path() / name; }
 
   TemporaryDirectory temp_;
   DriveMap drives_;
+  HostFileSystem host_files_;
+  FaultyFileSystem files_;  // passes every call on unless a test asks it to fail one
   BTreeKeyedAccess access_;
 };
 
@@ -117,41 +124,41 @@ class KeyedAccessTest : public testing::Test {
 
 TEST(IndexFileFormatTest, ChecksumIsCrc32) {
   const char kText[] = "123456789";
-  EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>(kText), 9), 0xCBF43926u);  // the CRC-32 check value
+  EXPECT_EQ(crc32(reinterpret_cast<const uint8_t*>(kText), 9), 0xCBF43926u);  // the CRC-32 check value
 }
 
 TEST_F(KeyedAccessTest, WritesHeaderAndLeafPagesByteForByte) {
-  ASSERT_EQ(Create("BYTES.KY1", 3, 23), kOk);  // 24 blocks of 128 bytes: three pages reserved
+  ASSERT_EQ(create("BYTES.KY1", 3, 23), kOk);  // 24 blocks of 128 bytes: three pages reserved
   std::vector<uint8_t> header(kPageSize, 0);
   const uint8_t kStart[] = {'R', 'D', 'I', 'N', 'D', 'E', 'X', 0x1A, 1,  0, 0x00, 0x04, 3, 0,
                             0,   0,   2,   0,   0,   0,   1,   0,    0,  0, 1,    0,    0, 0,
                             0,   0,   0,   0,   0,   0,   0,   0,    24, 0, 0,    0};
   std::memcpy(header.data(), kStart, sizeof kStart);
-  Put32(header, 40, Crc32(header.data(), kPageSize));
+  put32(header, 40, crc32(header.data(), kPageSize));
   std::vector<uint8_t> empty_leaf(kPageSize, 0);
   empty_leaf[0] = 'L';
-  Put32(empty_leaf, 4, Crc32(empty_leaf.data(), kPageSize));
+  put32(empty_leaf, 4, crc32(empty_leaf.data(), kPageSize));
 
-  std::vector<uint8_t> file = ReadBytes(HostPath("BYTES.KY1"));
+  std::vector<uint8_t> file = read_bytes(host_path("BYTES.KY1"));
   ASSERT_EQ(file.size(), 3u * kPageSize);
   EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + kPageSize), header);
   EXPECT_EQ(std::vector<uint8_t>(file.begin() + kPageSize, file.begin() + 2 * kPageSize), empty_leaf);
   EXPECT_EQ(std::vector<uint8_t>(file.begin() + 2 * kPageSize, file.end()),
             std::vector<uint8_t>(kPageSize, 0));
 
-  ASSERT_EQ(Open("BYTES.KY1"), kOk);
-  ASSERT_EQ(Insert("ABC", 2), kOk);
-  ASSERT_EQ(Insert("ABB", 0x0102), kOk);
+  ASSERT_EQ(open("BYTES.KY1"), kOk);
+  ASSERT_EQ(insert("ABC", 2), kOk);
+  ASSERT_EQ(insert("ABB", 0x0102), kOk);
   std::vector<uint8_t> leaf(kPageSize, 0);
   const uint8_t kLeaf[] = {'L', 0, 2, 0,   0,   0,   0,    0,    0,   0,   0,   0,    0,
                            0,   0, 0, 'A', 'B', 'B', 0x02, 0x01, 'A', 'B', 'C', 0x02, 0x00};
   std::memcpy(leaf.data(), kLeaf, sizeof kLeaf);
-  Put32(leaf, 4, Crc32(leaf.data(), kPageSize));
+  put32(leaf, 4, crc32(leaf.data(), kPageSize));
   header[28] = 2;  // entry count
-  Put32(header, 40, 0);
-  Put32(header, 40, Crc32(header.data(), kPageSize));
+  put32(header, 40, 0);
+  put32(header, 40, crc32(header.data(), kPageSize));
 
-  file = ReadBytes(HostPath("BYTES.KY1"));  // read while the index is still open: nothing held back
+  file = read_bytes(host_path("BYTES.KY1"));  // read while the index is still open: nothing held back
   EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + kPageSize), header);
   EXPECT_EQ(std::vector<uint8_t>(file.begin() + kPageSize, file.begin() + 2 * kPageSize), leaf);
 }
@@ -179,8 +186,8 @@ class KeyedAccessModelTest : public KeyedAccessTest, public testing::WithParamIn
 
 TEST_P(KeyedAccessModelTest, AgreesWithModel) {
   const ModelCase& c = GetParam();
-  ASSERT_EQ(Create("MODEL.KY2", static_cast<int16_t>(c.key_length)), kOk);
-  ASSERT_EQ(Open("MODEL.KY2", 2), kOk);
+  ASSERT_EQ(create("MODEL.KY2", static_cast<int16_t>(c.key_length)), kOk);
+  ASSERT_EQ(open("MODEL.KY2", 2), kOk);
   std::mt19937 random(20240611);
   const std::string alphabet = c.alphabet;
   auto random_key = [&] {
@@ -235,17 +242,17 @@ TEST_P(KeyedAccessModelTest, AgreesWithModel) {
       const std::string k = random_key();
       const auto r = static_cast<int16_t>(random() % 400 + 1);
       const bool added = model.insert({k, r}).second;
-      ASSERT_EQ(Insert(k, r, 2), added ? kOk : kGreaterKeyFound);
+      ASSERT_EQ(insert(k, r, 2), added ? kOk : kGreaterKeyFound);
     } else if (roll < 60) {
       if (model.empty() || random() % 10 == 0) {
         const std::string k = random_key();
-        ASSERT_EQ(Delete(k, -5, 2), kNoMoreEntries);  // no such entry: record numbers in the model are >= 1
+        ASSERT_EQ(erase(k, -5, 2), kNoMoreEntries);  // no such entry: record numbers in the model are >= 1
       } else {
         auto it = model.begin();
         std::advance(it, random() % model.size());
         const auto entry = *it;
         model.erase(it);
-        ASSERT_EQ(Delete(entry.first, entry.second, 2), kOk);
+        ASSERT_EQ(erase(entry.first, entry.second, 2), kOk);
       }
     } else if (roll < 70) {
       std::string k = random_key();
@@ -258,7 +265,7 @@ TEST_P(KeyedAccessModelTest, AgreesWithModel) {
       const std::string before_key = k;
       const int16_t before_record = record;
       std::string find_key = k;
-      const int16_t status = Find(record, find_key, 2);
+      const int16_t status = find(record, find_key, 2);
       if (it == model.end()) {
         ASSERT_EQ(status, kNoMoreEntries);
         EXPECT_EQ(find_key, before_key);
@@ -273,7 +280,7 @@ TEST_P(KeyedAccessModelTest, AgreesWithModel) {
     } else if (roll < 84) {
       auto it = model_next();
       const auto before = std::make_pair(key, record);
-      const int16_t status = Next(record, key, 2);
+      const int16_t status = next(record, key, 2);
       if (it == model.end()) {
         ASSERT_EQ(status, kNoMoreEntries);
         EXPECT_EQ(std::make_pair(key, record), before);
@@ -285,7 +292,7 @@ TEST_P(KeyedAccessModelTest, AgreesWithModel) {
     } else if (roll < 98) {
       auto it = model_previous();
       const auto before = std::make_pair(key, record);
-      const int16_t status = Previous(record, key, 2);
+      const int16_t status = previous(record, key, 2);
       if (it == model.end()) {
         ASSERT_EQ(status, kNoMoreEntries);
         EXPECT_EQ(std::make_pair(key, record), before);
@@ -296,35 +303,35 @@ TEST_P(KeyedAccessModelTest, AgreesWithModel) {
       }
     } else if (roll == 98) {
       if (random() % 2) {
-        ASSERT_EQ(Rewind(2), kOk);
+        ASSERT_EQ(rewind(2), kOk);
         at = ModelPosition{};
       } else {
-        ASSERT_EQ(SeekEnd(2), kOk);
+        ASSERT_EQ(seek_end(2), kOk);
         at = ModelPosition{ModelPosition::kEnd, {}};
       }
     } else {
-      ASSERT_EQ(Close(2), kOk);
-      ASSERT_EQ(Open("MODEL.KY2", 2), kOk);
+      ASSERT_EQ(close(2), kOk);
+      ASSERT_EQ(open("MODEL.KY2", 2), kOk);
       at = ModelPosition{};
     }
     highest = std::max(highest, access_.tree(2)->header().height);
     if (op % 1000 == 0) {
-      ASSERT_EQ(CheckTree(2), "");
+      ASSERT_EQ(check_tree(2), "");
     }
   }
-  ASSERT_EQ(CheckTree(2), "");
+  ASSERT_EQ(check_tree(2), "");
   EXPECT_GE(highest, c.min_height);
   EXPECT_EQ(access_.tree(2)->header().entry_count, model.size());
 
   // Every entry, both ways, after a reopen.
-  ASSERT_EQ(Close(2), kOk);
-  ASSERT_EQ(Open("MODEL.KY2", 2), kOk);
+  ASSERT_EQ(close(2), kOk);
+  ASSERT_EQ(open("MODEL.KY2", 2), kOk);
   Model forward;
-  while (Next(record, key, 2) == kOk) forward.insert({key, record});
+  while (next(record, key, 2) == kOk) forward.insert({key, record});
   EXPECT_EQ(forward, model);
   std::vector<std::pair<std::string, int16_t>> backward;
-  ASSERT_EQ(SeekEnd(2), kOk);
-  while (Previous(record, key, 2) == kOk) backward.push_back({key, record});
+  ASSERT_EQ(seek_end(2), kOk);
+  while (previous(record, key, 2) == kOk) backward.push_back({key, record});
   const std::vector<std::pair<std::string, int16_t>> descending(model.rbegin(), model.rend());
   EXPECT_EQ(backward, descending);
 }
@@ -338,37 +345,37 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyedAccessModelTest,
                          [](const testing::TestParamInfo<ModelCase>& info) { return info.param.name; });
 
 TEST_F(KeyedAccessTest, AscendingInsertsFillTheirPages) {
-  ASSERT_EQ(Create("ORDER.KY1", 23), kOk);
-  ASSERT_EQ(Open("ORDER.KY1"), kOk);
+  ASSERT_EQ(create("ORDER.KY1", 23), kOk);
+  ASSERT_EQ(open("ORDER.KY1"), kOk);
   const int kEntries = 4000;
   for (int i = 0; i < kEntries; ++i) {
     char key[24];
     std::snprintf(key, sizeof key, "%023d", i);
-    ASSERT_EQ(Insert(key, static_cast<int16_t>(i + 3)), kOk);
+    ASSERT_EQ(insert(key, static_cast<int16_t>(i + 3)), kOk);
   }
-  EXPECT_EQ(CheckTree(), "");
+  EXPECT_EQ(check_tree(), "");
   // Leaves hold 40 entries of 23-byte keys; half-filled leaves would need twice as many pages.
   EXPECT_LE(access_.tree(1)->header().page_count, kEntries / 40 + kEntries / 40 / 30 + 4);
 }
 
 TEST_F(KeyedAccessTest, DeletingEveryEntryFreesPagesForReuse) {
-  ASSERT_EQ(Create("REUSE.KY1", 10), kOk);
-  ASSERT_EQ(Open("REUSE.KY1"), kOk);
+  ASSERT_EQ(create("REUSE.KY1", 10), kOk);
+  ASSERT_EQ(open("REUSE.KY1"), kOk);
   auto key_of = [](int i) {
     char key[11];
     std::snprintf(key, sizeof key, "%010d", (i * 7919) % 3000);
     return std::string(key);
   };
-  for (int i = 0; i < 3000; ++i) ASSERT_EQ(Insert(key_of(i), 3), kOk);
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(insert(key_of(i), 3), kOk);
   const uint32_t pages = access_.tree(1)->header().page_count;
-  for (int i = 0; i < 3000; ++i) ASSERT_EQ(Delete(key_of(i), 3), kOk);
-  EXPECT_EQ(CheckTree(), "");
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(erase(key_of(i), 3), kOk);
+  EXPECT_EQ(check_tree(), "");
   EXPECT_EQ(access_.tree(1)->header().height, 1u);
   int16_t record = -1;
   std::string key = "x";
-  EXPECT_EQ(Next(record, key), kNoMoreEntries);
-  for (int i = 0; i < 3000; ++i) ASSERT_EQ(Insert(key_of(i), 4), kOk);
-  EXPECT_EQ(CheckTree(), "");
+  EXPECT_EQ(next(record, key), kNoMoreEntries);
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(insert(key_of(i), 4), kOk);
+  EXPECT_EQ(check_tree(), "");
   EXPECT_LE(access_.tree(1)->header().page_count, pages);
 }
 
@@ -384,10 +391,10 @@ struct PositionCase {
 };
 
 TEST_F(KeyedAccessTest, PositionRules) {
-  ASSERT_EQ(Create("POS.KY1", 2), kOk);
-  ASSERT_EQ(Open("POS.KY1"), kOk);
+  ASSERT_EQ(create("POS.KY1", 2), kOk);
+  ASSERT_EQ(open("POS.KY1"), kOk);
   for (auto [key, record] : {std::pair{"BB", 7}, {"AA", 5}, {"DD", 1}, {"BB", 3}}) {
-    ASSERT_EQ(Insert(key, static_cast<int16_t>(record)), kOk);
+    ASSERT_EQ(insert(key, static_cast<int16_t>(record)), kOk);
   }
   const int16_t kUnset = -99;  // record variable before the last step, to see it left unchanged
   const PositionCase kCases[] = {
@@ -414,7 +421,7 @@ TEST_F(KeyedAccessTest, PositionRules) {
   };
   for (const PositionCase& c : kCases) {
     SCOPED_TRACE(c.description);
-    ASSERT_EQ(Rewind(), kOk);
+    ASSERT_EQ(rewind(), kOk);
     int16_t status = -1;
     int16_t record = kUnset;
     std::string key = "ZZ";
@@ -425,16 +432,16 @@ TEST_F(KeyedAccessTest, PositionRules) {
         key = "ZZ";
       }
       if (step == "N") {
-        status = Next(record, key);
+        status = next(record, key);
       } else if (step == "P") {
-        status = Previous(record, key);
+        status = previous(record, key);
       } else if (step == "R") {
-        status = Rewind();
+        status = rewind();
       } else if (step == "E") {
-        status = SeekEnd();
+        status = seek_end();
       } else {
         key = step.substr(1);
-        status = Find(record, key);
+        status = find(record, key);
       }
     }
     EXPECT_EQ(status, c.status);
@@ -444,47 +451,47 @@ TEST_F(KeyedAccessTest, PositionRules) {
 }
 
 TEST_F(KeyedAccessTest, PositionSurvivesInsertsAndDeletes) {
-  ASSERT_EQ(Create("POS.KY1", 2), kOk);
-  ASSERT_EQ(Open("POS.KY1"), kOk);
+  ASSERT_EQ(create("POS.KY1", 2), kOk);
+  ASSERT_EQ(open("POS.KY1"), kOk);
   for (auto [key, record] : {std::pair{"AA", 5}, {"BB", 3}, {"BB", 7}, {"DD", 1}}) {
-    ASSERT_EQ(Insert(key, static_cast<int16_t>(record)), kOk);
+    ASSERT_EQ(insert(key, static_cast<int16_t>(record)), kOk);
   }
   int16_t record = 0;
   std::string key;
-  ASSERT_EQ(Next(record, key), kOk);  // after AA 5
-  ASSERT_EQ(Delete("AA", 5), kOk);    // the entry just returned goes: the position stays in its place
-  ASSERT_EQ(Insert("AB", 9), kOk);    // an entry right after the position is met next
-  ASSERT_EQ(Next(record, key), kOk);
+  ASSERT_EQ(next(record, key), kOk);  // after AA 5
+  ASSERT_EQ(erase("AA", 5), kOk);     // the entry just returned goes: the position stays in its place
+  ASSERT_EQ(insert("AB", 9), kOk);    // an entry right after the position is met next
+  ASSERT_EQ(next(record, key), kOk);
   EXPECT_EQ(key, "AB");
   EXPECT_EQ(record, 9);
-  ASSERT_EQ(Delete("BB", 3), kOk);
-  ASSERT_EQ(Next(record, key), kOk);
+  ASSERT_EQ(erase("BB", 3), kOk);
+  ASSERT_EQ(next(record, key), kOk);
   EXPECT_EQ(key, "BB");
   EXPECT_EQ(record, 7);
-  ASSERT_EQ(Previous(record, key), kOk);
-  ASSERT_EQ(Previous(record, key), kOk);
+  ASSERT_EQ(previous(record, key), kOk);
+  ASSERT_EQ(previous(record, key), kOk);
   EXPECT_EQ(key, "AB");
   EXPECT_EQ(record, 9);
-  ASSERT_EQ(Delete("AB", 9), kOk);
-  EXPECT_EQ(Previous(record, key), kNoMoreEntries);  // AA 5 is gone: nothing before
-  ASSERT_EQ(Next(record, key), kOk);
+  ASSERT_EQ(erase("AB", 9), kOk);
+  EXPECT_EQ(previous(record, key), kNoMoreEntries);  // AA 5 is gone: nothing before
+  ASSERT_EQ(next(record, key), kOk);
   EXPECT_EQ(key, "BB");
   EXPECT_EQ(record, 7);
 }
 
 TEST_F(KeyedAccessTest, EqualEntryIsKeptOnceAndDeletedExactly) {
-  ASSERT_EQ(Create("DUP.KY1", 2), kOk);
-  ASSERT_EQ(Open("DUP.KY1"), kOk);
-  EXPECT_EQ(Insert("AA", 5), kOk);
-  EXPECT_EQ(Insert("AA", 6), kOk);
-  EXPECT_EQ(Insert("AA", 5), kGreaterKeyFound);  // exactly this entry is there already
-  EXPECT_EQ(Delete("AA", 7), kNoMoreEntries);    // key there, record number not
-  EXPECT_EQ(Delete("AB", 5), kNoMoreEntries);
-  EXPECT_EQ(Delete("AA", 5), kOk);
-  EXPECT_EQ(Delete("AA", 5), kNoMoreEntries);
+  ASSERT_EQ(create("DUP.KY1", 2), kOk);
+  ASSERT_EQ(open("DUP.KY1"), kOk);
+  EXPECT_EQ(insert("AA", 5), kOk);
+  EXPECT_EQ(insert("AA", 6), kOk);
+  EXPECT_EQ(insert("AA", 5), kGreaterKeyFound);  // exactly this entry is there already
+  EXPECT_EQ(erase("AA", 7), kNoMoreEntries);     // key there, record number not
+  EXPECT_EQ(erase("AB", 5), kNoMoreEntries);
+  EXPECT_EQ(erase("AA", 5), kOk);
+  EXPECT_EQ(erase("AA", 5), kNoMoreEntries);
   int16_t record = 0;
   std::string key = "AA";
-  EXPECT_EQ(Find(record, key), kOk);
+  EXPECT_EQ(find(record, key), kOk);
   EXPECT_EQ(record, 6);
   EXPECT_EQ(access_.tree(1)->header().entry_count, 1u);
 }
@@ -493,11 +500,11 @@ TEST_F(KeyedAccessTest, EqualEntryIsKeptOnceAndDeletedExactly) {
 // Durability: every change is in the file when the call returns.
 
 TEST_F(KeyedAccessTest, EntriesSurviveAKilledProcess) {
-  ASSERT_EQ(Create("KILL.KY1", 8), kOk);
+  ASSERT_EQ(create("KILL.KY1", 8), kOk);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    BTreeKeyedAccess other(drives_);
+    BTreeKeyedAccess other(files_);
     int16_t status = -1;
     other.InitKeyedAccess(status, 10);
     other.OpenIndex(status, "KILL.KY1", 1);
@@ -512,23 +519,23 @@ TEST_F(KeyedAccessTest, EntriesSurviveAKilledProcess) {
   int wait_status = 0;
   ASSERT_EQ(waitpid(child, &wait_status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(wait_status));
-  ASSERT_EQ(Open("KILL.KY1"), kOk);
-  EXPECT_EQ(CheckTree(), "");
+  ASSERT_EQ(open("KILL.KY1"), kOk);
+  EXPECT_EQ(check_tree(), "");
   EXPECT_EQ(access_.tree(1)->header().entry_count, 500u);
   int16_t record = 0;
   std::string key = "00000499";
-  EXPECT_EQ(Find(record, key), kOk);
+  EXPECT_EQ(find(record, key), kOk);
 }
 
 TEST_F(KeyedAccessTest, FullDiskGives108AndLeavesTheFileIntact) {
-  ASSERT_EQ(Create("FULL.KY1", 23, 15), kOk);  // two pages: the first split has to grow the file
+  ASSERT_EQ(create("FULL.KY1", 23, 15), kOk);  // two pages: the first split has to grow the file
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{2 * kPageSize, 2 * kPageSize};  // the file may not grow past its two pages
     setrlimit(RLIMIT_FSIZE, &limit);
-    BTreeKeyedAccess other(drives_);
+    BTreeKeyedAccess other(files_);
     int16_t status = -1;
     other.InitKeyedAccess(status, 10);
     other.OpenIndex(status, "FULL.KY1", 1);
@@ -543,38 +550,194 @@ TEST_F(KeyedAccessTest, FullDiskGives108AndLeavesTheFileIntact) {
   ASSERT_EQ(waitpid(child, &wait_status, 0), child);
   ASSERT_TRUE(WIFEXITED(wait_status));
   const int added = WEXITSTATUS(wait_status);
-  EXPECT_EQ(added, LeafCapacity(23));  // a full leaf, then the split that needs a new page fails
-  ASSERT_EQ(Open("FULL.KY1"), kOk);
-  EXPECT_EQ(CheckTree(), "");
+  EXPECT_EQ(added, leaf_capacity(23));  // a full leaf, then the split that needs a new page fails
+  ASSERT_EQ(open("FULL.KY1"), kOk);
+  EXPECT_EQ(check_tree(), "");
   EXPECT_EQ(access_.tree(1)->header().entry_count, static_cast<uint32_t>(added));
-  EXPECT_EQ(Insert(std::string(23, 'Z'), 1), kOk);  // with room again the split goes through
-  EXPECT_EQ(CheckTree(), "");
+  EXPECT_EQ(insert(std::string(23, 'Z'), 1), kOk);  // with room again the split goes through
+  EXPECT_EQ(check_tree(), "");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Failures of the file system.
+
+using Call = FaultyFileSystem::Call;
+using Fault = FaultyFileSystem::Fault;
+
+// An index whose only leaf is full, so that the next insert splits it: new pages, a new root, and the
+// file grown beyond the room reserved at its creation.
+class FailedWriteTest : public KeyedAccessTest {
+ protected:
+  static constexpr int kFull = leaf_capacity(23);
+
+  void SetUp() override {
+    ASSERT_EQ(create("SPLIT.KY1", 23, 20), kOk);
+    ASSERT_EQ(open("SPLIT.KY1"), kOk);
+    for (int i = 0; i < kFull; ++i) ASSERT_EQ(insert(key_of(i), static_cast<int16_t>(i + 3)), kOk);
+    ASSERT_EQ(access_.tree(1)->header().height, 1u);
+    ASSERT_EQ(close(), kOk);
+    full_ = read_bytes(host_path("SPLIT.KY1"));
+  }
+
+  static std::string key_of(int i) {
+    char key[24];
+    std::snprintf(key, sizeof key, "%023d", i * 10);
+    return key;
+  }
+  // The file as SetUp left it, opened under index number 1.
+  void open_full() {
+    write_bytes(host_path("SPLIT.KY1"), full_);
+    ASSERT_EQ(open("SPLIT.KY1"), kOk);
+  }
+  // The entries of the reopened file when it opens sound; none when it is taken as damaged (106).
+  std::optional<uint32_t> entries_on_reopen() {
+    close();
+    const int16_t status = open("SPLIT.KY1");
+    EXPECT_TRUE(status == kOk || status == kDamagedPage) << status;
+    if (status != kOk) return std::nullopt;
+    EXPECT_EQ(check_tree(), "");
+    return access_.tree(1)->header().entry_count;
+  }
+
+  std::vector<uint8_t> full_;
+};
+
+TEST_F(FailedWriteTest, AnyWriteOfAChangeThatFailsGivesItsStatusAndNeverASilentlyWrongTree) {
+  open_full();
+  const int before = files_.calls(Call::kWrite, "SPLIT.KY1");
+  ASSERT_EQ(insert(key_of(kFull), 1), kOk);
+  const int writes = files_.calls(Call::kWrite, "SPLIT.KY1") - before;
+  ASSERT_GE(writes, 5);  // the header, three pages (two leaves and the new root), the header again
+
+  struct FaultCase {
+    Fault fault;
+    int16_t status;
+    bool lands;  // whether part of the failed write reaches the file
+  };
+  const FaultCase kFaults[] = {
+      {Fault::kDiskFull, kDiskFull, false},
+      {Fault::kDeviceError, kIoError, false},
+      {Fault::kShortWrite, kDiskFull, true},
+      {Fault::kNothingWritten, kDiskFull, false},
+  };
+  for (const FaultCase& c : kFaults) {
+    for (int k = 1; k <= writes; ++k) {
+      SCOPED_TRACE("fault " + std::to_string(static_cast<int>(c.fault)) + " at write " + std::to_string(k));
+      open_full();
+      files_.fail({.call = Call::kWrite, .nth = k, .fault = c.fault, .file = "SPLIT.KY1"});
+      EXPECT_EQ(insert(key_of(kFull), 1), c.status);
+      int16_t record = 0;
+      std::string key;
+      EXPECT_EQ(next(record, key), c.status);  // the tree answers every call with the failure
+      const std::optional<uint32_t> entries = entries_on_reopen();
+      if (k == 1 && !c.lands) {
+        EXPECT_EQ(entries, std::optional<uint32_t>(kFull)) << "nothing was written: the file is as it was";
+      } else if (entries) {
+        EXPECT_TRUE(*entries == kFull || *entries == kFull + 1u) << *entries;
+      }
+    }
+  }
+}
+
+TEST_F(FailedWriteTest, TheFileAsAfterAnyWriteIsTheOldTreeTheNewOneOrDamage) {
+  open_full();
+  files_.start_journal();
+  ASSERT_EQ(insert(key_of(kFull), 1), kOk);  // splits the leaf
+  ASSERT_EQ(erase(key_of(0), 3), kOk);       // takes one entry out again
+  const int writes = files_.journal_writes();
+  int damaged = 0;
+  for (int k = 0; k <= writes; ++k) {
+    SCOPED_TRACE("after write " + std::to_string(k));
+    close();
+    files_.restore_after_write(k);
+    const std::optional<uint32_t> entries = entries_on_reopen();
+    if (k == 0 || k == writes) {
+      EXPECT_EQ(entries, std::optional<uint32_t>(kFull));
+    } else if (entries) {
+      EXPECT_TRUE(*entries == kFull || *entries == kFull + 1u) << *entries;
+    } else {
+      ++damaged;
+    }
+  }
+  EXPECT_GT(damaged, 0) << "a change cut off halfway is marked as damage";
+}
+
+TEST_F(FailedWriteTest, AFullDiskWhenTheFileMustGrowLeavesItUnchanged) {
+  open_full();
+  files_.fail({.call = Call::kReserve, .fault = Fault::kDiskFull});
+  EXPECT_EQ(insert(key_of(kFull), 1), kDiskFull);
+  EXPECT_EQ(read_bytes(host_path("SPLIT.KY1")), full_);
+  EXPECT_EQ(insert(key_of(kFull), 1), kOk);  // with room again the split goes through
+  EXPECT_EQ(check_tree(), "");
+}
+
+TEST_F(KeyedAccessTest, FailuresOfTheFileSystemGiveTheirStatuses) {
+  ASSERT_EQ(create("TWO.KY1", 10, 63), kOk);
+  ASSERT_EQ(open("TWO.KY1"), kOk);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(insert("KEY" + std::to_string(1000000 + i), 3), kOk);
+  ASSERT_EQ(access_.tree(1)->header().height, 2u);  // a root above the leaves
+  ASSERT_EQ(close(), kOk);
+
+  struct FailureCase {
+    const char* what;
+    Call call;
+    int nth;  // the call of its kind that fails
+    Fault fault;
+    std::function<int16_t()> make;
+    int16_t status;
+  };
+  int16_t record = 0;
+  std::string key;
+  auto create_new = [&] { return create("NEW.KY1", 5); };
+  auto open_two = [&] { return open("TWO.KY1"); };
+  auto open_then_next = [&] {
+    EXPECT_EQ(open("TWO.KY1"), kOk);  // reads the header and the root
+    return next(record, key);         // reads a leaf
+  };
+  const FailureCase kCases[] = {
+      {"create: the open", Call::kOpen, 1, Fault::kDeviceError, create_new, kIoError},
+      {"create: the open, disk full", Call::kOpen, 1, Fault::kDiskFull, create_new, kDiskFull},
+      {"create: no room", Call::kReserve, 1, Fault::kDiskFull, create_new, kDiskFull},
+      {"create: the first page", Call::kWrite, 1, Fault::kDeviceError, create_new, kIoError},
+      {"create: the header", Call::kWrite, 2, Fault::kNothingWritten, create_new, kDiskFull},
+      {"open: the open", Call::kOpen, 1, Fault::kDeviceError, open_two, kIoError},
+      {"open: the header read", Call::kRead, 1, Fault::kDeviceError, open_two, kIoError},
+      {"open: the root read", Call::kRead, 2, Fault::kDeviceError, open_two, kIoError},
+      {"next: a leaf read", Call::kRead, 3, Fault::kDeviceError, open_then_next, kIoError},
+  };
+  for (const FailureCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    files_.fail({.call = c.call, .nth = c.nth, .fault = c.fault});
+    EXPECT_EQ(c.make(), c.status);
+    EXPECT_FALSE(std::filesystem::exists(host_path("NEW.KY1")));  // a file that could not be set up goes
+    close();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Damaged and foreign files.
 
 // The first failure (a status above 102) of opening the file and reading all of it, or 0.
-int16_t FirstFailureReadingAll(KeyedAccessTest& t, const std::string& name, int key_length) {
-  if (int16_t status = t.Open(name); status != kOk) return status;
+int16_t first_failure_reading_all(KeyedAccessTest& t, const std::string& name, int key_length) {
+  if (int16_t status = t.open(name); status != kOk) return status;
   int16_t record = 0;
   std::string key;
   int16_t status;
-  for (int steps = 0; (status = t.Next(record, key)) == kOk; ++steps) {
+  for (int steps = 0; (status = t.next(record, key)) == kOk; ++steps) {
     if (steps > 100000) return -1;
   }
   if (status != kNoMoreEntries) return status;
-  if (t.SeekEnd() != kOk) return -2;
-  for (int steps = 0; (status = t.Previous(record, key)) == kOk; ++steps) {
+  if (t.seek_end() != kOk) return -2;
+  for (int steps = 0; (status = t.previous(record, key)) == kOk; ++steps) {
     if (steps > 100000) return -1;
   }
   if (status != kNoMoreEntries) return status;
   for (char c = '0'; c <= '9'; ++c) {
     key = std::string(key_length, c);
-    status = t.Find(record, key);
+    status = t.find(record, key);
     if (status > kGreaterKeyFound) return status;
   }
-  status = t.Insert(std::string(key_length, '5'), 1);
+  status = t.insert(std::string(key_length, '5'), 1);
   if (status > kGreaterKeyFound) return status;
   return kOk;
 }
@@ -585,33 +748,33 @@ class DamagedIndexTest : public KeyedAccessTest {
   static constexpr int kEntries = 600;  // some ten leaves under one interior root
 
   void SetUp() override {
-    ASSERT_EQ(Create("GOOD.KY1", kKeyLength, 63), kOk);
-    ASSERT_EQ(Open("GOOD.KY1"), kOk);
+    ASSERT_EQ(create("GOOD.KY1", kKeyLength, 63), kOk);
+    ASSERT_EQ(open("GOOD.KY1"), kOk);
     for (int i = 0; i < kEntries; ++i) {
       char key[kKeyLength + 1];
       std::snprintf(key, sizeof key, "%010d", (i * 7919) % 1000000);
-      ASSERT_EQ(Insert(key, static_cast<int16_t>(i + 3)), kOk);
+      ASSERT_EQ(insert(key, static_cast<int16_t>(i + 3)), kOk);
     }
     header_ = access_.tree(1)->header();
     ASSERT_EQ(header_.height, 2u);
-    ASSERT_EQ(Close(), kOk);
-    good_ = ReadBytes(HostPath("GOOD.KY1"));
+    ASSERT_EQ(close(), kOk);
+    good_ = read_bytes(host_path("GOOD.KY1"));
   }
 
-  IndexPage DecodedPage(uint32_t number) {
+  IndexPage decoded_page(uint32_t number) {
     IndexPage page;
-    EXPECT_TRUE(DecodePage(good_.data() + number * kPageSize, kKeyLength, header_.page_count, &page));
+    EXPECT_TRUE(decode_page(good_.data() + number * kPageSize, kKeyLength, header_.page_count, &page));
     return page;
   }
   // The file with one page replaced by `page`, checksum correct: only the structure is wrong.
-  std::vector<uint8_t> WithPage(uint32_t number, const IndexPage& page) {
+  std::vector<uint8_t> with_page(uint32_t number, const IndexPage& page) {
     std::vector<uint8_t> bytes = good_;
-    EncodePage(page, kKeyLength, bytes.data() + number * kPageSize);
+    encode_page(page, kKeyLength, bytes.data() + number * kPageSize);
     return bytes;
   }
-  std::vector<uint8_t> WithHeader(const IndexHeader& header) {
+  std::vector<uint8_t> with_header(const IndexHeader& header) {
     std::vector<uint8_t> bytes = good_;
-    EncodeHeader(header, bytes.data());
+    encode_header(header, bytes.data());
     return bytes;
   }
 
@@ -620,14 +783,14 @@ class DamagedIndexTest : public KeyedAccessTest {
 };
 
 TEST_F(DamagedIndexTest, DamageGivesAStatus) {
-  const IndexPage root = DecodedPage(header_.root);
+  const IndexPage root = decoded_page(header_.root);
   const uint32_t first_leaf = root.children[0];
   const uint32_t second_leaf = root.children[1];
-  IndexPage looped_leaf = DecodedPage(second_leaf);
+  IndexPage looped_leaf = decoded_page(second_leaf);
   looped_leaf.next = second_leaf;  // the chain runs back into itself
-  IndexPage unordered_leaf = DecodedPage(first_leaf);
+  IndexPage unordered_leaf = decoded_page(first_leaf);
   std::swap(unordered_leaf.entries[0], unordered_leaf.entries[1]);
-  IndexPage strayed_leaf = DecodedPage(second_leaf);
+  IndexPage strayed_leaf = decoded_page(second_leaf);
   strayed_leaf.entries[0].key = std::string(kKeyLength, '\0');  // below its parent's separator
   IndexPage child_beyond = root;
   child_beyond.children[1] = header_.page_count + 5;
@@ -669,41 +832,41 @@ TEST_F(DamagedIndexTest, DamageGivesAStatus) {
       {"key length 0", with_byte(12, 0), kNotAnIndexFile},
       {"key length 24", with_byte(12, 24), kNotAnIndexFile},
       {"header checksum", with_byte(28, 0xEE), kDamagedPage},
-      {"interrupted change", WithHeader(changing), kDamagedPage},
-      {"root beyond the page count", WithHeader(root_beyond), kDamagedPage},
-      {"height beyond the tree", WithHeader(too_high), kDamagedPage},
-      {"page count beyond the file", WithHeader(more_pages), kDamagedPage},
+      {"interrupted change", with_header(changing), kDamagedPage},
+      {"root beyond the page count", with_header(root_beyond), kDamagedPage},
+      {"height beyond the tree", with_header(too_high), kDamagedPage},
+      {"page count beyond the file", with_header(more_pages), kDamagedPage},
       {"root page byte", with_byte(header_.root * kPageSize + 30, 0x55), kDamagedPage},
       {"leaf page byte", with_byte(second_leaf * kPageSize + 100, 0x55), kDamagedPage},
       {"leaf type byte", with_byte(second_leaf * kPageSize, 'I'), kDamagedPage},
-      {"leaf chain loop", WithPage(second_leaf, looped_leaf), kDamagedPage},
-      {"entries out of order", WithPage(first_leaf, unordered_leaf), kDamagedPage},
-      {"entry outside its range", WithPage(second_leaf, strayed_leaf), kDamagedPage},
-      {"child beyond the page count", WithPage(header_.root, child_beyond), kDamagedPage},
-      {"interior page at leaf depth", WithPage(header_.root, child_is_root), kDamagedPage},
-      {"leaf replaced by a free page", WithPage(first_leaf, leaf_as_free), kDamagedPage},
+      {"leaf chain loop", with_page(second_leaf, looped_leaf), kDamagedPage},
+      {"entries out of order", with_page(first_leaf, unordered_leaf), kDamagedPage},
+      {"entry outside its range", with_page(second_leaf, strayed_leaf), kDamagedPage},
+      {"child beyond the page count", with_page(header_.root, child_beyond), kDamagedPage},
+      {"interior page at leaf depth", with_page(header_.root, child_is_root), kDamagedPage},
+      {"leaf replaced by a free page", with_page(first_leaf, leaf_as_free), kDamagedPage},
   };
   for (const DamageCase& c : kCases) {
     SCOPED_TRACE(c.description);
-    WriteBytes(HostPath("BAD.KY1"), c.bytes);
-    EXPECT_EQ(FirstFailureReadingAll(*this, "BAD.KY1", kKeyLength), c.status);
-    Close();
+    write_bytes(host_path("BAD.KY1"), c.bytes);
+    EXPECT_EQ(first_failure_reading_all(*this, "BAD.KY1", kKeyLength), c.status);
+    close();
   }
 }
 
 TEST_F(DamagedIndexTest, EveryOverwrittenByteInUseIsFound) {
-  WriteBytes(HostPath("SAME.KY1"), good_);
-  ASSERT_EQ(FirstFailureReadingAll(*this, "SAME.KY1", kKeyLength), kOk);  // the copy itself is sound
-  Close();
+  write_bytes(host_path("SAME.KY1"), good_);
+  ASSERT_EQ(first_failure_reading_all(*this, "SAME.KY1", kKeyLength), kOk);  // the copy itself is sound
+  close();
   // Bytes spread over every page in use, header included.
   for (size_t offset = 0; offset < header_.page_count * kPageSize; offset += 211) {
     SCOPED_TRACE("offset " + std::to_string(offset));
     std::vector<uint8_t> bytes = good_;
     bytes[offset] ^= 0x21;
-    WriteBytes(HostPath("BAD.KY1"), bytes);
-    const int16_t status = FirstFailureReadingAll(*this, "BAD.KY1", kKeyLength);
+    write_bytes(host_path("BAD.KY1"), bytes);
+    const int16_t status = first_failure_reading_all(*this, "BAD.KY1", kKeyLength);
     EXPECT_TRUE(status == kNotAnIndexFile || status == kDamagedPage) << status;
-    Close();
+    close();
   }
 }
 
@@ -713,7 +876,8 @@ TEST_F(DamagedIndexTest, EveryOverwrittenByteInUseIsFound) {
 TEST(KeyedAccessInitTest, EveryCallBeforeInitGives111) {
   TemporaryDirectory temp;
   DriveMap drives(temp.path());
-  BTreeKeyedAccess access(drives);
+  HostFileSystem files(drives);
+  BTreeKeyedAccess access(files);
   int16_t status = -1;
   int16_t record = 0;
   std::string key = "AB";
@@ -752,8 +916,8 @@ TEST(KeyedAccessInitTest, EveryCallBeforeInitGives111) {
 }
 
 TEST_F(KeyedAccessTest, ArgumentErrors) {
-  ASSERT_EQ(Create("ARGS.KY1", 4), kOk);
-  ASSERT_EQ(Open("ARGS.KY1", 3), kOk);
+  ASSERT_EQ(create("ARGS.KY1", 4), kOk);
+  ASSERT_EQ(open("ARGS.KY1", 3), kOk);
   int16_t record = 0;
   std::string key = "ABCD";
   std::string short_key = "ABC";
@@ -765,50 +929,50 @@ TEST_F(KeyedAccessTest, ArgumentErrors) {
     int16_t expected;
   };
   const ArgumentCase kCases[] = {
-      {"key length 0", Create("K.KY1", 0), kBadArgument},
-      {"key length 24", Create("K.KY1", 24), kBadArgument},
-      {"last block negative", Create("K.KY1", 5, -1), kBadArgument},
-      {"drive not mapped", Create("Q:K.KY1", 5), kBadFileName},
-      {"name with a slash", Create("SUB/K.KY1", 5), kBadFileName},
-      {"open: name with a backslash", Open("A\\B.KY1"), kBadFileName},
-      {"open: missing file", Open("NONE.KY1"), kFileMissing},
-      {"open: index number 0", Open("ARGS.KY1", 0), kBadArgument},
-      {"open: index number 4", Open("ARGS.KY1", 4), kBadArgument},
-      {"close: not open", Close(2), kBadArgument},
-      {"insert: not open", Insert(key, 3, 1), kBadArgument},
-      {"insert: index number 4", Insert(key, 3, 4), kBadArgument},
-      {"insert: short key", Insert(short_key, 3, 3), kBadArgument},
-      {"insert: long key", Insert(long_key, 3, 3), kBadArgument},
-      {"delete: short key", Delete(short_key, 3, 3), kBadArgument},
-      {"find: long key", Find(record, long_key, 3), kBadArgument},
-      {"next: index number -1", Next(record, key, -1), kBadArgument},
-      {"previous: not open", Previous(record, key, 2), kBadArgument},
-      {"rewind: not open", Rewind(1), kBadArgument},
-      {"seek end: index number 0", SeekEnd(0), kBadArgument},
+      {"key length 0", create("K.KY1", 0), kBadArgument},
+      {"key length 24", create("K.KY1", 24), kBadArgument},
+      {"last block negative", create("K.KY1", 5, -1), kBadArgument},
+      {"drive not mapped", create("Q:K.KY1", 5), kBadFileName},
+      {"name with a slash", create("SUB/K.KY1", 5), kBadFileName},
+      {"open: name with a backslash", open("A\\B.KY1"), kBadFileName},
+      {"open: missing file", open("NONE.KY1"), kFileMissing},
+      {"open: index number 0", open("ARGS.KY1", 0), kBadArgument},
+      {"open: index number 4", open("ARGS.KY1", 4), kBadArgument},
+      {"close: not open", close(2), kBadArgument},
+      {"insert: not open", insert(key, 3, 1), kBadArgument},
+      {"insert: index number 4", insert(key, 3, 4), kBadArgument},
+      {"insert: short key", insert(short_key, 3, 3), kBadArgument},
+      {"insert: long key", insert(long_key, 3, 3), kBadArgument},
+      {"delete: short key", erase(short_key, 3, 3), kBadArgument},
+      {"find: long key", find(record, long_key, 3), kBadArgument},
+      {"next: index number -1", next(record, key, -1), kBadArgument},
+      {"previous: not open", previous(record, key, 2), kBadArgument},
+      {"rewind: not open", rewind(1), kBadArgument},
+      {"seek end: index number 0", seek_end(0), kBadArgument},
   };
   for (const ArgumentCase& c : kCases) EXPECT_EQ(c.status, c.expected) << c.description;
-  EXPECT_FALSE(std::filesystem::exists(HostPath("K.KY1")));
-  EXPECT_EQ(Insert(key, 3, 3), kOk);  // the open index is untouched by all that
+  EXPECT_FALSE(std::filesystem::exists(host_path("K.KY1")));
+  EXPECT_EQ(insert(key, 3, 3), kOk);  // the open index is untouched by all that
   EXPECT_EQ(access_.tree(3)->header().entry_count, 1u);
 }
 
 TEST_F(KeyedAccessTest, NamesResolveThroughTheDriveMap) {
   const TemporaryDirectory drive_b;
   drives_.map('B', drive_b.path());
-  ASSERT_EQ(Create("b:members.ky1", 5), kOk);
+  ASSERT_EQ(create("b:members.ky1", 5), kOk);
   EXPECT_TRUE(std::filesystem::exists(drive_b.path() / "MEMBERS.KY1"));
-  EXPECT_EQ(Open("B:MEMBERS.KY1"), kOk);
+  EXPECT_EQ(open("B:MEMBERS.KY1"), kOk);
 }
 
 TEST_F(KeyedAccessTest, OpeningAnOpenNumberAgainReplacesIt) {
-  ASSERT_EQ(Create("ONE.KY1", 2), kOk);
-  ASSERT_EQ(Create("TWO.KY1", 3), kOk);
-  ASSERT_EQ(Open("ONE.KY1"), kOk);
-  ASSERT_EQ(Open("TWO.KY1"), kOk);
-  EXPECT_EQ(Insert("ABC", 3), kOk);
-  EXPECT_EQ(Insert("AB", 3), kBadArgument);
-  EXPECT_EQ(Open("NONE.KY1"), kFileMissing);
-  EXPECT_EQ(Insert("ABC", 4), kBadArgument);  // the failed open left the number closed
+  ASSERT_EQ(create("ONE.KY1", 2), kOk);
+  ASSERT_EQ(create("TWO.KY1", 3), kOk);
+  ASSERT_EQ(open("ONE.KY1"), kOk);
+  ASSERT_EQ(open("TWO.KY1"), kOk);
+  EXPECT_EQ(insert("ABC", 3), kOk);
+  EXPECT_EQ(insert("AB", 3), kBadArgument);
+  EXPECT_EQ(open("NONE.KY1"), kFileMissing);
+  EXPECT_EQ(insert("ABC", 4), kBadArgument);  // the failed open left the number closed
 }
 
 }  // namespace

@@ -48,7 +48,7 @@
 // child 0 holds the entries below s(0), child i + 1 the entries from s(i) up to (not including) s(i + 1).
 // The leaves are chained both ways in entry order, which is how stepping crosses from leaf to leaf.
 //
-// Invariants (IndexTree::Check tests them one by one):
+// Invariants (IndexTree::check tests them one by one):
 //   1. The header is valid as above and the file holds at least page count pages.
 //   2. Every page reached from the root has the type of its depth: interior above the height, leaf at it.
 //   3. Every page's CRC-32 matches, its count is within the page's capacity and its page numbers lie in
@@ -66,7 +66,7 @@
 // steps of kGrowthPages).
 //
 // Order of writes: a change is written as (1) the header with state 1, (2) every changed page, (3) the
-// header with state 0 and the new counts, each with one pwrite before the call returns. New pages are
+// header with state 0 and the new counts, each written before the call returns. New pages are
 // allocated in the file (space reserved) before step 1, so a full disk is found while the file is still
 // unchanged. A process killed between (1) and (3) leaves state 1 behind, so the file is then taken as
 // damaged, never read as a silently wrong tree.
@@ -98,8 +98,8 @@ constexpr uint8_t kFreePage = 0x46;
 constexpr uint8_t kStateConsistent = 0;
 constexpr uint8_t kStateChanging = 1;
 
-constexpr int LeafCapacity(int key_length) { return (kPageSize - kPageHeaderSize) / (key_length + 2); }
-constexpr int InteriorCapacity(int key_length) { return (kPageSize - kPageHeaderSize) / (key_length + 6); }
+constexpr int leaf_capacity(int key_length) { return (kPageSize - kPageHeaderSize) / (key_length + 2); }
+constexpr int interior_capacity(int key_length) { return (kPageSize - kPageHeaderSize) / (key_length + 6); }
 
 /// One entry of an index: a key of the index's key length and a record number.
 struct IndexEntry {
@@ -108,9 +108,9 @@ struct IndexEntry {
 };
 
 /// Entry order: key bytes as unsigned values, then record number.
-int CompareEntries(const IndexEntry& a, const IndexEntry& b);
-inline bool operator<(const IndexEntry& a, const IndexEntry& b) { return CompareEntries(a, b) < 0; }
-inline bool operator==(const IndexEntry& a, const IndexEntry& b) { return CompareEntries(a, b) == 0; }
+int compare_entries(const IndexEntry& a, const IndexEntry& b);
+inline bool operator<(const IndexEntry& a, const IndexEntry& b) { return compare_entries(a, b) < 0; }
+inline bool operator==(const IndexEntry& a, const IndexEntry& b) { return compare_entries(a, b) == 0; }
 
 /// The header page's fields.
 struct IndexHeader {
@@ -133,18 +133,18 @@ struct IndexPage {
   std::vector<uint32_t> children;   // interior: entries.size() + 1 child pages
 };
 
-uint32_t Crc32(const uint8_t* bytes, size_t size);
+uint32_t crc32(const uint8_t* bytes, size_t size);
 
 /// Writes the header page into `page` (kPageSize bytes), checksum included.
-void EncodeHeader(const IndexHeader& header, uint8_t* page);
+void encode_header(const IndexHeader& header, uint8_t* page);
 /// Reads a header page: 0, 105 (not an index file) or 106 (damaged). Checks the fields against each other
 /// but not against the file's size.
-int16_t DecodeHeader(const uint8_t* page, IndexHeader* header);
+int16_t decode_header(const uint8_t* page, IndexHeader* header);
 
 /// Writes a page (kPageSize bytes), checksum included. The page must fit its capacity.
-void EncodePage(const IndexPage& page, int key_length, uint8_t* out);
+void encode_page(const IndexPage& page, int key_length, uint8_t* out);
 /// Reads a page and checks it on its own (invariant 3, and the order of invariant 4 within the page):
 /// false when it is damaged. Page numbers in it must be below `page_count`.
-bool DecodePage(const uint8_t* bytes, int key_length, uint32_t page_count, IndexPage* page);
+bool decode_page(const uint8_t* bytes, int key_length, uint32_t page_count, IndexPage* page);
 
 }  // namespace rd

@@ -1,14 +1,10 @@
 #include "index/index_tree.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 
+#include "host/raised_error.h"
 #include "index/keyed_access.h"
 
 namespace rd {
@@ -16,63 +12,52 @@ namespace {
 
 using namespace keyed_status;
 
-int16_t StatusOfErrno(int error) {
-  return (error == ENOSPC || error == EFBIG || error == EDQUOT) ? kDiskFull : kIoError;
+// The keyed-access status of a failure of the file system: 108 when the disk is full, else 107.
+int16_t status_of(const RaisedError& error) {
+  return error.number() == error_number::kDiskFull ? kDiskFull : kIoError;
 }
 
-// Makes the file `size` bytes long with its blocks allocated, so that later page writes inside it do not
-// run out of room. A file system that cannot reserve gets a plain (sparse) extension.
-int16_t ReserveFile(int fd, uint64_t old_size, uint64_t size) {
-  const int error = posix_fallocate(fd, 0, static_cast<off_t>(size));
-  if (error == 0) return kOk;
-  if (error == EOPNOTSUPP || error == EINVAL) {
-    if (ftruncate(fd, static_cast<off_t>(size)) == 0) return kOk;
-    return StatusOfErrno(errno);
-  }
-  // Give back whatever was reserved before the failure.
-  if (ftruncate(fd, static_cast<off_t>(old_size)) != 0) return kIoError;
-  return StatusOfErrno(error);
-}
-
-int16_t WriteAt(int fd, uint64_t offset, const uint8_t* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t n = pwrite(fd, bytes, size, static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return StatusOfErrno(errno);
-    }
-    if (n == 0) return kDiskFull;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
+int16_t reserve_file(ByteFile& file, uint64_t size) {
+  try {
+    file.reserve(size);
+  } catch (const RaisedError& error) {
+    return status_of(error);
   }
   return kOk;
 }
 
-// Reads up to `size` bytes; the count read, or -1 with errno set.
-ssize_t ReadAt(int fd, uint64_t offset, uint8_t* bytes, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
+int16_t write_bytes(ByteFile& file, uint64_t offset, const uint8_t* bytes, size_t size) {
+  try {
+    file.write_at(offset, std::span(bytes, size));
+  } catch (const RaisedError& error) {
+    return status_of(error);
   }
-  return static_cast<ssize_t>(done);
+  return kOk;
 }
 
-int CapacityOf(const IndexPage& page, int key_length) {
-  return page.type == kLeafPage ? LeafCapacity(key_length) : InteriorCapacity(key_length);
+// Reads up to `size` bytes into `bytes`, `*got` telling how many there were.
+int16_t read_bytes(ByteFile& file, uint64_t offset, uint8_t* bytes, size_t size, size_t* got) {
+  try {
+    *got = file.read_at(offset, std::span(bytes, size));
+  } catch (const RaisedError&) {
+    return kIoError;
+  }
+  return kOk;
+}
+
+int capacity_of(const IndexPage& page, int key_length) {
+  return page.type == kLeafPage ? leaf_capacity(key_length) : interior_capacity(key_length);
 }
 
 }  // namespace
 
-int16_t IndexTree::Create(const std::filesystem::path& path, int key_length, uint32_t planned_blocks) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return StatusOfErrno(errno);
+int16_t IndexTree::create(FileSystem& files, std::string_view name, int key_length, uint32_t planned_blocks) {
+  std::unique_ptr<ByteFile> file;
+  try {
+    file = files.open_bytes(name, OpenMode::kReplace);
+  } catch (const RaisedError& error) {
+    return status_of(error);
+  }
   const uint64_t planned_pages =
       (static_cast<uint64_t>(planned_blocks) * kIndexBlockSize + kPageSize - 1) / kPageSize;
   const uint64_t pages = std::max<uint64_t>(2, planned_pages);
@@ -84,64 +69,70 @@ int16_t IndexTree::Create(const std::filesystem::path& path, int key_length, uin
   header.height = 1;
   header.planned_blocks = planned_blocks;
   uint8_t bytes[kPageSize];
-  int16_t status = ReserveFile(fd, 0, pages * kPageSize);
+  int16_t status = reserve_file(*file, pages * kPageSize);
   if (status == kOk) {
-    EncodePage(IndexPage{}, key_length, bytes);
-    status = WriteAt(fd, kPageSize, bytes, kPageSize);
+    encode_page(IndexPage{}, key_length, bytes);
+    status = write_bytes(*file, kPageSize, bytes, kPageSize);
   }
   if (status == kOk) {
-    EncodeHeader(header, bytes);
-    status = WriteAt(fd, 0, bytes, kPageSize);
+    encode_header(header, bytes);
+    status = write_bytes(*file, 0, bytes, kPageSize);
   }
-  if (close(fd) != 0 && status == kOk) status = StatusOfErrno(errno);
-  if (status != kOk) unlink(path.c_str());
+  file.reset();
+  if (status != kOk) {
+    try {
+      files.remove(name);
+    } catch (const RaisedError&) {
+      // What is left is a file that does not open as an index: the next CreateIndex empties it.
+    }
+  }
   return status;
 }
 
-int16_t IndexTree::Open(const std::filesystem::path& path, std::unique_ptr<IndexTree>* tree) {
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? kFileMissing : kIoError;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
+int16_t IndexTree::open(FileSystem& files, std::string_view name, std::unique_ptr<IndexTree>* tree) {
+  std::unique_ptr<ByteFile> file;
+  try {
+    file = files.open_bytes(name, OpenMode::kUpdate);
+  } catch (const RaisedError& error) {
+    const bool missing =
+        error.number() == error_number::kFileNotFound || error.number() == error_number::kPathNotFound;
+    return missing ? kFileMissing : kIoError;
+  }
+  uint64_t size;
+  try {
+    size = file->size();
+  } catch (const RaisedError&) {
     return kIoError;
   }
-  const uint64_t size = static_cast<uint64_t>(info.st_size);
   uint8_t bytes[kPageSize] = {};
-  const ssize_t got = ReadAt(fd, 0, bytes, kPageSize);
-  if (got < 0) {
-    close(fd);
-    return kIoError;
-  }
+  size_t got;
+  if (read_bytes(*file, 0, bytes, kPageSize, &got) != kOk) return kIoError;
   IndexHeader header;
   int16_t status;
   if (got < kPageSize) {
     // Too short for a header page: a cut-off index file if it starts like one, else a foreign file.
-    const bool signed_like_index = got >= static_cast<ssize_t>(sizeof kIndexSignature) &&
-                                   std::memcmp(bytes, kIndexSignature, sizeof kIndexSignature) == 0;
+    const bool signed_like_index =
+        got >= sizeof kIndexSignature && std::memcmp(bytes, kIndexSignature, sizeof kIndexSignature) == 0;
     status = signed_like_index ? kDamagedPage : kNotAnIndexFile;
   } else {
-    status = DecodeHeader(bytes, &header);
+    status = decode_header(bytes, &header);
     if (status == kOk && size < static_cast<uint64_t>(header.page_count) * kPageSize) status = kDamagedPage;
   }
-  if (status != kOk) {
-    close(fd);
-    return status;
-  }
-  std::unique_ptr<IndexTree> opened(new IndexTree(fd, header, size));
+  if (status != kOk) return status;
+  std::unique_ptr<IndexTree> opened(new IndexTree(std::move(file), header, size));
   const IndexPage* root;
-  status = opened->LoadOfType(header.root, header.height == 1 ? kLeafPage : kInteriorPage, &root);
+  status = opened->load_of_type(header.root, header.height == 1 ? kLeafPage : kInteriorPage, &root);
   if (status != kOk) return status;
   *tree = std::move(opened);
   return kOk;
 }
 
-IndexTree::IndexTree(int fd, const IndexHeader& header, uint64_t file_size)
-    : fd_(fd), header_(header), pending_header_(header), file_size_(file_size) {}
+IndexTree::IndexTree(std::unique_ptr<ByteFile> file, const IndexHeader& header, uint64_t file_size)
+    : file_(std::move(file)), header_(header), pending_header_(header), file_size_(file_size) {}
 
-IndexTree::~IndexTree() { close(fd_); }
+IndexTree::~IndexTree() = default;
 
-int16_t IndexTree::Load(uint32_t page_number, const IndexPage** page) {
+int16_t IndexTree::load(uint32_t page_number, const IndexPage** page) {
   if (page_number < 1 || page_number >= pending_header_.page_count) return kDamagedPage;
   if (auto it = pending_.find(page_number); it != pending_.end()) {
     *page = &it->second;
@@ -153,22 +144,24 @@ int16_t IndexTree::Load(uint32_t page_number, const IndexPage** page) {
   }
   if (page_number >= header_.page_count) return kDamagedPage;  // allocated in this change: pending
   uint8_t bytes[kPageSize];
-  const ssize_t got = ReadAt(fd_, static_cast<uint64_t>(page_number) * kPageSize, bytes, kPageSize);
-  if (got < 0) return kIoError;
+  size_t got;
+  if (read_bytes(*file_, static_cast<uint64_t>(page_number) * kPageSize, bytes, kPageSize, &got) != kOk) {
+    return kIoError;
+  }
   IndexPage decoded;
-  if (got < kPageSize || !DecodePage(bytes, header_.key_length, header_.page_count, &decoded)) {
+  if (got < kPageSize || !decode_page(bytes, header_.key_length, header_.page_count, &decoded)) {
     return kDamagedPage;
   }
   *page = &cache_.emplace(page_number, std::move(decoded)).first->second;
   return kOk;
 }
 
-int16_t IndexTree::LoadOfType(uint32_t page_number, uint8_t type, const IndexPage** page) {
-  if (int16_t status = Load(page_number, page); status != kOk) return status;
+int16_t IndexTree::load_of_type(uint32_t page_number, uint8_t type, const IndexPage** page) {
+  if (int16_t status = load(page_number, page); status != kOk) return status;
   return (*page)->type == type ? kOk : kDamagedPage;
 }
 
-int16_t IndexTree::Descend(const IndexEntry* bound, Descent how, std::vector<Step>* path,
+int16_t IndexTree::descend(const IndexEntry* bound, Descent how, std::vector<Step>* path,
                            uint32_t* leaf_number, const IndexPage** leaf) {
   const IndexEntry* low = nullptr;  // the range the current page's entries must lie in: [low, high)
   const IndexEntry* high = nullptr;
@@ -176,7 +169,7 @@ int16_t IndexTree::Descend(const IndexEntry* bound, Descent how, std::vector<Ste
   for (uint32_t depth = 1;; ++depth) {
     const bool at_leaf = depth == pending_header_.height;
     const IndexPage* page;
-    if (int16_t status = LoadOfType(number, at_leaf ? kLeafPage : kInteriorPage, &page); status != kOk) {
+    if (int16_t status = load_of_type(number, at_leaf ? kLeafPage : kInteriorPage, &page); status != kOk) {
       return status;
     }
     if (!page->entries.empty() &&
@@ -211,16 +204,16 @@ int16_t IndexTree::Descend(const IndexEntry* bound, Descent how, std::vector<Ste
   }
 }
 
-IndexPage* IndexTree::Edit(uint32_t page_number) {
+IndexPage* IndexTree::edit(uint32_t page_number) {
   if (auto it = pending_.find(page_number); it != pending_.end()) return &it->second;
   return &pending_.emplace(page_number, cache_.at(page_number)).first->second;
 }
 
-int16_t IndexTree::NewPage(uint8_t type, uint32_t* page_number) {
+int16_t IndexTree::new_page(uint8_t type, uint32_t* page_number) {
   if (pending_header_.free_head != 0) {
     const IndexPage* free_page;
     const uint32_t number = pending_header_.free_head;
-    if (int16_t status = LoadOfType(number, kFreePage, &free_page); status != kOk) return status;
+    if (int16_t status = load_of_type(number, kFreePage, &free_page); status != kOk) return status;
     pending_header_.free_head = free_page->prev;
     *page_number = number;
   } else {
@@ -233,7 +226,7 @@ int16_t IndexTree::NewPage(uint8_t type, uint32_t* page_number) {
   return kOk;
 }
 
-void IndexTree::Free(uint32_t page_number) {
+void IndexTree::free_page(uint32_t page_number) {
   IndexPage& page = pending_[page_number];
   page = IndexPage{};
   page.type = kFreePage;
@@ -241,48 +234,48 @@ void IndexTree::Free(uint32_t page_number) {
   pending_header_.free_head = page_number;
 }
 
-void IndexTree::Abandon() {
+void IndexTree::abandon() {
   pending_.clear();
   pending_header_ = header_;
 }
 
-int16_t IndexTree::Reserve(uint64_t size) {
-  if (int16_t status = ReserveFile(fd_, file_size_, size); status != kOk) return status;
+int16_t IndexTree::reserve(uint64_t size) {
+  if (int16_t status = reserve_file(*file_, size); status != kOk) return status;
   file_size_ = size;
   return kOk;
 }
 
-int16_t IndexTree::WritePage(uint32_t page_number, const uint8_t* bytes) {
-  return WriteAt(fd_, static_cast<uint64_t>(page_number) * kPageSize, bytes, kPageSize);
+int16_t IndexTree::write_page(uint32_t page_number, const uint8_t* bytes) {
+  return write_bytes(*file_, static_cast<uint64_t>(page_number) * kPageSize, bytes, kPageSize);
 }
 
-int16_t IndexTree::Commit() {
+int16_t IndexTree::commit() {
   const uint64_t needed = static_cast<uint64_t>(pending_header_.page_count) * kPageSize;
   if (needed > file_size_) {
     const uint64_t pages =
         (static_cast<uint64_t>(pending_header_.page_count) + kGrowthPages - 1) / kGrowthPages * kGrowthPages;
-    if (int16_t status = Reserve(pages * kPageSize); status != kOk) {
-      Abandon();
+    if (int16_t status = reserve(pages * kPageSize); status != kOk) {
+      abandon();
       return status;
     }
   }
   uint8_t bytes[kPageSize];
   IndexHeader changing = header_;
   changing.state = kStateChanging;
-  EncodeHeader(changing, bytes);
-  int16_t status = WritePage(0, bytes);
+  encode_header(changing, bytes);
+  int16_t status = write_page(0, bytes);
   for (auto it = pending_.begin(); status == kOk && it != pending_.end(); ++it) {
-    EncodePage(it->second, header_.key_length, bytes);
-    status = WritePage(it->first, bytes);
+    encode_page(it->second, header_.key_length, bytes);
+    status = write_page(it->first, bytes);
   }
   if (status == kOk) {
-    EncodeHeader(pending_header_, bytes);
-    status = WritePage(0, bytes);
+    encode_header(pending_header_, bytes);
+    status = write_page(0, bytes);
   }
   if (status != kOk) {
     // The file may now hold part of the change; its state byte marks it damaged for the next open.
     failure_ = status;
-    Abandon();
+    abandon();
     cache_.clear();
     return status;
   }
@@ -292,10 +285,10 @@ int16_t IndexTree::Commit() {
   return kOk;
 }
 
-int16_t IndexTree::LocateInLeaf(const IndexEntry& entry, std::vector<Step>* path, uint32_t* leaf_number,
-                                size_t* position, bool* exact) {
+int16_t IndexTree::locate_in_leaf(const IndexEntry& entry, std::vector<Step>* path, uint32_t* leaf_number,
+                                  size_t* position, bool* exact) {
   const IndexPage* found;
-  if (int16_t status = Descend(&entry, Descent::kUpperBound, path, leaf_number, &found); status != kOk) {
+  if (int16_t status = descend(&entry, Descent::kUpperBound, path, leaf_number, &found); status != kOk) {
     return status;
   }
   const auto at = std::lower_bound(found->entries.begin(), found->entries.end(), entry);
@@ -304,15 +297,15 @@ int16_t IndexTree::LocateInLeaf(const IndexEntry& entry, std::vector<Step>* path
   return kOk;
 }
 
-int16_t IndexTree::Insert(const IndexEntry& entry) {
+int16_t IndexTree::insert(const IndexEntry& entry) {
   if (failure_) return failure_;
   std::vector<Step> path;
   uint32_t number;
   size_t position;
   bool exact;
-  if (int16_t status = LocateInLeaf(entry, &path, &number, &position, &exact); status != kOk) return status;
+  if (int16_t status = locate_in_leaf(entry, &path, &number, &position, &exact); status != kOk) return status;
   if (exact) return kGreaterKeyFound;
-  IndexPage* leaf = Edit(number);
+  IndexPage* leaf = edit(number);
   leaf->entries.insert(leaf->entries.begin() + static_cast<ptrdiff_t>(position), entry);
   bool appended = position + 1 == leaf->entries.size();
   ++pending_header_.entry_count;
@@ -324,11 +317,11 @@ int16_t IndexTree::Insert(const IndexEntry& entry) {
   const int key_length = header_.key_length;
   while (true) {
     IndexPage* left = &pending_.at(left_number);
-    const int capacity = CapacityOf(*left, key_length);
+    const int capacity = capacity_of(*left, key_length);
     if (static_cast<int>(left->entries.size()) <= capacity) break;
     uint32_t right_number;
-    if (int16_t status = NewPage(left->type, &right_number); status != kOk) {
-      Abandon();
+    if (int16_t status = new_page(left->type, &right_number); status != kOk) {
+      abandon();
       return status;
     }
     left = &pending_.at(left_number);
@@ -343,11 +336,11 @@ int16_t IndexTree::Insert(const IndexEntry& entry) {
       right.next = left->next;
       if (left->next != 0) {
         const IndexPage* after;
-        if (int16_t status = LoadOfType(left->next, kLeafPage, &after); status != kOk) {
-          Abandon();
+        if (int16_t status = load_of_type(left->next, kLeafPage, &after); status != kOk) {
+          abandon();
           return status;
         }
-        Edit(left->next)->prev = right_number;
+        edit(left->next)->prev = right_number;
       }
       left->next = right_number;
     } else {
@@ -361,8 +354,8 @@ int16_t IndexTree::Insert(const IndexEntry& entry) {
     }
     if (path.empty()) {
       uint32_t root_number;
-      if (int16_t status = NewPage(kInteriorPage, &root_number); status != kOk) {
-        Abandon();
+      if (int16_t status = new_page(kInteriorPage, &root_number); status != kOk) {
+        abandon();
         return status;
       }
       IndexPage& root = pending_.at(root_number);
@@ -374,55 +367,55 @@ int16_t IndexTree::Insert(const IndexEntry& entry) {
     }
     const Step step = path.back();
     path.pop_back();
-    IndexPage* parent = Edit(step.page);
+    IndexPage* parent = edit(step.page);
     parent->entries.insert(parent->entries.begin() + step.child, separator);
     parent->children.insert(parent->children.begin() + step.child + 1, right_number);
     appended = appended && step.child + 1 == static_cast<int>(parent->children.size()) - 1;
     left_number = step.page;
   }
-  return Commit();
+  return commit();
 }
 
-int16_t IndexTree::Erase(const IndexEntry& entry) {
+int16_t IndexTree::erase(const IndexEntry& entry) {
   if (failure_) return failure_;
   std::vector<Step> path;
   uint32_t number;
   size_t position;
   bool exact;
-  if (int16_t status = LocateInLeaf(entry, &path, &number, &position, &exact); status != kOk) return status;
+  if (int16_t status = locate_in_leaf(entry, &path, &number, &position, &exact); status != kOk) return status;
   if (!exact) return kNoMoreEntries;
-  IndexPage* leaf = Edit(number);
+  IndexPage* leaf = edit(number);
   leaf->entries.erase(leaf->entries.begin() + static_cast<ptrdiff_t>(position));
   --pending_header_.entry_count;
-  if (!leaf->entries.empty() || path.empty()) return Commit();
+  if (!leaf->entries.empty() || path.empty()) return commit();
 
   // The leaf is empty: take it out of the chain and out of its parents. Parents left without a child go
   // too; when no ancestor has another child, this was the last leaf and it becomes the (empty) root.
   int keep = static_cast<int>(path.size()) - 1;
   while (keep >= 0 && cache_.at(path[keep].page).children.size() == 1) --keep;
   if (keep < 0) {
-    for (const Step& step : path) Free(step.page);
-    leaf = Edit(number);
+    for (const Step& step : path) free_page(step.page);
+    leaf = edit(number);
     leaf->prev = leaf->next = 0;
     pending_header_.root = number;
     pending_header_.height = 1;
-    return Commit();
+    return commit();
   }
   const uint32_t prev = leaf->prev;
   const uint32_t next = leaf->next;
   for (uint32_t neighbour : {prev, next}) {
     const IndexPage* page;
     if (neighbour == 0) continue;
-    if (int16_t status = LoadOfType(neighbour, kLeafPage, &page); status != kOk) {
-      Abandon();
+    if (int16_t status = load_of_type(neighbour, kLeafPage, &page); status != kOk) {
+      abandon();
       return status;
     }
   }
-  if (prev != 0) Edit(prev)->next = next;
-  if (next != 0) Edit(next)->prev = prev;
-  Free(number);
-  for (size_t i = static_cast<size_t>(keep) + 1; i < path.size(); ++i) Free(path[i].page);
-  IndexPage* parent = Edit(path[keep].page);
+  if (prev != 0) edit(prev)->next = next;
+  if (next != 0) edit(next)->prev = prev;
+  free_page(number);
+  for (size_t i = static_cast<size_t>(keep) + 1; i < path.size(); ++i) free_page(path[i].page);
+  IndexPage* parent = edit(path[keep].page);
   const int child = path[keep].child;
   parent->children.erase(parent->children.begin() + child);
   parent->entries.erase(parent->entries.begin() + (child == 0 ? 0 : child - 1));
@@ -430,25 +423,25 @@ int16_t IndexTree::Erase(const IndexEntry& entry) {
   // A root with a single child gives way to it.
   while (pending_header_.height > 1) {
     const IndexPage* root;
-    if (int16_t status = LoadOfType(pending_header_.root, kInteriorPage, &root); status != kOk) {
-      Abandon();
+    if (int16_t status = load_of_type(pending_header_.root, kInteriorPage, &root); status != kOk) {
+      abandon();
       return status;
     }
     if (root->children.size() != 1) break;
     const uint32_t only_child = root->children[0];
-    Free(pending_header_.root);
+    free_page(pending_header_.root);
     pending_header_.root = only_child;
     --pending_header_.height;
   }
-  return Commit();
+  return commit();
 }
 
-int16_t IndexTree::Successor(const IndexEntry* bound, bool inclusive, IndexEntry* found) {
+int16_t IndexTree::successor(const IndexEntry* bound, bool inclusive, IndexEntry* found) {
   if (failure_) return failure_;
   uint32_t number;
   const IndexPage* leaf;
   if (int16_t status =
-          Descend(bound, bound ? Descent::kUpperBound : Descent::kLeftmost, nullptr, &number, &leaf);
+          descend(bound, bound ? Descent::kUpperBound : Descent::kLeftmost, nullptr, &number, &leaf);
       status != kOk) {
     return status;
   }
@@ -465,7 +458,7 @@ int16_t IndexTree::Successor(const IndexEntry* bound, bool inclusive, IndexEntry
     const uint32_t from = number;
     const IndexPage* last = leaf;
     number = leaf->next;
-    if (int16_t status = LoadOfType(number, kLeafPage, &leaf); status != kOk) return status;
+    if (int16_t status = load_of_type(number, kLeafPage, &leaf); status != kOk) return status;
     if (leaf->prev != from || (!leaf->entries.empty() && !last->entries.empty() &&
                                !(last->entries.back() < leaf->entries.front()))) {
       return kDamagedPage;
@@ -476,12 +469,12 @@ int16_t IndexTree::Successor(const IndexEntry* bound, bool inclusive, IndexEntry
   return kOk;
 }
 
-int16_t IndexTree::Predecessor(const IndexEntry* bound, bool inclusive, IndexEntry* found) {
+int16_t IndexTree::predecessor(const IndexEntry* bound, bool inclusive, IndexEntry* found) {
   if (failure_) return failure_;
   const Descent how = !bound ? Descent::kRightmost : inclusive ? Descent::kUpperBound : Descent::kLowerBound;
   uint32_t number;
   const IndexPage* leaf;
-  if (int16_t status = Descend(bound, how, nullptr, &number, &leaf); status != kOk) return status;
+  if (int16_t status = descend(bound, how, nullptr, &number, &leaf); status != kOk) return status;
   size_t index = leaf->entries.size();  // the entry wanted is the one before this index
   if (bound) {
     const auto& e = leaf->entries;
@@ -495,7 +488,7 @@ int16_t IndexTree::Predecessor(const IndexEntry* bound, bool inclusive, IndexEnt
     const uint32_t from = number;
     const IndexPage* last = leaf;
     number = leaf->prev;
-    if (int16_t status = LoadOfType(number, kLeafPage, &leaf); status != kOk) return status;
+    if (int16_t status = load_of_type(number, kLeafPage, &leaf); status != kOk) return status;
     if (leaf->next != from || (!leaf->entries.empty() && !last->entries.empty() &&
                                !(leaf->entries.back() < last->entries.front()))) {
       return kDamagedPage;
@@ -506,13 +499,13 @@ int16_t IndexTree::Predecessor(const IndexEntry* bound, bool inclusive, IndexEnt
   return kOk;
 }
 
-int16_t IndexTree::CheckSubtree(uint32_t page_number, uint32_t depth, const IndexEntry* low,
-                                const IndexEntry* high, std::vector<bool>* seen,
-                                std::vector<uint32_t>* leaves, uint64_t* entries, std::string* problem) {
+int16_t IndexTree::check_subtree(uint32_t page_number, uint32_t depth, const IndexEntry* low,
+                                 const IndexEntry* high, std::vector<bool>* seen,
+                                 std::vector<uint32_t>* leaves, uint64_t* entries, std::string* problem) {
   const std::string where = "page " + std::to_string(page_number) + ": ";
   const bool at_leaf = depth == header_.height;
   const IndexPage* page;
-  if (int16_t status = Load(page_number, &page); status != kOk) {
+  if (int16_t status = load(page_number, &page); status != kOk) {
     *problem = where + "invariant 3: unreadable or inconsistent";
     return status;
   }
@@ -545,7 +538,7 @@ int16_t IndexTree::CheckSubtree(uint32_t page_number, uint32_t depth, const Inde
     const IndexEntry* child_low = i > 0 ? &copy.entries[i - 1] : low;
     const IndexEntry* child_high = i < copy.entries.size() ? &copy.entries[i] : high;
     if (int16_t status =
-            CheckSubtree(copy.children[i], depth + 1, child_low, child_high, seen, leaves, entries, problem);
+            check_subtree(copy.children[i], depth + 1, child_low, child_high, seen, leaves, entries, problem);
         status != kOk) {
       return status;
     }
@@ -553,7 +546,7 @@ int16_t IndexTree::CheckSubtree(uint32_t page_number, uint32_t depth, const Inde
   return kOk;
 }
 
-int16_t IndexTree::Check(std::string* problem) {
+int16_t IndexTree::check(std::string* problem) {
   if (failure_) {
     *problem = "a write failed";
     return failure_;
@@ -566,7 +559,7 @@ int16_t IndexTree::Check(std::string* problem) {
   seen[0] = true;
   std::vector<uint32_t> leaves;
   uint64_t entries = 0;
-  if (int16_t status = CheckSubtree(header_.root, 1, nullptr, nullptr, &seen, &leaves, &entries, problem);
+  if (int16_t status = check_subtree(header_.root, 1, nullptr, nullptr, &seen, &leaves, &entries, problem);
       status != kOk) {
     return status;
   }
@@ -588,7 +581,7 @@ int16_t IndexTree::Check(std::string* problem) {
   for (uint32_t steps = 0; free_page != 0; ++steps) {
     const IndexPage* page;
     if (steps >= header_.page_count || free_page >= header_.page_count || seen[free_page] ||
-        Load(free_page, &page) != kOk || page->type != kFreePage) {
+        load(free_page, &page) != kOk || page->type != kFreePage) {
       *problem = "page " + std::to_string(free_page) + ": invariant 8: bad free list";
       return kDamagedPage;
     }

@@ -1,29 +1,30 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "host/file_system.h"
 #include "index/index_file_format.h"
 
 namespace rd {
 
-/// One open index file: the B+tree of index/index_file_format.h over a host file. Every change is
-/// written to the file (pwrite, in the order the format describes) before the call returns; pages are
+/// One open index file: the B+tree of index/index_file_format.h over a file of the file system. Every
+/// change is written to the file (in the order the format describes) before the call returns; pages are
 /// kept in memory only as they are on disk. Results are keyed-access statuses: 0, 101, 102, or a failure
 /// 104 to 108. After a write failed halfway through a change the tree answers every call with that
 /// failure, since its file is then marked damaged.
 class IndexTree {
  public:
-  /// Creates an empty index file (emptying an existing one), space reserved for `planned_blocks` blocks
-  /// of 128 bytes (at least two pages). 0, 107 or 108; a file that could not be set up is removed.
-  static int16_t Create(const std::filesystem::path& path, int key_length, uint32_t planned_blocks);
+  /// Creates an empty index file `name` (emptying an existing one), space reserved for `planned_blocks`
+  /// blocks of 128 bytes (at least two pages). 0, 107 or 108; a file that could not be set up is removed.
+  static int16_t create(FileSystem& files, std::string_view name, int key_length, uint32_t planned_blocks);
   /// Opens an existing index file: 0, 104 (missing), 105 (not an index file), 106 (damaged) or 107.
-  static int16_t Open(const std::filesystem::path& path, std::unique_ptr<IndexTree>* tree);
+  static int16_t open(FileSystem& files, std::string_view name, std::unique_ptr<IndexTree>* tree);
 
   ~IndexTree();
   IndexTree(const IndexTree&) = delete;
@@ -33,18 +34,18 @@ class IndexTree {
   const IndexHeader& header() const { return header_; }
 
   /// Adds an entry: 0, or 102 when exactly this entry is already there (nothing changes).
-  int16_t Insert(const IndexEntry& entry);
+  int16_t insert(const IndexEntry& entry);
   /// Removes exactly this entry: 0, or 101 when there is no such entry.
-  int16_t Erase(const IndexEntry& entry);
+  int16_t erase(const IndexEntry& entry);
   /// The first entry above `bound` (at or above it when `inclusive`); without a bound the first entry of
   /// all. 0 with `found` set, or 101 when there is none.
-  int16_t Successor(const IndexEntry* bound, bool inclusive, IndexEntry* found);
+  int16_t successor(const IndexEntry* bound, bool inclusive, IndexEntry* found);
   /// The last entry below `bound` (at or below it when `inclusive`); without a bound the last entry.
-  int16_t Predecessor(const IndexEntry* bound, bool inclusive, IndexEntry* found);
+  int16_t predecessor(const IndexEntry* bound, bool inclusive, IndexEntry* found);
 
   /// Walks the whole file and tests the format's invariants one by one: 0, or 106 with `problem` saying
   /// which one failed where.
-  int16_t Check(std::string* problem);
+  int16_t check(std::string* problem);
 
  private:
   struct Step {
@@ -53,31 +54,31 @@ class IndexTree {
   };
   enum class Descent { kUpperBound, kLowerBound, kLeftmost, kRightmost };
 
-  IndexTree(int fd, const IndexHeader& header, uint64_t file_size);
+  IndexTree(std::unique_ptr<ByteFile> file, const IndexHeader& header, uint64_t file_size);
 
-  int16_t Load(uint32_t page_number, const IndexPage** page);
-  int16_t LoadOfType(uint32_t page_number, uint8_t type, const IndexPage** page);
+  int16_t load(uint32_t page_number, const IndexPage** page);
+  int16_t load_of_type(uint32_t page_number, uint8_t type, const IndexPage** page);
   /// From the root down to a leaf, choosing children by `how` against `bound`, checking each page against
   /// the range its parent gives it.
-  int16_t Descend(const IndexEntry* bound, Descent how, std::vector<Step>* path, uint32_t* leaf_number,
+  int16_t descend(const IndexEntry* bound, Descent how, std::vector<Step>* path, uint32_t* leaf_number,
                   const IndexPage** leaf);
   /// Descends to the leaf where `entry` belongs: its page number, and the place of the first entry not
   /// below it; `exact` tells whether that entry is `entry` itself.
-  int16_t LocateInLeaf(const IndexEntry& entry, std::vector<Step>* path, uint32_t* leaf_number,
-                       size_t* position, bool* exact);
-  /// A pending copy of a loaded page, to be changed and written by Commit.
-  IndexPage* Edit(uint32_t page_number);
-  int16_t NewPage(uint8_t type, uint32_t* page_number);
-  void Free(uint32_t page_number);
-  int16_t Commit();
-  void Abandon();
-  int16_t Reserve(uint64_t size);
-  int16_t WritePage(uint32_t page_number, const uint8_t* bytes);
-  int16_t CheckSubtree(uint32_t page_number, uint32_t depth, const IndexEntry* low, const IndexEntry* high,
-                       std::vector<bool>* seen, std::vector<uint32_t>* leaves, uint64_t* entries,
-                       std::string* problem);
+  int16_t locate_in_leaf(const IndexEntry& entry, std::vector<Step>* path, uint32_t* leaf_number,
+                         size_t* position, bool* exact);
+  /// A pending copy of a loaded page, to be changed and written by commit.
+  IndexPage* edit(uint32_t page_number);
+  int16_t new_page(uint8_t type, uint32_t* page_number);
+  void free_page(uint32_t page_number);
+  int16_t commit();
+  void abandon();
+  int16_t reserve(uint64_t size);
+  int16_t write_page(uint32_t page_number, const uint8_t* bytes);
+  int16_t check_subtree(uint32_t page_number, uint32_t depth, const IndexEntry* low, const IndexEntry* high,
+                        std::vector<bool>* seen, std::vector<uint32_t>* leaves, uint64_t* entries,
+                        std::string* problem);
 
-  int fd_;
+  std::unique_ptr<ByteFile> file_;
   IndexHeader header_;          // as on disk
   IndexHeader pending_header_;  // as it will be when the change being built is committed
   std::map<uint32_t, IndexPage> pending_;

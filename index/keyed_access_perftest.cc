@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/drive_map.h"
+#include "host/host_file_system.h"
 #include "index/btree_keyed_access.h"
 #include "testing/temporary_directory_harness.h"
 
@@ -53,6 +54,7 @@ void keyed_access_full_list(benchmark::State& state) {
   const TemporaryDirectory directory;
   const std::filesystem::path& dir = directory.path();
   DriveMap drives(dir);
+  HostFileSystem files(drives);
   const std::vector<Entry> entries = random_entries();
   std::vector<Entry> shuffled = entries;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
@@ -60,7 +62,7 @@ void keyed_access_full_list(benchmark::State& state) {
   double insert_s = 0, find_s = 0, scan_s = 0, delete_s = 0;
   uintmax_t file_size = 0;
   for (auto _ : state) {
-    BTreeKeyedAccess access(drives);
+    BTreeKeyedAccess access(files);
     int16_t status;
     access.InitKeyedAccess(status, 10);
     access.CreateIndex(status, "PERF.KY1", kKeyLength, 9113);  // the planned size for 32,765 records

@@ -37,7 +37,7 @@ TEST(FatalErrorLineTest, DamagedDataHeaderGivesItsDetail) {
   SystemHarness system;
   ListSpec spec;
   spec.reserved = 5;  // capacity 7: the header, the assumed values and five records
-  TestList(system.drives(), system.files(), spec).create();
+  TestList(system.files(), spec).create();
   {
     std::fstream data(system.drive_c() / "MEMBERS.DAT", std::ios::in | std::ios::out | std::ios::binary);
     data.seekp(3);  // high_record, bytes 4-5

@@ -8,7 +8,7 @@
 #include "frame/program_runner.h"
 #include "host/disk_services.h"
 #include "host/drive_map.h"
-#include "host/file_system.h"
+#include "host/host_file_system.h"
 #include "host/printer.h"
 #include "index/btree_keyed_access.h"
 #include "rdstart/fatal_error_line.h"
@@ -59,14 +59,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rdstart: cannot read the current directory: %s\n", error.message().c_str());
     return 1;
   }
-  rd::DriveMap drives = rd::DriveMap::FromEnvironment(here);
-  rd::FileSystem files(drives);
+  rd::DriveMap drives = rd::DriveMap::from_environment(here);
+  rd::HostFileSystem files(drives);
   rd::HostDiskServices disk(drives);
-  rd::BTreeKeyedAccess keyed_access(drives);
+  rd::BTreeKeyedAccess keyed_access(files);
   rd::CursesTerminal terminal;
   rd::install_terminal_restoring_signal_handlers(terminal);
   rd::ScreenDriver screen(terminal);
-  std::unique_ptr<rd::Printer> printer = rd::PrinterFromEnvironment();
+  std::unique_ptr<rd::Printer> printer = rd::printer_from_environment();
   rd::Resident resident{screen, keyed_access, disk, files, terminal, printer.get()};
   // The help file installed beside the program: <prefix>/share/roster-desk/RD.HLP for <prefix>/bin/rdstart.
   std::error_code exe_error;

@@ -17,6 +17,7 @@
 
 #include "host/drive_map.h"
 #include "host/file_system.h"
+#include "host/host_file_system.h"
 #include "testing/temporary_directory_harness.h"
 #include "testing/test_list.h"
 
@@ -238,10 +239,10 @@ TEST_F(RdstartTmuxTest, TooSmallTerminalAsksForALargerOneUntilResized) {
 TEST_F(RdstartTmuxTest, FatalErrorDetailIsWrittenAfterTheTerminalIsGivenBack) {
   RdstartSession session(binary_, 80, 24, [](const std::filesystem::path& directory) {
     DriveMap drives(directory);
-    FileSystem files(drives);
+    HostFileSystem files(drives);
     ListSpec spec;
     spec.reserved = 5;  // capacity 7
-    TestList(drives, files, spec).create();
+    TestList(files, spec).create();
     std::fstream data(directory / "MEMBERS.DAT", std::ios::in | std::ios::out | std::ios::binary);
     data.seekp(3);  // high_record, bytes 4-5: beyond the capacity
     data.put(9).put(0);

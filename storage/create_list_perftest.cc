@@ -9,7 +9,7 @@
 
 #include "handover/handover_block.h"
 #include "host/drive_map.h"
-#include "host/file_system.h"
+#include "host/host_file_system.h"
 #include "storage/data_file.h"
 #include "testing/temporary_directory_harness.h"
 
@@ -20,7 +20,7 @@ void create_largest_data_file(benchmark::State& state) {
   state.SetLabel("page cache, no fsync: data file of 32,765 records of 512 bytes written out");
   const TemporaryDirectory directory;
   DriveMap drives(directory.path());
-  FileSystem fs(drives);
+  HostFileSystem fs(drives);
 
   HandoverBlock block;
   block.current_file = "BIGLIST";

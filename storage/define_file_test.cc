@@ -75,7 +75,7 @@ const std::vector<Item> kHundredByteItems = {
 class DefineFileTest : public ::testing::Test {
  protected:
   DefineFileTest() {
-    auto keyed = std::make_unique<RecordingKeyedAccess>(system.drives());
+    auto keyed = std::make_unique<RecordingKeyedAccess>(system.files());
     keyed_ = keyed.get();
     system.use_keyed_access(std::move(keyed));
     system.disk().set_free_space('C', kFreeUnits, kUnitSize);

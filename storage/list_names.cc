@@ -1,8 +1,6 @@
 #include "storage/list_names.h"
 
 #include <cassert>
-#include <filesystem>
-#include <system_error>
 
 namespace rd {
 
@@ -14,10 +12,7 @@ std::string list_file_name(std::string_view base, int kind) {
   return name;
 }
 
-bool list_file_exists(const FileSystem& fs, std::string_view name) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(fs.drives().resolve(name), error);
-}
+bool list_file_exists(FileSystem& fs, std::string_view name) { return fs.exists(name); }
 
 std::string trim(std::string_view text, int run) {
   if (run <= 0) return std::string(text);

@@ -22,7 +22,7 @@ std::string list_file_name(std::string_view base, int kind);
 /// Whether the list file `name` (a DOS name) exists. Opening a record file creates it, so the storage
 /// layer asks first wherever a missing file must stay missing. A name that cannot be a file of its drive
 /// raises the drive map's error.
-bool list_file_exists(const FileSystem& fs, std::string_view name);
+bool list_file_exists(FileSystem& fs, std::string_view name);
 
 /// The text up to the first place where a run of `run` blanks begins, looking at the text with `run`
 /// blanks appended: trailing blanks go, and an inner run of `run` or more blanks ends the text. Names and

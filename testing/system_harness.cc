@@ -25,9 +25,10 @@ std::filesystem::path make_temporary_directory() {
 SystemHarness::SystemHarness()
     : drive_c_(make_temporary_directory()),
       drives_(drive_c_),
-      files_(drives_),
+      host_files_(drives_),
+      files_(host_files_),
       disk_(drives_),
-      keyed_access_(std::make_unique<BTreeKeyedAccess>(drives_)),
+      keyed_access_(std::make_unique<BTreeKeyedAccess>(files_)),
       screen_(terminal_) {}
 
 SystemHarness::~SystemHarness() {

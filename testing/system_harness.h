@@ -10,17 +10,19 @@
 #include "frame/program_runner.h"
 #include "frame/startup_program.h"
 #include "host/drive_map.h"
-#include "host/file_system.h"
+#include "host/host_file_system.h"
 #include "index/btree_keyed_access.h"
 #include "screen/screen_driver.h"
 #include "testing/captured_printer.h"
 #include "testing/fake_disk_services.h"
+#include "testing/faulty_file_system.h"
 #include "testing/scripted_terminal.h"
 
 namespace rd {
 
 /// The whole system over test back ends: a scripted keyboard and the virtual screen, a fresh temporary
-/// directory as drive C, disk services whose answers the test sets. A test types keys, runs the system from
+/// directory as drive C reached through a file system that fails on request, disk services whose answers
+/// the test sets. A test types keys, runs the system from
 /// the start of RDSTART, and reads the screen, the files and the hand-over block it left.
 class SystemHarness {
  public:
@@ -54,7 +56,9 @@ class SystemHarness {
   FakeDiskServices& disk() { return disk_; }
   /// The printer: it keeps the printed lines of every job.
   CapturedPrinter& printer() { return printer_; }
-  FileSystem& files() { return files_; }
+  /// The file system every file access of the system goes through: it counts the calls, fails the ones
+  /// a test asks it to, and keeps a journal when asked.
+  FaultyFileSystem& files() { return files_; }
   DriveMap& drives() { return drives_; }
   HandoverBlock& block() { return block_; }
   const std::filesystem::path& drive_c() const { return drive_c_; }
@@ -77,7 +81,8 @@ class SystemHarness {
 
   std::filesystem::path drive_c_;
   DriveMap drives_;
-  FileSystem files_;
+  HostFileSystem host_files_;
+  FaultyFileSystem files_;
   FakeDiskServices disk_;
   std::unique_ptr<KeyedAccess> keyed_access_;
   ScriptedTerminal terminal_;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/drive_map.h"
-#include "host/file_system.h"
+#include "host/host_file_system.h"
 
 namespace rd {
 
@@ -50,7 +50,7 @@ class TempDriveTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   DriveMap drives_;
-  FileSystem fs_;
+  HostFileSystem fs_;
 
  private:
   static inline int counter_ = 0;

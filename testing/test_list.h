@@ -45,8 +45,8 @@ inline void PrintTo(const IndexEntryRead& entry, std::ostream* os) {
 /// the system runs with.
 class TestList {
  public:
-  TestList(const DriveMap& drives, FileSystem& files, const ListSpec& spec)
-      : files_(&files), spec_(spec), keyed_access_(std::make_unique<BTreeKeyedAccess>(drives)) {
+  TestList(FileSystem& files, const ListSpec& spec)
+      : files_(&files), spec_(spec), keyed_access_(std::make_unique<BTreeKeyedAccess>(files)) {
     int16_t status = 0;
     const int16_t count = 10;
     keyed_access_->InitKeyedAccess(status, count);

@@ -43,9 +43,9 @@ bool run_and_kill(SystemHarness& system, const std::string& keys) {
   if (child == 0) {
     ::close(ready[0]);
     DriveMap drives(system.drive_c());
-    FileSystem files(drives);
+    HostFileSystem files(drives);
     FakeDiskServices disk(drives);
-    BTreeKeyedAccess keyed_access(drives);
+    BTreeKeyedAccess keyed_access(files);
     SignallingTerminal terminal(ready[1]);
     terminal.type(keys);
     ScreenDriver screen(terminal);
@@ -70,7 +70,7 @@ bool run_and_kill(SystemHarness& system, const std::string& keys) {
 
 class KilledUpdateTest : public ::testing::Test {
  protected:
-  KilledUpdateTest() : list(system.drives(), system.files(), spec()) {
+  KilledUpdateTest() : list(system.files(), spec()) {
     list.create();
     list.add({"Smith", "Ann", "Leeds"});
     list.add({"Brown", "Bob", "York"});

@@ -17,7 +17,7 @@ constexpr const char* kThroughRecord = "{RET}{RET}{RET}{RET}";
 class RecordEntryTest : public ::testing::Test {
  protected:
   TestList& make_list(ListSpec spec = two_indexes(), bool with_members = true) {
-    list_.emplace(system.drives(), system.files(), spec);
+    list_.emplace(system.files(), spec);
     list_->create();
     if (with_members) {
       list_->add({"Smith", "Ann", "Leeds"});

@@ -14,7 +14,7 @@ namespace {
 class SelectFileTest : public ::testing::Test {
  protected:
   TestList make_list(const ListSpec& spec = ListSpec{}) {
-    TestList list(system.drives(), system.files(), spec);
+    TestList list(system.files(), spec);
     list.create();
     return list;
   }
@@ -167,7 +167,7 @@ TEST_F(SelectFileTest, SelectingTheCurrentListAgainRereadsItsDefinition) {
   system.run_until_script_ends();
   ListSpec renamed;
   renamed.title = "Renamed";
-  TestList again(system.drives(), system.files(), renamed);
+  TestList again(system.files(), renamed);
   again.create();
   system.type("SF{RET}MEMBERS{RET}");
   system.run_until_script_ends();
@@ -241,7 +241,7 @@ TEST_P(DataFileOpenTest, StaysOpenOnlyForUpdateFile) {
   terminal.type(GetParam().keys);
   ScreenDriver screen(terminal);
   CapturedPrinter printer;
-  BTreeKeyedAccess keyed_access(system.drives());
+  BTreeKeyedAccess keyed_access(system.files());
   Resident resident{screen, keyed_access, system.disk(), system.files(), terminal, &printer};
   HandoverBlock block;
   EXPECT_THROW(run_system(make_program, block, resident), ScriptExhausted);

@@ -10,7 +10,7 @@ namespace {
 class UpdateFileTest : public ::testing::Test {
  protected:
   TestList make_list(ListSpec spec = ListSpec{}, bool with_members = true) {
-    TestList list(system.drives(), system.files(), spec);
+    TestList list(system.files(), spec);
     list.create();
     if (with_members) {
       list.add({"Smith", "Ann", "Leeds"});

@@ -18,7 +18,7 @@
 
 #include "handover/handover_block.h"
 #include "host/drive_map.h"
-#include "host/file_system.h"
+#include "host/host_file_system.h"
 #include "index/btree_keyed_access.h"
 #include "storage/data_file.h"
 #include "storage/file_definition.h"
@@ -51,7 +51,7 @@ void add_and_look_up_full_list(benchmark::State& state) {
   state.SetLabel("page cache, no fsync: 32,765 records added to 3 indexes, then each looked up");
   const TemporaryDirectory directory;
   DriveMap drives(directory.path());
-  FileSystem files(drives);
+  HostFileSystem files(drives);
 
   std::mt19937 random(2024);
   std::vector<std::array<std::string, 4>> members(kRecords);
@@ -82,7 +82,7 @@ void add_and_look_up_full_list(benchmark::State& state) {
     PutDefinition(definition, block);
     CreateDataFile(files, block, kRecords);
 
-    BTreeKeyedAccess access(drives);
+    BTreeKeyedAccess access(files);
     int16_t status = 0;
     access.InitKeyedAccess(status, 10);
     for (int16_t j = 1; j <= 3; ++j) {

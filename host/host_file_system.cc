@@ -1,0 +1,163 @@
+#include "host/host_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "host/file_io.h"
+#include "host/raised_error.h"
+
+namespace rd {
+
+namespace {
+
+// The number of a failure on `path`. A missing file is 53 only when its directory is there: a name on a
+// drive whose directory has gone is "path not found" (76), so the file-exists test counts it as there
+// and the open that follows reports the drive.
+int16_t error_number_at(const std::filesystem::path& path, int host_errno) {
+  if (host_errno == ENOENT) {
+    struct stat status;
+    const std::filesystem::path parent = path.parent_path();
+    if (::stat(parent.empty() ? "." : parent.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+      return error_number::kPathNotFound;
+    }
+  }
+  return error_number_of_errno(host_errno);
+}
+
+[[noreturn]] void raise_at(std::string_view name, const std::filesystem::path& path, int host_errno) {
+  throw RaisedError(error_number_at(path, host_errno), std::string(name) + ": " + std::strerror(host_errno));
+}
+
+int flags_of(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead:
+      return O_RDONLY;
+    case OpenMode::kUpdate:
+      return O_RDWR;
+    case OpenMode::kCreate:
+      return O_RDWR | O_CREAT;
+    case OpenMode::kReplace:
+      return O_RDWR | O_CREAT | O_TRUNC;
+  }
+  return O_RDONLY;
+}
+
+// Opens `path`, giving the descriptor or -1 with errno set. O_NONBLOCK keeps a FIFO or device of that
+// name from hanging the open; anything but a regular file is refused with EISDIR standing for "not a
+// file".
+int open_descriptor(const std::filesystem::path& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+class HostByteFile : public ByteFile {
+ public:
+  HostByteFile(std::string_view name, int fd) : name_(name), fd_(fd) {}
+  ~HostByteFile() override { ::close(fd_); }
+
+  uint64_t size() override {
+    struct stat status;
+    if (::fstat(fd_, &status) != 0) raise_host_error(name_, errno);
+    return static_cast<uint64_t>(status.st_size);
+  }
+
+  size_t read_at(uint64_t offset, std::span<uint8_t> out) override {
+    size_t done = 0;
+    const int error =
+        read_fully([this](uint8_t* bytes, size_t size,
+                          uint64_t at) { return ::pread(fd_, bytes, size, static_cast<off_t>(at)); },
+                   out, offset, &done);
+    if (error != 0) raise_host_error(name_, error);
+    return done;
+  }
+
+  void write_at(uint64_t offset, std::span<const uint8_t> bytes) override {
+    const int error =
+        write_fully([this](const uint8_t* from, size_t size,
+                           uint64_t at) { return ::pwrite(fd_, from, size, static_cast<off_t>(at)); },
+                    bytes, offset);
+    if (error != 0) raise_host_error(name_, error);
+  }
+
+  void reserve(uint64_t size) override {
+    const uint64_t old_size = this->size();
+    if (size <= old_size) return;
+    const int error = ::posix_fallocate(fd_, 0, static_cast<off_t>(size));
+    if (error == 0) return;
+    if (error == EOPNOTSUPP || error == EINVAL) {
+      if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return;
+      raise_host_error(name_, errno);
+    }
+    // Give back whatever was taken before the failure.
+    if (::ftruncate(fd_, static_cast<off_t>(old_size)) != 0) raise_host_error(name_, errno);
+    raise_host_error(name_, error);
+  }
+
+ private:
+  std::string name_;
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteFile> HostFileSystem::open_bytes(std::string_view name, OpenMode mode) {
+  const std::filesystem::path path = drives_.resolve(name);
+  const int fd = open_descriptor(path, flags_of(mode));
+  if (fd < 0) {
+    if (errno == EISDIR) throw RaisedError(error_number::kPathAccess, std::string(name) + ": not a file");
+    raise_at(name, path, errno);
+  }
+  return std::make_unique<HostByteFile>(name, fd);
+}
+
+std::unique_ptr<ByteFile> HostFileSystem::open_host_file(const std::filesystem::path& path) {
+  const int fd = open_descriptor(path, O_RDONLY);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR) return nullptr;
+    raise_host_error(path.string(), errno);
+  }
+  return std::make_unique<HostByteFile>(path.string(), fd);
+}
+
+void HostFileSystem::rename(std::string_view from, std::string_view to) {
+  const std::filesystem::path source = drives_.resolve(from);
+  const std::filesystem::path target = drives_.resolve(to);
+  struct stat source_status;
+  if (::lstat(source.c_str(), &source_status) != 0) raise_at(from, source, errno);
+  struct stat target_status;
+  if (::lstat(target.c_str(), &target_status) == 0) {
+    // The file-exists test renames a file to its own name: that is the one existing target allowed.
+    if (target_status.st_dev == source_status.st_dev && target_status.st_ino == source_status.st_ino) return;
+    throw RaisedError(error_number::kFileAlreadyExists, std::string(to) + ": file already exists");
+  }
+  if (::rename(source.c_str(), target.c_str()) != 0) raise_at(to, target, errno);
+}
+
+void HostFileSystem::remove(std::string_view name) {
+  const std::filesystem::path path = drives_.resolve(name);
+  if (::unlink(path.c_str()) != 0) raise_at(name, path, errno);
+}
+
+bool HostFileSystem::exists(std::string_view name) {
+  const std::filesystem::path path = drives_.resolve(name);
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace rd

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "host/drive_map.h"
+#include "host/file_system.h"
+
+namespace rd {
+
+/// The file system over the host's: DOS names are host files through the drive map, in capitals as the
+/// DOS file system kept them. Every read and write goes through the loops of host/file_io.h, so a host
+/// call interrupted by a signal is made again and a write that takes no byte is a full disk (61).
+class HostFileSystem : public FileSystem {
+ public:
+  explicit HostFileSystem(const DriveMap& drives) : drives_(drives) {}
+
+  const DriveMap& drives() const override { return drives_; }
+  std::unique_ptr<ByteFile> open_bytes(std::string_view name, OpenMode mode) override;
+  std::unique_ptr<ByteFile> open_host_file(const std::filesystem::path& path) override;
+  void rename(std::string_view from, std::string_view to) override;
+  void remove(std::string_view name) override;
+  bool exists(std::string_view name) override;
+
+ private:
+  const DriveMap& drives_;
+};
+
+}  // namespace rd

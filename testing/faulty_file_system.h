@@ -1,0 +1,114 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/file_system.h"
+
+namespace rd {
+
+/// A file system that passes every call on to a real one (over a test's temporary directory, so the
+/// system behaves as usual), and on request fails chosen calls on purpose: the Nth write, a write to one
+/// file, a read of the help file. It counts the calls of each kind, per file too, and can keep a journal
+/// of every file's bytes as of every write, from which a test rebuilds the files "as if the process died
+/// after write K".
+class FaultyFileSystem : public FileSystem {
+ public:
+  /// The kinds of call, each counted on its own. kReserve is ByteFile::reserve (an index file growing).
+  enum class Call { kOpen, kRead, kWrite, kReserve, kRename, kRemove };
+  enum class Fault {
+    kDiskFull,        // the host reports ENOSPC: error 61
+    kDeviceError,     // the host reports EIO: error 57
+    kShortWrite,      // writes only: the first half of the bytes land, then the disk is full
+    kNothingWritten,  // writes only: the host takes none of the bytes (its write gives 0), every time;
+                      // a loop that asks a hundred times is then told EIO, so a test sees it fail
+                      // instead of waiting for ever
+  };
+  /// A call to fail.
+  struct Failure {
+    Call call = Call::kWrite;
+    int nth = 1;  // the nth such call from when the failure is set: 1 is the next one
+    Fault fault = Fault::kDiskFull;
+    // Only calls on this file: a DOS name, or the absolute host path of a file opened by its host path.
+    // Empty: calls on any file.
+    std::string file = {};
+    bool persists = false;  // every such call after it fails too, as on a disk that stays full
+  };
+  /// One change in the journal: the whole bytes of `file` just after it, none when the file is gone.
+  struct Change {
+    std::filesystem::path file;  // the host file
+    int write = 0;               // the number of this write since the journal began; 0: not a write
+    std::optional<std::vector<uint8_t>> bytes;
+  };
+  using Files = std::map<std::filesystem::path, std::optional<std::vector<uint8_t>>>;
+
+  explicit FaultyFileSystem(FileSystem& real) : real_(real) {}
+
+  /// Arms a failure; several may be armed at once. kShortWrite and kNothingWritten are for writes.
+  void fail(Failure failure);
+  /// The calls of a kind made so far, on the file `file` (a DOS name) or, when it is empty, on any file.
+  int calls(Call call, std::string_view file = {}) const;
+  /// How many calls were failed on purpose so far.
+  int failures() const { return failures_; }
+
+  /// Starts (or starts again) a journal of every change to a file through here: writes, files created,
+  /// emptied, grown, renamed and removed. While it is kept, the files it holds must change only through
+  /// here.
+  void start_journal();
+  const std::vector<Change>& journal() const { return journal_; }
+  /// The writes the journal holds.
+  int journal_writes() const { return journal_writes_; }
+  /// Every file the journal saw changed, as it was just after write `k` of the journal (0: as it was
+  /// when the journal began): what a process killed right after that write leaves on the disk.
+  Files files_after_write(int k) const;
+  /// Puts the files back on the disk as files_after_write(k) gives them, and stops the journal (what it
+  /// holds is kept, so another `k` can be put back after).
+  void restore_after_write(int k);
+
+  const DriveMap& drives() const override { return real_.drives(); }
+  std::unique_ptr<ByteFile> open_bytes(std::string_view name, OpenMode mode) override;
+  std::unique_ptr<ByteFile> open_host_file(const std::filesystem::path& path) override;
+  void rename(std::string_view from, std::string_view to) override;
+  void remove(std::string_view name) override;
+  bool exists(std::string_view name) override { return real_.exists(name); }
+
+ private:
+  friend class FaultyByteFile;
+  static constexpr int kCallKinds = 6;
+  using Counts = std::array<int, kCallKinds>;
+  struct Armed {
+    Failure failure;
+    std::optional<std::filesystem::path> file;
+    int fires_at;  // the count of its calls at which it fires
+  };
+
+  /// The host file of a DOS name, or of an absolute host path (which no DOS name can be).
+  std::filesystem::path host_path(std::string_view name) const;
+  /// Counts a call and gives the fault it is to have, if one is armed for it.
+  std::optional<Fault> count(Call call, const std::filesystem::path& file);
+  int count_of(Call call, const std::optional<std::filesystem::path>& file) const;
+  /// Journal: the file's bytes before the first change, and after each change.
+  void before_change(const std::filesystem::path& file);
+  void after_change(const std::filesystem::path& file, bool is_write);
+  std::optional<std::vector<uint8_t>> bytes_now(const std::filesystem::path& file);
+
+  FileSystem& real_;
+  Counts calls_{};
+  std::map<std::filesystem::path, Counts> calls_by_file_;
+  std::vector<Armed> armed_;
+  int failures_ = 0;
+
+  bool journal_on_ = false;
+  int journal_writes_ = 0;
+  Files originals_;  // each file as it was before its first change in the journal
+  Files current_;    // each file as the last change left it
+  std::vector<Change> journal_;
+};
+
+}  // namespace rd

@@ -1,0 +1,201 @@
+#include "testing/faulty_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/host_file_system.h"
+#include "host/raised_error.h"
+#include "testing/temporary_directory_harness.h"
+
+namespace rd {
+namespace {
+
+using Call = FaultyFileSystem::Call;
+using Fault = FaultyFileSystem::Fault;
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+// The number a call raises, or 0 when it raises none.
+template <typename Call>
+int error_of(Call call) {
+  try {
+    call();
+  } catch (const RaisedError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+// The fake over the host's file system in a temporary directory, which is drive C.
+class FaultyFileSystemTest : public testing::Test {
+ protected:
+  FaultyFileSystemTest() : drives_(temp_.path()), host_(drives_), files_(host_) {}
+
+  std::filesystem::path path(const char* name) const { return temp_.path() / name; }
+  std::string host_bytes(const char* name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  TemporaryDirectory temp_;
+  DriveMap drives_;
+  HostFileSystem host_;
+  FaultyFileSystem files_;
+};
+
+TEST_F(FaultyFileSystemTest, WithoutFailuresEverythingReachesTheRealFiles) {
+  auto records = files_.open_records("list.dat", 4);
+  records->write(2, bytes_of("BBBB"));
+  files_.open_text_output("NAME.DOC")->write_line("SMITH");
+  files_.rename("NAME.DOC", "OTHER.DOC");
+  EXPECT_EQ(host_bytes("LIST.DAT"), std::string("\0\0\0\0BBBB", 8));
+  EXPECT_EQ(host_bytes("OTHER.DOC"), "SMITH\r\n");
+  EXPECT_TRUE(files_.exists("OTHER.DOC"));
+  EXPECT_FALSE(files_.exists("NAME.DOC"));
+  EXPECT_EQ(files_.failures(), 0);
+}
+
+TEST_F(FaultyFileSystemTest, AFailedWriteRaisesItsNumberAndLeavesWhatTheHostTook) {
+  struct WriteCase {
+    const char* what;
+    Fault fault;
+    int16_t number;
+    std::string left;  // the file after the failed write of "NEW!" over "old."
+  };
+  const WriteCase kCases[] = {
+      {"disk full", Fault::kDiskFull, error_number::kDiskFull, "old."},
+      {"device error", Fault::kDeviceError, error_number::kDeviceIo, "old."},
+      {"short write: half, then the disk is full", Fault::kShortWrite, error_number::kDiskFull, "NEd."},
+      {"nothing taken is a full disk, not a wait", Fault::kNothingWritten, error_number::kDiskFull, "old."},
+  };
+  for (const WriteCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    auto file = files_.open_records("CASE.DAT", 4);
+    file->write(1, bytes_of("old."));
+    files_.fail({.call = Call::kWrite, .fault = c.fault});
+    EXPECT_EQ(error_of([&] { file->write(1, bytes_of("NEW!")); }), c.number);
+    EXPECT_EQ(host_bytes("CASE.DAT"), c.left);
+    file->write(1, bytes_of("next"));  // the failure was for one call
+    EXPECT_EQ(host_bytes("CASE.DAT"), "next");
+  }
+  EXPECT_EQ(files_.failures(), 4);
+}
+
+TEST_F(FaultyFileSystemTest, TheNthCallIsCountedFromWhenTheFailureIsSet) {
+  auto file = files_.open_records("LIST.DAT", 1);
+  file->write(1, bytes_of("a"));  // before the failure is set: not counted towards it
+  files_.fail({.call = Call::kWrite, .nth = 3, .fault = Fault::kDeviceError});
+  EXPECT_EQ(error_of([&] { file->write(1, bytes_of("b")); }), 0);
+  EXPECT_EQ(error_of([&] { file->write(2, bytes_of("c")); }), 0);
+  EXPECT_EQ(error_of([&] { file->write(3, bytes_of("d")); }), error_number::kDeviceIo);
+  EXPECT_EQ(error_of([&] { file->write(3, bytes_of("e")); }), 0);
+  EXPECT_EQ(host_bytes("LIST.DAT"), "bce");
+}
+
+TEST_F(FaultyFileSystemTest, AFailureForOneFileCountsOnlyThatFile) {
+  auto data = files_.open_records("LIST.DAT", 1);
+  auto index = files_.open_bytes("LIST.KY1", OpenMode::kCreate);
+  files_.fail({.call = Call::kWrite, .nth = 2, .file = "list.ky1"});
+  data->write(1, bytes_of("a"));
+  index->write_at(0, bytes_of("1"));
+  data->write(2, bytes_of("b"));
+  EXPECT_EQ(error_of([&] { index->write_at(1, bytes_of("2")); }), error_number::kDiskFull);
+  EXPECT_EQ(files_.calls(Call::kWrite, "LIST.KY1"), 2);
+  EXPECT_EQ(files_.calls(Call::kWrite, "LIST.DAT"), 2);
+  EXPECT_EQ(files_.calls(Call::kWrite), 4);
+  EXPECT_EQ(files_.calls(Call::kWrite, "NONE.DAT"), 0);
+}
+
+TEST_F(FaultyFileSystemTest, APersistingFailureFailsEveryCallAfterIt) {
+  auto file = files_.open_records("FULL.DAT", 1);
+  files_.fail({.call = Call::kWrite, .nth = 2, .persists = true});
+  EXPECT_EQ(error_of([&] { file->write(1, bytes_of("a")); }), 0);
+  for (int64_t record = 2; record <= 4; ++record) {
+    EXPECT_EQ(error_of([&] { file->write(record, bytes_of("b")); }), error_number::kDiskFull);
+  }
+  EXPECT_EQ(host_bytes("FULL.DAT"), "a");
+}
+
+TEST_F(FaultyFileSystemTest, EveryKindOfCallCanFail) {
+  std::ofstream(path("THERE.DAT"), std::ios::binary) << "there";
+  struct CallCase {
+    const char* what;
+    Call call;
+    std::function<void()> make;
+  };
+  const CallCase kCases[] = {
+      {"open", Call::kOpen, [&] { files_.open_records("THERE.DAT", 1); }},
+      {"open a new file", Call::kOpen, [&] { files_.open_text_output("NEW.DOC"); }},
+      {"open by host path", Call::kOpen, [&] { files_.open_host_file(path("THERE.DAT")); }},
+      {"read", Call::kRead, [&] { files_.open_text_input("THERE.DAT")->read_line(); }},
+      {"reserve", Call::kReserve, [&] { files_.open_bytes("THERE.DAT", OpenMode::kUpdate)->reserve(1000); }},
+      {"rename", Call::kRename, [&] { files_.rename("THERE.DAT", "MOVED.DAT"); }},
+      {"remove", Call::kRemove, [&] { files_.remove("THERE.DAT"); }},
+  };
+  for (const CallCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    for (const Fault fault : {Fault::kDiskFull, Fault::kDeviceError}) {
+      files_.fail({.call = c.call, .fault = fault});
+      EXPECT_EQ(error_of(c.make),
+                fault == Fault::kDiskFull ? error_number::kDiskFull : error_number::kDeviceIo);
+      EXPECT_EQ(host_bytes("THERE.DAT"), "there");  // the failed call changed nothing
+      EXPECT_FALSE(std::filesystem::exists(path("NEW.DOC")));
+      EXPECT_FALSE(std::filesystem::exists(path("MOVED.DAT")));
+    }
+  }
+}
+
+TEST_F(FaultyFileSystemTest, TheJournalRebuildsTheFilesAsAfterEachWrite) {
+  std::ofstream(path("OLD.DOC"), std::ios::binary) << "before";
+  files_.start_journal();
+  auto records = files_.open_records("LIST.DAT", 2);
+  records->write(1, bytes_of("aa"));                       // write 1
+  records->write(2, bytes_of("bb"));                       // write 2
+  files_.remove("OLD.DOC");                                // not a write
+  files_.open_text_output("NEW.DOC")->write_line("line");  // write 3
+  records->write(1, bytes_of("cc"));                       // write 4
+  ASSERT_EQ(files_.journal_writes(), 4);
+
+  using Files = FaultyFileSystem::Files;
+  const auto list = path("LIST.DAT"), old_doc = path("OLD.DOC"), new_doc = path("NEW.DOC");
+  const Files kAfter[] = {
+      {{list, std::nullopt}, {old_doc, bytes_of("before")}, {new_doc, std::nullopt}},  // as it began
+      {{list, bytes_of("aa")}, {old_doc, bytes_of("before")}, {new_doc, std::nullopt}},
+      {{list, bytes_of("aabb")}, {old_doc, bytes_of("before")}, {new_doc, std::nullopt}},
+      {{list, bytes_of("aabb")}, {old_doc, std::nullopt}, {new_doc, bytes_of("line\r\n")}},
+      {{list, bytes_of("ccbb")}, {old_doc, std::nullopt}, {new_doc, bytes_of("line\r\n")}},
+  };
+  for (int k = 0; k <= 4; ++k) {
+    SCOPED_TRACE("after write " + std::to_string(k));
+    EXPECT_EQ(files_.files_after_write(k), kAfter[k]);
+  }
+
+  records.reset();
+  files_.restore_after_write(2);
+  EXPECT_EQ(host_bytes("LIST.DAT"), "aabb");
+  EXPECT_EQ(host_bytes("OLD.DOC"), "before");
+  EXPECT_FALSE(std::filesystem::exists(new_doc));
+  files_.restore_after_write(0);  // what the journal holds stays for another rebuild
+  EXPECT_FALSE(std::filesystem::exists(list));
+}
+
+TEST_F(FaultyFileSystemTest, TheJournalHoldsWhatAFailedWriteLeft) {
+  auto file = files_.open_records("CUT.DAT", 4);
+  file->write(1, bytes_of("1111"));
+  files_.start_journal();
+  files_.fail({.call = Call::kWrite, .fault = Fault::kShortWrite});
+  EXPECT_EQ(error_of([&] { file->write(1, bytes_of("2222")); }), error_number::kDiskFull);
+  ASSERT_EQ(files_.journal().size(), 1u);
+  EXPECT_EQ(files_.journal()[0].write, 1);
+  EXPECT_EQ(files_.journal()[0].bytes, bytes_of("2211"));
+  EXPECT_EQ(files_.files_after_write(0).at(path("CUT.DAT")), bytes_of("1111"));
+}
+
+}  // namespace
+}  // namespace rd

@@ -1,0 +1,118 @@
+// An addition in Update File whose writes fail, one write at a time: each failure reaches the error trap
+// with its number and the location of the step, nothing is written after it, and the files stay as the
+// writes before it left them.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "testing/system_harness.h"
+#include "testing/test_list.h"
+
+namespace rd {
+namespace {
+
+using Call = FaultyFileSystem::Call;
+using Fault = FaultyFileSystem::Fault;
+
+// Select the list (two indexes: look up by the first), type a key that is not there, add it, RETURN
+// through the record screen and accept.
+constexpr const char* kAddZed = "UF{RET}MEMBERS{RET}{RET}Zed{RET}Y{RET}{RET}{RET}{RET}{RET}Y{RET}";
+
+// Location numbers of the addition's steps (update/record_entry.cc).
+constexpr int kAllocateStep = 3340;     // the data header, counters changed
+constexpr int kWriteRecordStep = 3350;  // the new record
+constexpr int kInsertKeyStep = 3360;    // its key into each index
+
+// A list of two members filed under last name and city, and the system over it.
+struct AdditionRun {
+  AdditionRun() : list(system.files(), spec()) {
+    list.create();
+    list.add({"Smith", "Ann", "Leeds"});
+    list.add({"Brown", "Bob", "York"});
+  }
+  static ListSpec spec() {
+    ListSpec s;
+    s.index_items = {1, 3, 0};
+    return s;
+  }
+  std::vector<uint8_t> bytes_on_disk(const std::filesystem::path& file) const {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  // The fatal-error screen's number and location, or none when the run did not end there.
+  std::optional<std::pair<int, int>> fatal_error() {
+    const VirtualScreen& shown = system.terminal().screens_at_waits().back();
+    if (!shown.row_text(23).starts_with("* * FATAL ERROR:")) return std::nullopt;
+    return std::pair{std::stoi(shown.row_text(23).substr(17, 3)),
+                     std::stoi(shown.row_text(24).substr(17, 6))};
+  }
+
+  SystemHarness system;
+  TestList list;
+};
+
+// The host file of each write an addition makes, in order.
+std::vector<std::filesystem::path> files_written_by_an_addition() {
+  AdditionRun run;
+  run.system.files().start_journal();
+  run.system.type(kAddZed);
+  run.system.run_until_script_ends();
+  EXPECT_EQ(run.fatal_error(), std::nullopt);
+  EXPECT_EQ(run.list.values(5), (std::vector<std::string>{"Zed", "", ""}));
+  std::vector<std::filesystem::path> written;
+  for (const FaultyFileSystem::Change& change : run.system.files().journal()) {
+    if (change.write != 0) written.push_back(change.file.filename());
+  }
+  return written;
+}
+
+TEST(FailedAdditionTest, EachWriteOfAnAdditionThatFailsReachesTheErrorTrapAndLeavesTheFilesBeforeIt) {
+  const std::vector<std::filesystem::path> written = files_written_by_an_addition();
+  // The data header and the record, then three writes to each index (a change marked, its page, the
+  // header again).
+  ASSERT_EQ(written,
+            (std::vector<std::filesystem::path>{"MEMBERS.DAT", "MEMBERS.DAT", "MEMBERS.KY1", "MEMBERS.KY1",
+                                                "MEMBERS.KY1", "MEMBERS.KY2", "MEMBERS.KY2", "MEMBERS.KY2"}));
+  struct FaultCase {
+    const char* what;
+    Fault fault;
+    int data_file_error;  // raised by the file system
+    int index_error;      // the keyed-access status raised as the error number
+    bool lands;           // whether part of the failed write reaches the file
+  };
+  const FaultCase kCases[] = {
+      {"disk full", Fault::kDiskFull, 61, 108, false},
+      {"a write the host takes no byte of: disk full, not a wait", Fault::kNothingWritten, 61, 108, false},
+      {"device error", Fault::kDeviceError, 57, 107, false},
+      {"short write", Fault::kShortWrite, 61, 108, true},
+  };
+  for (const FaultCase& c : kCases) {
+    for (size_t k = 1; k <= written.size(); ++k) {
+      SCOPED_TRACE(std::string(c.what) + ", write " + std::to_string(k) + " to " + written[k - 1].string());
+      AdditionRun run;
+      FaultyFileSystem& files = run.system.files();
+      files.start_journal();
+      files.fail({.call = Call::kWrite, .nth = static_cast<int>(k), .fault = c.fault});
+      run.system.type(kAddZed);
+      run.system.run_until_script_ends();
+
+      const bool to_index = written[k - 1].extension() != ".DAT";
+      const int step = to_index ? kInsertKeyStep : k == 1 ? kAllocateStep : kWriteRecordStep;
+      EXPECT_EQ(run.fatal_error(), std::pair(to_index ? c.index_error : c.data_file_error, step));
+      EXPECT_EQ(files.journal_writes(), static_cast<int>(k)) << "nothing is written after the failure";
+      if (c.lands) continue;
+      for (const auto& [file, bytes] : files.files_after_write(static_cast<int>(k) - 1)) {
+        SCOPED_TRACE(file.filename().string());
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(run.bytes_on_disk(file), *bytes);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rd

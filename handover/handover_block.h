@@ -1,8 +1,11 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string>
+
+#include "handover/list_limits.h"
 
 namespace rd {
 
@@ -37,9 +40,10 @@ struct HandoverBlock {
   int16_t item_count = 0;
   int16_t max_key_length = 0;
   int16_t max_record_length = 0;
-  std::array<std::string, 15> item_names;  // 0: list title; 1 to 14: item names, trimmed
-  // 1 to 14: item lengths; 15, 16, 17: item numbers of the primary index, cross index 1, cross index 2.
-  std::array<int16_t, 18> item_lengths{};
+  std::array<std::string, kMaxItems + 1> item_names;  // 0: list title; 1 to 14: item names, trimmed
+  // 1 to 14: item lengths; 15, 16, 17: item numbers of the primary index, cross index 1, cross index 2
+  // (reach those through index_item).
+  std::array<int16_t, kMaxItems + kMaxIndexes + 1> item_lengths{};
   std::string current_file;  // "NAME" or "D:NAME", no extension; empty = no list selected
   int16_t data_file_number = 0;
   int16_t library_file_number = 0;
@@ -67,6 +71,17 @@ struct HandoverBlock {
   int16_t report_copies = 0;
   int16_t report_index = 0;
   std::string report_key;
+
+  /// The item number of index `n` (1 the primary index, 2 cross index 1, 3 cross index 2): entry
+  /// kMaxItems + n of `item_lengths`; 0 when that index does not exist.
+  int16_t index_item(int n) const {
+    assert(n >= 1 && n <= kMaxIndexes);
+    return item_lengths[kMaxItems + n];
+  }
+  void set_index_item(int n, int16_t item) {
+    assert(n >= 1 && n <= kMaxIndexes);
+    item_lengths[kMaxItems + n] = item;
+  }
 
   /// Records still free for adding.
   int remaining_records() const { return capacity - used_count - 2; }

@@ -30,14 +30,14 @@ constexpr int kRecords = kMaxReserved;  // 32,765: the largest list
 constexpr int kLengths[] = {20, 15, 15, 25};
 constexpr int kIndexItems[] = {1, 3, 2};
 
-void Check(int16_t status, int16_t accepted, const char* what) {
+void check_status(int16_t status, int16_t accepted, const char* what) {
   if (status > accepted) {
     std::fprintf(stderr, "%s: status %d\n", what, status);
     std::exit(1);
   }
 }
 
-std::string RandomText(std::mt19937& random, int length) {
+std::string random_text(std::mt19937& random, int length) {
   std::string text(length, ' ');
   for (char& c : text) c = static_cast<char>('A' + random() % 26);
   return text;
@@ -53,7 +53,7 @@ void BM_AddAndLookUpFullList(benchmark::State& state) {
   std::mt19937 random(2024);
   std::vector<std::array<std::string, 4>> members(kRecords);
   for (auto& member : members) {
-    for (int i = 0; i < 4; ++i) member[i] = RandomText(random, kLengths[i]);
+    for (int i = 0; i < 4; ++i) member[i] = random_text(random, kLengths[i]);
   }
   std::vector<int> order(kRecords);
   for (int i = 0; i < kRecords; ++i) order[i] = i;
@@ -73,22 +73,23 @@ void BM_AddAndLookUpFullList(benchmark::State& state) {
       definition.item_names[i].resize(kItemNameWidth, ' ');
       definition.item_lengths[i] = static_cast<int16_t>(kLengths[i - 1]);
     }
-    for (int n = 1; n <= 3; ++n)
-      definition.item_lengths[kMaxItems + n] = static_cast<int16_t>(kIndexItems[n - 1]);
-    CreateLibraryFile(files, "PERF", definition);
-    PutDefinition(definition, block);
-    CreateDataFile(files, block, kRecords);
+    for (int n = 1; n <= kMaxIndexes; ++n)
+      definition.set_index_item(n, static_cast<int16_t>(kIndexItems[n - 1]));
+    create_library_file(files, "PERF", definition);
+    put_definition(definition, block);
+    put_data_header(CreateDataFile(files, "PERF", RecordLayout::of(definition), kRecords), block);
 
     BTreeKeyedAccess access(drives);
     int16_t status = 0;
     access.InitKeyedAccess(status, 10);
     for (int16_t j = 1; j <= 3; ++j) {
       const std::string name = list_file_name("PERF", index_file_kind(j));
-      access.CreateIndex(status, name, static_cast<int16_t>(std::min(kLengths[kIndexItems[j - 1] - 1], 23)),
+      access.CreateIndex(status, name,
+                         static_cast<int16_t>(std::min(kLengths[kIndexItems[j - 1] - 1], kMaxKeyLength)),
                          9113);
-      Check(status, 0, "CreateIndex");
+      check_status(status, 0, "CreateIndex");
       access.OpenIndex(status, name, j);
-      Check(status, 0, "OpenIndex");
+      check_status(status, 0, "OpenIndex");
     }
     DataFile data = OpenDataFile(files, block);
 
@@ -101,8 +102,8 @@ void BM_AddAndLookUpFullList(benchmark::State& state) {
       data.WriteRecord(number);
       for (int16_t j = 1; j <= 3; ++j) {
         const int item = kIndexItems[j - 1];
-        access.InsertKey(status, j, number, member[item - 1].substr(0, 23));
-        Check(status, 102, "InsertKey");
+        access.InsertKey(status, j, number, member[item - 1].substr(0, kMaxKeyLength));
+        check_status(status, 102, "InsertKey");
       }
     }
     add_s += std::chrono::duration<double>(Clock::now() - start).count();
@@ -112,7 +113,7 @@ void BM_AddAndLookUpFullList(benchmark::State& state) {
       int16_t record = 0;
       std::string key = members[i][0];
       access.FindKey(status, 1, record, key);
-      Check(status, 0, "FindKey");
+      check_status(status, 0, "FindKey");
       if (data.ReadRecord(record).values[1] != members[i][0]) std::exit(1);
     }
     find_s += std::chrono::duration<double>(Clock::now() - start).count();

@@ -28,7 +28,7 @@ TEST(DefineFileChecksTest, ScatteredItemsMoveUpInTheirOrderAndStrayNamesAreBlank
   EXPECT_EQ(check.longest_item_name, 4);
   const std::vector<std::string> kNames = {"Name", "City", "Code"};
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(check.trimmed_names[k], kNames[k - 1]);
-  EXPECT_EQ((std::vector<int>{definition.item_lengths.begin() + 1, definition.item_lengths.begin() + 15}),
+  EXPECT_EQ((std::vector<int>{definition.item_lengths.begin() + 1, definition.item_lengths.begin() + kMaxItems + 1}),
             (std::vector<int>{10, 5, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   for (int k = 4; k <= kMaxItems; ++k)
     EXPECT_EQ(definition.item_names[k], std::string(kItemNameWidth, ' ')) << k;
@@ -62,13 +62,13 @@ TEST(DefineFileChecksTest, IndexesAreSqueezedBeforeTheyAreJudged) {
   };
   for (const Case& c : kCases) {
     FileDefinition definition = definition_with({{1, 5}, {2, 5}, {3, 5}}, {{1, "A"}, {2, "B"}, {3, "C"}});
-    definition.item_lengths[15] = static_cast<int16_t>(c.primary);
-    definition.item_lengths[16] = static_cast<int16_t>(c.cross1);
-    definition.item_lengths[17] = static_cast<int16_t>(c.cross2);
+    definition.set_index_item(1, static_cast<int16_t>(c.primary));
+    definition.set_index_item(2, static_cast<int16_t>(c.cross1));
+    definition.set_index_item(3, static_cast<int16_t>(c.cross2));
     squeeze_indexes(definition);
-    EXPECT_EQ(definition.item_lengths[15], c.squeezed_primary) << c.primary << c.cross1 << c.cross2;
-    EXPECT_EQ(definition.item_lengths[16], c.squeezed_cross1) << c.primary << c.cross1 << c.cross2;
-    EXPECT_EQ(definition.item_lengths[17], c.squeezed_cross2) << c.primary << c.cross1 << c.cross2;
+    EXPECT_EQ(definition.index_item(1), c.squeezed_primary) << c.primary << c.cross1 << c.cross2;
+    EXPECT_EQ(definition.index_item(2), c.squeezed_cross1) << c.primary << c.cross1 << c.cross2;
+    EXPECT_EQ(definition.index_item(3), c.squeezed_cross2) << c.primary << c.cross1 << c.cross2;
     IndexCheck check = check_indexes(definition, 3);
     EXPECT_EQ(check.index_count, c.index_count) << c.primary << c.cross1 << c.cross2;
     EXPECT_EQ(check.valid, c.valid) << c.primary << c.cross1 << c.cross2;

@@ -50,7 +50,7 @@ struct Item {
 // with RETURN (the last one finishes the screen).
 std::string items_keys(const std::string& title, const std::vector<Item>& items) {
   std::string keys = title + "{RET}";
-  for (size_t k = 0; k < 14; ++k) {
+  for (size_t k = 0; k < kMaxItems; ++k) {
     const Item item = k < items.size() ? items[k] : Item{};
     keys += item.name + "{RET}" + item.length + "{RET}";
   }

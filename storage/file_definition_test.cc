@@ -24,8 +24,8 @@ FileDefinition clients_definition() {
   definition.item_names[2] = "ZIP";
   definition.item_lengths[1] = 5;
   definition.item_lengths[2] = 3;
-  definition.item_lengths[15] = 1;
-  definition.item_lengths[16] = 2;
+  definition.set_index_item(1, 1);
+  definition.set_index_item(2, 2);
   return definition;
 }
 
@@ -100,9 +100,9 @@ TEST(FileDefinitionTest, DerivesCountsAndRecordLength) {
   for (const DerivedCase& c : kCases) {
     FileDefinition definition;
     for (size_t i = 0; i < c.lengths.size(); ++i) definition.item_lengths[i + 1] = c.lengths[i];
-    definition.item_lengths[15] = 1;
-    definition.item_lengths[16] = c.cross_1;
-    definition.item_lengths[17] = c.cross_2;
+    definition.set_index_item(1, 1);
+    definition.set_index_item(2, c.cross_1);
+    definition.set_index_item(3, c.cross_2);
     EXPECT_EQ(definition.item_count(), c.item_count) << c.what;
     EXPECT_EQ(definition.record_length(), c.record_length) << c.what;
     EXPECT_EQ(definition.index_count(), c.index_count) << c.what;
@@ -114,15 +114,15 @@ TEST(FileDefinitionTest, KeyLengthIsTheItemLengthUpToTwentyThree) {
   definition.item_lengths[1] = 30;
   definition.item_lengths[2] = 23;
   definition.item_lengths[3] = 5;
-  definition.item_lengths[15] = 1;
-  definition.item_lengths[16] = 2;
-  definition.item_lengths[17] = 3;
+  definition.set_index_item(1, 1);
+  definition.set_index_item(2, 2);
+  definition.set_index_item(3, 3);
   EXPECT_EQ(definition.key_length(1), 23);
   EXPECT_EQ(definition.key_length(2), 23);
   EXPECT_EQ(definition.key_length(3), 5);
-  definition.item_lengths[17] = 0;  // no cross index 2
+  definition.set_index_item(3, 0);  // no cross index 2
   EXPECT_EQ(definition.key_length(3), 0);
-  definition.item_lengths[16] = 200;  // a damaged index item number names no item
+  definition.set_index_item(2, 200);  // a damaged index item number names no item
   EXPECT_EQ(definition.key_length(2), 0);
 }
 

@@ -19,7 +19,7 @@ FileDefinition small_definition() {
   definition.title = "CLIENTS";
   definition.item_names[1] = "NAME";
   definition.item_lengths[1] = 5;
-  definition.item_lengths[15] = 1;
+  definition.set_index_item(1, 1);
   return definition;
 }
 

@@ -13,8 +13,13 @@ namespace rd {
 /// every later program reads it on entry and may change it before it passes control on. The fields stand
 /// in their fixed order; arrays are indexed as the programs index them (entry 0 unused where the
 /// numbering starts at 1). Texts hold code page 437 bytes; integers are 16-bit; flags are -1 yes, 0 no.
+///
+/// The block's content is fixed, so a few fields that RDSTART fills are carried although no program
+/// reads them: the value counts (show_screen is given the number of values each time), `max_items` and
+/// `item_name_width` (the arrays and the library record are laid out by list_limits.h), the handle
+/// numbers (each program holds the files it opens as objects) and `move_key_ext_codes`.
 struct HandoverBlock {
-  // Value counts handed to the screen driver; never changed.
+  // Value counts for the screen driver, 0 to 4; never changed.
   int16_t count_0 = 0, count_1 = 0, count_2 = 0, count_3 = 0, count_4 = 0;
   std::string beep_text;        // sounds the bell after an invalid answer
   std::string continue_prompt;  // the pause prompt after help pages and messages

@@ -12,7 +12,6 @@
 #include "storage/library_file.h"
 #include "storage/list_files.h"
 #include "storage/list_names.h"
-#include "storage/storage_errors.h"
 
 namespace rd {
 

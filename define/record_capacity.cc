@@ -5,19 +5,18 @@
 #include <cmath>
 #include <cstdint>
 
+#include "index/index_file_format.h"
 #include "storage/data_file.h"
 
 namespace rd {
 namespace {
-
-constexpr int kIndexBlockBytes = 128;
 
 int64_t rounded(double value) { return std::llround(value); }
 
 }  // namespace
 
 int index_blocks_per_unit(int unit_size) {
-  return static_cast<int>(std::max<int64_t>(1, rounded(static_cast<double>(unit_size) / kIndexBlockBytes)));
+  return static_cast<int>(std::max<int64_t>(1, rounded(static_cast<double>(unit_size) / kIndexBlockSize)));
 }
 
 int records_for_data_units(int data_units, int unit_size, int record_length) {
@@ -44,7 +43,7 @@ int units_for_data_units(int data_units, int unit_size, int record_length, std::
   int64_t units = data_units;
   for (int key_length : key_lengths) {
     const double index_units =
-        static_cast<double>(index_blocks(records, key_length, unit_size)) * kIndexBlockBytes / unit_size;
+        static_cast<double>(index_blocks(records, key_length, unit_size)) * kIndexBlockSize / unit_size;
     units = rounded(static_cast<double>(units) + index_units);
   }
   return static_cast<int>(units);

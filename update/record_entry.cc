@@ -56,6 +56,20 @@ const std::string kFileFullText =
 
 std::string default_answer(int command) { return std::string(1, kDefaultAnswers[command - 1]); }
 
+// The command counted as the last one given when a record is shown: after a step the prompt offers the
+// same step again, otherwise Y.
+int command_before(RecordEntry::Reached reached) {
+  switch (reached) {
+    case RecordEntry::Reached::kForward:
+      return kForward;
+    case RecordEntry::Reached::kBackward:
+      return kBackward;
+    case RecordEntry::Reached::kByKey:
+      break;
+  }
+  return kAccept;
+}
+
 }  // namespace
 
 void RecordEntry::prepare(const HandoverBlock& block) {
@@ -115,17 +129,14 @@ RecordEntry::Next RecordEntry::show_record(DataFile& data, const KeyIndex& index
     save_changes(data, record);
     changed = false;
   };
-  int last_command = reached == Reached::kForward    ? kForward
-                     : reached == Reached::kBackward ? kBackward
-                                                     : kAccept;
-  std::string answer = default_answer(last_command);
+  std::string answer = default_answer(command_before(reached));
   while (true) {
     program_.at(kCommandPrompt);
     if (program_.show(kCommandPromptText, {answer}) > 1) return Next::kKeyPrompt;
     screens_.set_closing_mark('>');
     const size_t found = kCommands.find(answer);
-    last_command = found == std::string_view::npos ? kInvalid : static_cast<int>(found) + 1;
-    switch (last_command) {
+    const int command = found == std::string_view::npos ? kInvalid : static_cast<int>(found) + 1;
+    switch (command) {
       case kInvalid:
         program_.beep();
         answer = " ";

@@ -28,7 +28,8 @@ TEST(DefineFileChecksTest, ScatteredItemsMoveUpInTheirOrderAndStrayNamesAreBlank
   EXPECT_EQ(check.longest_item_name, 4);
   const std::vector<std::string> kNames = {"Name", "City", "Code"};
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(check.trimmed_names[k], kNames[k - 1]);
-  EXPECT_EQ((std::vector<int>{definition.item_lengths.begin() + 1, definition.item_lengths.begin() + kMaxItems + 1}),
+  EXPECT_EQ((std::vector<int>{definition.item_lengths.begin() + 1,
+                              definition.item_lengths.begin() + kMaxItems + 1}),
             (std::vector<int>{10, 5, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   for (int k = 4; k <= kMaxItems; ++k)
     EXPECT_EQ(definition.item_names[k], std::string(kItemNameWidth, ' ')) << k;

@@ -20,8 +20,7 @@ constexpr int index_file_kind(int index_number) { return 1 + index_number; }
 /// Index number (1 to 3) of the index file of kind `kind` (2 to 4).
 constexpr int index_number_of_file(int kind) { return kind - 1; }
 
-/// The DOS name of file `kind` (0 to kListFileCount - 1) of the list `base` ("NAME" or "D:NAME"): "NAME.QSB"
-/// and so on.
+/// The DOS name of file `kind` of the list `base` ("NAME" or "D:NAME"): "NAME.QSB" and so on.
 std::string list_file_name(std::string_view base, int kind);
 
 /// Whether the list file `name` (a DOS name) exists. Opening a record file creates it, so the storage

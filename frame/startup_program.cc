@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "handover/list_limits.h"
+
 namespace rd {
 
 namespace {
@@ -104,11 +106,11 @@ void StartupProgram::fill_handover_block() {
     }
   }
 
-  block.max_items = 14;
-  block.item_name_width = 14;
+  block.max_items = kMaxItems;
+  block.item_name_width = kItemNameWidth;
   block.current_file.clear();
   block.blank_file_name = std::string(10, ' ');
-  for (int n = 1; n <= 14; ++n) {
+  for (int n = 1; n <= kMaxItems; ++n) {
     block.item_lengths[n] = 0;
     block.item_names[n].clear();
   }
@@ -127,8 +129,8 @@ void StartupProgram::fill_handover_block() {
   block.count_4 = 4;
   block.data_file_number = 1;
   block.library_file_number = 2;
-  block.max_key_length = 23;
-  block.max_record_length = 512;
+  block.max_key_length = kMaxKeyLength;
+  block.max_record_length = kMaxRecordLength;
   block.record_length = block.item_count = block.index_count = 0;
   block.high_record = block.free_head = block.capacity = block.used_count = 0;
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string>
+
+#include "handover/list_limits.h"
 
 namespace rd {
 
@@ -10,8 +13,13 @@ namespace rd {
 /// every later program reads it on entry and may change it before it passes control on. The fields stand
 /// in their fixed order; arrays are indexed as the programs index them (entry 0 unused where the
 /// numbering starts at 1). Texts hold code page 437 bytes; integers are 16-bit; flags are -1 yes, 0 no.
+///
+/// The block's content is fixed, so a few fields that RDSTART fills are carried although no program
+/// reads them: the value counts (show_screen is given the number of values each time), `max_items` and
+/// `item_name_width` (the arrays and the library record are laid out by list_limits.h), the handle
+/// numbers (each program holds the files it opens as objects) and `move_key_ext_codes`.
 struct HandoverBlock {
-  // Value counts handed to the screen driver; never changed.
+  // Value counts for the screen driver, 0 to 4; never changed.
   int16_t count_0 = 0, count_1 = 0, count_2 = 0, count_3 = 0, count_4 = 0;
   std::string beep_text;        // sounds the bell after an invalid answer
   std::string continue_prompt;  // the pause prompt after help pages and messages
@@ -37,9 +45,10 @@ struct HandoverBlock {
   int16_t item_count = 0;
   int16_t max_key_length = 0;
   int16_t max_record_length = 0;
-  std::array<std::string, 15> item_names;  // 0: list title; 1 to 14: item names, trimmed
-  // 1 to 14: item lengths; 15, 16, 17: item numbers of the primary index, cross index 1, cross index 2.
-  std::array<int16_t, 18> item_lengths{};
+  std::array<std::string, kMaxItems + 1> item_names;  // 0: list title; 1 to 14: item names, trimmed
+  // 1 to 14: item lengths; 15, 16, 17: item numbers of the primary index, cross index 1, cross index 2
+  // (reach those through index_item).
+  std::array<int16_t, kMaxItems + kMaxIndexes + 1> item_lengths{};
   std::string current_file;  // "NAME" or "D:NAME", no extension; empty = no list selected
   int16_t data_file_number = 0;
   int16_t library_file_number = 0;
@@ -67,6 +76,17 @@ struct HandoverBlock {
   int16_t report_copies = 0;
   int16_t report_index = 0;
   std::string report_key;
+
+  /// The item number of index `n` (1 the primary index, 2 cross index 1, 3 cross index 2): entry
+  /// kMaxItems + n of `item_lengths`; 0 when that index does not exist.
+  int16_t index_item(int n) const {
+    assert(n >= 1 && n <= kMaxIndexes);
+    return item_lengths[kMaxItems + n];
+  }
+  void set_index_item(int n, int16_t item) {
+    assert(n >= 1 && n <= kMaxIndexes);
+    item_lengths[kMaxItems + n] = item;
+  }
 
   /// Records still free for adding.
   int remaining_records() const { return capacity - used_count - 2; }

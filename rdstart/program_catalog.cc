@@ -1,11 +1,11 @@
 #include "rdstart/program_catalog.h"
 
 #include "combine/combine_program.h"
+#include "define/define_file_program.h"
 #include "formats/print_formats_program.h"
 #include "frame/startup_program.h"
 #include "reports/report_program.h"
 #include "reports/report_run_program.h"
-#include "storage/define_file_program.h"
 #include "update/update_program.h"
 
 namespace rd {

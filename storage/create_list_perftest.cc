@@ -7,7 +7,6 @@
 
 #include <filesystem>
 
-#include "handover/handover_block.h"
 #include "host/drive_map.h"
 #include "host/host_file_system.h"
 #include "storage/data_file.h"
@@ -22,15 +21,14 @@ void create_largest_data_file(benchmark::State& state) {
   DriveMap drives(directory.path());
   HostFileSystem fs(drives);
 
-  HandoverBlock block;
-  block.current_file = "BIGLIST";
-  block.item_count = 14;
-  for (int i = 1; i <= 13; ++i) block.item_lengths[i] = 37;
-  block.item_lengths[14] = 28;  // 3 + 13 * 37 + 28 = 512
-  block.record_length = 512;
+  RecordLayout layout;
+  layout.item_count = kMaxItems;
+  for (int i = 1; i < kMaxItems; ++i) layout.item_lengths[i] = 37;
+  layout.item_lengths[kMaxItems] = 28;  // 3 + 13 * 37 + 28 = 512
+  layout.record_length = kMaxRecordLength;
 
-  for (auto _ : state) CreateDataFile(fs, block, kMaxReserved);
-  state.SetBytesProcessed(state.iterations() * int64_t{kMaxCapacity} * 512);
+  for (auto _ : state) CreateDataFile(fs, "BIGLIST", layout, kMaxReserved);
+  state.SetBytesProcessed(state.iterations() * int64_t{kMaxCapacity} * kMaxRecordLength);
 }
 BENCHMARK(create_largest_data_file)->Unit(benchmark::kMillisecond);
 

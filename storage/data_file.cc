@@ -52,13 +52,6 @@ void put_int(std::vector<uint8_t>& bytes, int offset, int16_t value) {
   bytes[offset + 1] = static_cast<uint8_t>((static_cast<uint16_t>(value) >> 8) & 0xFF);
 }
 
-struct DataHeader {
-  int16_t capacity = 0;
-  int16_t high_record = 0;
-  int16_t free_head = 0;
-  int16_t used_count = 0;
-};
-
 std::vector<uint8_t> encode_header(const DataHeader& header, int record_length) {
   std::vector<uint8_t> bytes(record_length, 0);
   put_int(bytes, 0, header.capacity);
@@ -115,7 +108,7 @@ void check_layout(const RecordLayout& layout) {
 
 }  // namespace
 
-RecordLayout RecordLayout::Of(const HandoverBlock& block) {
+RecordLayout RecordLayout::of(const HandoverBlock& block) {
   RecordLayout layout;
   layout.record_length = block.record_length;
   layout.item_count = std::clamp<int>(block.item_count, 0, kMaxItems);
@@ -124,8 +117,23 @@ RecordLayout RecordLayout::Of(const HandoverBlock& block) {
   return layout;
 }
 
-DataFile::DataFile(std::unique_ptr<RecordFile> file, const RecordLayout& layout, HandoverBlock& block)
-    : file_(std::move(file)), layout_(layout), block_(&block), capacity_(block.capacity) {
+RecordLayout RecordLayout::of(const FileDefinition& definition) {
+  RecordLayout layout;
+  layout.record_length = definition.record_length();
+  layout.item_count = definition.item_count();
+  for (int i = 1; i <= layout.item_count; ++i) layout.item_lengths[i] = definition.item_lengths[i];
+  return layout;
+}
+
+void put_data_header(const DataHeader& header, HandoverBlock& block) {
+  block.capacity = header.capacity;
+  block.high_record = header.high_record;
+  block.free_head = header.free_head;
+  block.used_count = header.used_count;
+}
+
+DataFile::DataFile(std::unique_ptr<RecordFile> file, const RecordLayout& layout, const DataHeader& header)
+    : file_(std::move(file)), layout_(layout), header_(header) {
   assert(layout_.record_length >= kMinRecordLength);
   assert(file_->record_length() == layout_.record_length);
   bytes_.resize(layout_.record_length);
@@ -133,9 +141,10 @@ DataFile::DataFile(std::unique_ptr<RecordFile> file, const RecordLayout& layout,
 }
 
 void DataFile::check_record_number(int record) const {
-  if (record < kAssumedValuesRecord || record > capacity_) {
-    throw RaisedError(error_number::kRecordOutsideFile,
-                      "record " + std::to_string(record) + " of a data file of " + std::to_string(capacity_));
+  if (record < kAssumedValuesRecord || record > header_.capacity) {
+    throw RaisedError(
+        error_number::kRecordOutsideFile,
+        "record " + std::to_string(record) + " of a data file of " + std::to_string(header_.capacity));
   }
 }
 
@@ -159,38 +168,36 @@ void DataFile::WriteRecord(int record) {
 }
 
 int DataFile::AllocateRecord(HeaderWrite header) {
-  HandoverBlock& block = *block_;
   int record;
-  if (block.free_head == 0) {
-    if (block.high_record >= capacity_) {
+  if (header_.free_head == 0) {
+    if (header_.high_record >= header_.capacity) {
       throw RaisedError(error_number::kNoRecordLeft,
-                        "all " + std::to_string(capacity_) + " records handed out");
+                        "all " + std::to_string(header_.capacity) + " records handed out");
     }
-    record = ++block.high_record;
+    record = ++header_.high_record;
   } else {
-    record = block.free_head;
-    if (record < kFirstDataRecord || record > block.high_record)
+    record = header_.free_head;
+    if (record < kFirstDataRecord || record > header_.high_record)
       header_contradicts("free_head outside the records");
     // Only the link is taken: the buffer may already hold the new record's values.
     const int16_t link = get_int(read_bytes(record), 0);
-    if (link == record || (link != 0 && (link < kFirstDataRecord || link > block.high_record))) {
+    if (link == record || (link != 0 && (link < kFirstDataRecord || link > header_.high_record))) {
       throw RaisedError(error_number::kReleaseChainBroken,
                         "released record " + std::to_string(record) + " links to " + std::to_string(link));
     }
-    block.free_head = link;
+    header_.free_head = link;
   }
-  ++block.used_count;
+  ++header_.used_count;
   if (header == HeaderWrite::kNow) WriteDataHeader();
   buffer_.link = kInUse;
   return record;
 }
 
 void DataFile::ReleaseRecord(int record) {
-  HandoverBlock& block = *block_;
-  if (record < kFirstDataRecord || record > block.high_record) {
+  if (record < kFirstDataRecord || record > header_.high_record) {
     throw RaisedError(error_number::kRecordOutsideFile, "record " + std::to_string(record) +
                                                             " cannot be released; high record " +
-                                                            std::to_string(block.high_record));
+                                                            std::to_string(header_.high_record));
   }
   // Patch the link in the bytes as read, so everything else stays on disk as it was.
   std::vector<uint8_t>& bytes = read_bytes(record);
@@ -198,26 +205,23 @@ void DataFile::ReleaseRecord(int record) {
     throw RaisedError(error_number::kReleaseChainBroken,
                       "record " + std::to_string(record) + " released while not in use");
   }
-  put_int(bytes, 0, block.free_head);
+  put_int(bytes, 0, header_.free_head);
   file_->write(record, bytes);
-  block.free_head = static_cast<int16_t>(record);
-  --block.used_count;
+  header_.free_head = static_cast<int16_t>(record);
+  --header_.used_count;
   WriteDataHeader();
 }
 
 void DataFile::WriteDataHeader() {
-  const HandoverBlock& block = *block_;
-  file_->write(kHeaderRecord,
-               encode_header({block.capacity, block.high_record, block.free_head, block.used_count},
-                             layout_.record_length));
+  file_->write(kHeaderRecord, encode_header(header_, layout_.record_length));
 }
 
 // Walks the release chain once, so that no later allocation can hand out a record twice or leave the
 // file. Each record is visited at most once, which bounds the walk by high_record.
 void DataFile::check_release_chain() {
-  const int high = block_->high_record;
+  const int high = header_.high_record;
   std::vector<bool> visited(high + 1, false);
-  for (int record = block_->free_head; record != 0;) {
+  for (int record = header_.free_head; record != 0;) {
     if (visited[record]) {
       throw RaisedError(error_number::kReleaseChainBroken,
                         "release chain returns to record " + std::to_string(record));
@@ -232,14 +236,13 @@ void DataFile::check_release_chain() {
   }
 }
 
-void CreateDataFile(FileSystem& fs, HandoverBlock& block, int reserved) {
+DataHeader CreateDataFile(FileSystem& fs, std::string_view base, const RecordLayout& layout, int reserved) {
   if (reserved < 0 || reserved > kMaxReserved) {
     throw RaisedError(error_number::kRecordOutsideFile,
                       "cannot reserve " + std::to_string(reserved) + " records");
   }
-  const RecordLayout layout = RecordLayout::Of(block);
   check_layout(layout);
-  const std::string name = list_file_name(block.current_file, kDataFileKind);
+  const std::string name = list_file_name(base, kDataFileKind);
   if (list_file_exists(fs, name)) fs.remove(name);
   auto file = fs.open_records(name, layout.record_length);
 
@@ -254,18 +257,14 @@ void CreateDataFile(FileSystem& fs, HandoverBlock& block, int reserved) {
 
   const DataHeader header{static_cast<int16_t>(capacity), kAssumedValuesRecord, 0, 0};
   file->write(kHeaderRecord, encode_header(header, layout.record_length));
-  block.capacity = header.capacity;
-  block.high_record = header.high_record;
-  block.free_head = header.free_head;
-  block.used_count = header.used_count;
+  return header;
 }
 
-DataFile OpenDataFile(FileSystem& fs, HandoverBlock& block) {
-  return OpenDataFile(fs, block.current_file, RecordLayout::Of(block), block);
+DataFile OpenDataFile(FileSystem& fs, const HandoverBlock& block) {
+  return OpenDataFile(fs, block.current_file, RecordLayout::of(block));
 }
 
-DataFile OpenDataFile(FileSystem& fs, std::string_view base, const RecordLayout& layout,
-                      HandoverBlock& block) {
+DataFile OpenDataFile(FileSystem& fs, std::string_view base, const RecordLayout& layout) {
   check_layout(layout);
   const std::string name = list_file_name(base, kDataFileKind);
   if (!list_file_exists(fs, name)) throw RaisedError(error_number::kDataFileMissing, name);
@@ -292,11 +291,7 @@ DataFile OpenDataFile(FileSystem& fs, std::string_view base, const RecordLayout&
     header_contradicts("used_count " + std::to_string(header.used_count));
   }
 
-  block.capacity = header.capacity;
-  block.high_record = header.high_record;
-  block.free_head = header.free_head;
-  block.used_count = header.used_count;
-  DataFile data(std::move(file), layout, block);
+  DataFile data(std::move(file), layout, header);
   data.check_release_chain();
   return data;
 }

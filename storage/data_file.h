@@ -38,17 +38,33 @@ struct RecordLayout {
   std::array<int16_t, kMaxItems + 1> item_lengths{};
 
   /// The layout of the current list as the hand-over block describes it.
-  static RecordLayout Of(const HandoverBlock& block);
+  static RecordLayout of(const HandoverBlock& block);
+  /// The layout of a list with this definition.
+  static RecordLayout of(const FileDefinition& definition);
 };
+
+/// The data header, record 1 of the data file. The hand-over block keeps copies of the four fields for
+/// the current list; the programs copy them in (put_data_header) after opening the data file and after
+/// every allocation and release.
+struct DataHeader {
+  int16_t capacity = 0;     // records the file holds, header and assumed values record included
+  int16_t high_record = 0;  // highest record handed out so far
+  int16_t free_head = 0;    // first record of the release chain; 0 = chain empty
+  int16_t used_count = 0;   // data records in use
+
+  bool operator==(const DataHeader&) const = default;
+};
+
+/// The hand-over block's copies of the data header take the values of `header`.
+void put_data_header(const DataHeader& header, HandoverBlock& block);
 
 /// Whether AllocateRecord writes the data header. Combine Files appends in batches and writes the header
 /// once per batch with WriteDataHeader.
 enum class HeaderWrite { kNow, kLater };
 
-/// An open data file NAME.DAT. Owns the file; closing it is destroying the handle. The four header
-/// fields live in the hand-over block given at opening (`capacity`, `high_record`, `free_head`,
-/// `used_count`), which must outlive the handle; every allocation and release writes them back at once.
-/// Record numbers outside 2 to `capacity` raise error 144.
+/// An open data file NAME.DAT. Owns the file and its data header as last read or written; closing the
+/// file is destroying the handle. Every allocation and release writes the header back at once (unless
+/// told to wait). Record numbers outside 2 to `capacity` raise error 144.
 class DataFile {
  public:
   DataFile(const DataFile&) = delete;
@@ -64,49 +80,49 @@ class DataFile {
   /// Hands out a record for a new data record: the head of the release chain, else the record above
   /// `high_record` (error 131 when that is past `capacity`). Counts it in `used_count`, writes the header
   /// unless told to wait, and sets the buffer's link to -1; the rest of the buffer is not touched, so the
-  /// caller may fill it before or after. Error 143 when the chain record's link is impossible.
+  /// caller may fill it before or after. Error 143 when the chain record's link is impossible; a refused
+  /// allocation leaves the header as it was.
   int AllocateRecord(HeaderWrite header = HeaderWrite::kNow);
   /// Puts record `record` (3 to `high_record`, in use) at the head of the release chain, its item values
   /// left on disk, and writes the header. The record buffer is not touched. Error 143 when the record is
   /// not in use: releasing it again would make the chain loop.
   void ReleaseRecord(int record);
-  /// Writes the header fields of the hand-over block into record 1.
+  /// Writes the header into record 1.
   void WriteDataHeader();
 
+  /// The data header as last read or written (or, after AllocateRecord told to wait, still to write).
+  const DataHeader& header() const { return header_; }
   /// The record buffer.
   DataRecord& record() { return buffer_; }
   const RecordLayout& layout() const { return layout_; }
 
  private:
-  DataFile(std::unique_ptr<RecordFile> file, const RecordLayout& layout, HandoverBlock& block);
+  DataFile(std::unique_ptr<RecordFile> file, const RecordLayout& layout, const DataHeader& header);
   void check_record_number(int record) const;
   std::vector<uint8_t>& read_bytes(int record);
   void check_release_chain();
 
-  friend DataFile OpenDataFile(FileSystem& fs, std::string_view base, const RecordLayout& layout,
-                               HandoverBlock& block);
+  friend DataFile OpenDataFile(FileSystem& fs, std::string_view base, const RecordLayout& layout);
 
   std::unique_ptr<RecordFile> file_;
   RecordLayout layout_;
-  HandoverBlock* block_;
-  int capacity_ = 0;  // as read at opening: record numbers are checked against the file as it is
+  DataHeader header_;
   DataRecord buffer_;
   std::vector<uint8_t> bytes_;
 };
 
-/// Creates the data file of the current list (`current_file`, laid out as the block describes) with room
-/// for `reserved` records (0 to 32765): records 2 to `reserved` + 2 with link 0, copies 1 and blank
-/// items, then the header; an existing data file of that name is replaced. The block's header copies take
-/// the new values. The file is closed again.
-void CreateDataFile(FileSystem& fs, HandoverBlock& block, int reserved);
+/// Creates the data file of list `base` ("NAME" or "D:NAME") laid out as `layout`, with room for
+/// `reserved` records (0 to 32765): records 2 to `reserved` + 2 with link 0, copies 1 and blank items,
+/// then the header; an existing data file of that name is replaced. The file is closed again; gives the
+/// new header.
+DataHeader CreateDataFile(FileSystem& fs, std::string_view base, const RecordLayout& layout, int reserved);
 
-/// Opens the data file of the current list and reads its header into the block. Error 133 when the list
+/// Opens the data file of list `base` laid out as `layout` and reads its header. Error 133 when the list
 /// has no data file (none is created); 142 when the header contradicts itself, 145 when the file is
 /// shorter than its capacity, 143 when the release chain leaves the file or loops.
-DataFile OpenDataFile(FileSystem& fs, HandoverBlock& block);
-/// The same for the list `base` with the given layout; its header goes into `block`'s header copies
-/// (Combine Files opens a second list this way, with a block of its own for that list).
-DataFile OpenDataFile(FileSystem& fs, std::string_view base, const RecordLayout& layout,
-                      HandoverBlock& block);
+DataFile OpenDataFile(FileSystem& fs, std::string_view base, const RecordLayout& layout);
+/// The same for the current list (`current_file`, laid out as the block describes). The block is not
+/// changed: the caller copies the header in.
+DataFile OpenDataFile(FileSystem& fs, const HandoverBlock& block);
 
 }  // namespace rd

@@ -16,11 +16,10 @@ namespace {
 class DataFileTest : public TempDriveTest {
  protected:
   DataFileTest() {
-    block_.current_file = "LIST";
-    block_.record_length = 16;
-    block_.item_count = 2;
-    block_.item_lengths[1] = 5;
-    block_.item_lengths[2] = 3;
+    layout_.record_length = 16;
+    layout_.item_count = 2;
+    layout_.item_lengths[1] = 5;
+    layout_.item_lengths[2] = 3;
   }
 
   std::vector<uint8_t> record_bytes(int record) {
@@ -31,18 +30,20 @@ class DataFileTest : public TempDriveTest {
     patch_file("LIST.DAT", (record - 1) * 16 + offset,
                {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>((value >> 8) & 0xFF)});
   }
-  void expect_header(int capacity, int high, int free_head, int used) {
-    EXPECT_EQ(block_.capacity, capacity);
-    EXPECT_EQ(block_.high_record, high);
-    EXPECT_EQ(block_.free_head, free_head);
-    EXPECT_EQ(block_.used_count, used);
-    HandoverBlock reread = block_;
-    OpenDataFile(fs_, reread);
+  // `header` as the program holds it, and the header as the file holds it, both as expected.
+  void expect_header(const DataHeader& header, int capacity, int high, int free_head, int used) {
+    EXPECT_EQ(header.capacity, capacity);
+    EXPECT_EQ(header.high_record, high);
+    EXPECT_EQ(header.free_head, free_head);
+    EXPECT_EQ(header.used_count, used);
+    const DataHeader reread = open().header();
     EXPECT_EQ(reread.capacity, capacity);
     EXPECT_EQ(reread.high_record, high);
     EXPECT_EQ(reread.free_head, free_head);
     EXPECT_EQ(reread.used_count, used);
   }
+  DataHeader create(int reserved) { return CreateDataFile(fs_, "LIST", layout_, reserved); }
+  DataFile open() { return OpenDataFile(fs_, "LIST", layout_); }
   // Allocates a record holding `name` and writes it.
   int add(DataFile& data, const std::string& name) {
     const int record = data.AllocateRecord();
@@ -53,12 +54,12 @@ class DataFileTest : public TempDriveTest {
     return record;
   }
 
-  HandoverBlock block_;
+  RecordLayout layout_;
 };
 
 TEST_F(DataFileTest, CreatesTheHeaderAndBlankRecordsByteForByte) {
   set_file_bytes("LIST.DAT", std::vector<uint8_t>(1000, 0xEE));  // an older data file is replaced
-  CreateDataFile(fs_, block_, 2);
+  const DataHeader header = create(2);
   // clang-format off
   const std::vector<uint8_t> expected = {
       // record 1, header: capacity 4, 1, high_record 2, free_head 0, used_count 0
@@ -71,37 +72,40 @@ TEST_F(DataFileTest, CreatesTheHeaderAndBlankRecordsByteForByte) {
   };
   // clang-format on
   EXPECT_EQ(file_bytes("LIST.DAT"), expected);
-  expect_header(4, 2, 0, 0);
+  expect_header(header, 4, 2, 0, 0);
 }
 
 TEST_F(DataFileTest, NoRecordsReservedGivesHeaderAndAssumedValuesOnly) {
-  CreateDataFile(fs_, block_, 0);
+  const DataHeader header = create(0);
   EXPECT_EQ(file_bytes("LIST.DAT").size(), 32u);
-  expect_header(2, 2, 0, 0);
-  EXPECT_EQ(block_.remaining_records(), 0);
-  DataFile data = OpenDataFile(fs_, block_);
+  expect_header(header, 2, 2, 0, 0);
+  HandoverBlock block;
+  put_data_header(header, block);
+  EXPECT_EQ(block.remaining_records(), 0);
+  DataFile data = open();
   EXPECT_RAISES(data.AllocateRecord(), error_number::kNoRecordLeft);
 }
 
 TEST_F(DataFileTest, ReservedCountOutsideTheFileIsRefused) {
-  EXPECT_RAISES(CreateDataFile(fs_, block_, -1), error_number::kRecordOutsideFile);
-  EXPECT_RAISES(CreateDataFile(fs_, block_, 32766), error_number::kRecordOutsideFile);
+  EXPECT_RAISES(create(-1), error_number::kRecordOutsideFile);
+  EXPECT_RAISES(create(32766), error_number::kRecordOutsideFile);
   EXPECT_FALSE(list_file_exists(fs_, "LIST.DAT"));
 }
 
 TEST_F(DataFileTest, LayoutThatDoesNotFitItsRecordLengthIsRefused) {
   HandoverBlock unfilled;  // record length 0
   unfilled.current_file = "LIST";
-  EXPECT_RAISES(CreateDataFile(fs_, unfilled, 2), error_number::kDamagedFile);
-  block_.item_lengths[2] = 9;  // 3 + 5 + 9 = 17 bytes of fields in records of 16
-  EXPECT_RAISES(CreateDataFile(fs_, block_, 2), error_number::kDamagedFile);
-  EXPECT_RAISES(OpenDataFile(fs_, block_), error_number::kDamagedFile);
+  EXPECT_RAISES(CreateDataFile(fs_, "LIST", RecordLayout::of(unfilled), 2), error_number::kDamagedFile);
+  EXPECT_RAISES(OpenDataFile(fs_, unfilled), error_number::kDamagedFile);
+  layout_.item_lengths[2] = 9;  // 3 + 5 + 9 = 17 bytes of fields in records of 16
+  EXPECT_RAISES(create(2), error_number::kDamagedFile);
+  EXPECT_RAISES(open(), error_number::kDamagedFile);
   EXPECT_FALSE(list_file_exists(fs_, "LIST.DAT"));
 }
 
 TEST_F(DataFileTest, WritesLinkCopiesAndItemsCutOrPadded) {
-  CreateDataFile(fs_, block_, 2);
-  DataFile data = OpenDataFile(fs_, block_);
+  create(2);
+  DataFile data = open();
   EXPECT_EQ(data.AllocateRecord(), 3);
   data.record().copies = 2;
   data.record().values[1] = "SMITHSON";  // cut to 5
@@ -127,15 +131,15 @@ TEST_F(DataFileTest, WritesLinkCopiesAndItemsCutOrPadded) {
 }
 
 TEST_F(DataFileTest, LastRecordReleasedIsTheFirstReused) {
-  CreateDataFile(fs_, block_, 10);
-  DataFile data = OpenDataFile(fs_, block_);
+  create(10);
+  DataFile data = open();
   for (int expected = 3; expected <= 9; ++expected)
     EXPECT_EQ(add(data, "R" + std::to_string(expected)), expected);
-  expect_header(12, 9, 0, 7);
+  expect_header(data.header(), 12, 9, 0, 7);
 
   data.ReleaseRecord(5);
   data.ReleaseRecord(9);
-  expect_header(12, 9, 9, 5);
+  expect_header(data.header(), 12, 9, 9, 5);
   // The chain runs 9 -> 5 -> end; released records keep their values on disk.
   const std::vector<uint8_t> released_9 = {0x05, 0x00, 0x01, 'R',  '9',  ' ',  ' ',  ' ',
                                            'Z',  'Z',  'Z',  0x00, 0x00, 0x00, 0x00, 0x00};
@@ -145,29 +149,29 @@ TEST_F(DataFileTest, LastRecordReleasedIsTheFirstReused) {
   EXPECT_FALSE(data.ReadRecord(9).in_use());
 
   EXPECT_EQ(add(data, "NEW1"), 9);
-  expect_header(12, 9, 5, 6);
+  expect_header(data.header(), 12, 9, 5, 6);
   EXPECT_EQ(add(data, "NEW2"), 5);
-  expect_header(12, 9, 0, 7);
+  expect_header(data.header(), 12, 9, 0, 7);
   EXPECT_EQ(add(data, "NEW3"), 10);  // chain empty: high_record + 1
-  expect_header(12, 10, 0, 8);
+  expect_header(data.header(), 12, 10, 0, 8);
   EXPECT_EQ(data.ReadRecord(5).values[1], "NEW2 ");
   EXPECT_EQ(data.ReadRecord(5).link, -1);
 }
 
 TEST_F(DataFileTest, FullFileGivesNoRecordLeft) {
-  CreateDataFile(fs_, block_, 2);
-  DataFile data = OpenDataFile(fs_, block_);
+  create(2);
+  DataFile data = open();
   EXPECT_EQ(add(data, "A"), 3);
   EXPECT_EQ(add(data, "B"), 4);
   const std::vector<uint8_t> before = file_bytes("LIST.DAT");
   EXPECT_RAISES(data.AllocateRecord(), error_number::kNoRecordLeft);
   EXPECT_EQ(file_bytes("LIST.DAT"), before);
-  expect_header(4, 4, 0, 2);
+  expect_header(data.header(), 4, 4, 0, 2);
 }
 
 TEST_F(DataFileTest, AllocationLeavesTheValuesAlreadyInTheBuffer) {
-  CreateDataFile(fs_, block_, 3);
-  DataFile data = OpenDataFile(fs_, block_);
+  create(3);
+  DataFile data = open();
   add(data, "OLD");
   data.ReleaseRecord(3);
   data.ReadRecord(2);  // a new record starts from the assumed values
@@ -179,26 +183,53 @@ TEST_F(DataFileTest, AllocationLeavesTheValuesAlreadyInTheBuffer) {
 }
 
 TEST_F(DataFileTest, AllocationCanLeaveTheHeaderForLater) {
-  CreateDataFile(fs_, block_, 5);
-  DataFile data = OpenDataFile(fs_, block_);
+  create(5);
+  DataFile data = open();
   const std::vector<uint8_t> header = record_bytes(1);
   EXPECT_EQ(data.AllocateRecord(HeaderWrite::kLater), 3);
   EXPECT_EQ(data.AllocateRecord(HeaderWrite::kLater), 4);
   EXPECT_EQ(record_bytes(1), header);
-  EXPECT_EQ(block_.high_record, 4);
-  EXPECT_EQ(block_.used_count, 2);
+  EXPECT_EQ(data.header().high_record, 4);
+  EXPECT_EQ(data.header().used_count, 2);
   data.WriteDataHeader();
-  expect_header(7, 4, 0, 2);
+  expect_header(data.header(), 7, 4, 0, 2);
+}
+
+// The current list is opened by `current_file` with the layout the block describes; the block's header
+// copies are the program's to fill.
+TEST_F(DataFileTest, TheCurrentListOpensAsTheBlockDescribesIt) {
+  create(3);
+  {
+    DataFile data = open();
+    add(data, "A");
+    add(data, "B");
+    data.ReleaseRecord(3);
+  }
+  HandoverBlock block;
+  block.current_file = "LIST";
+  block.record_length = 16;
+  block.item_count = 2;
+  block.item_lengths[1] = 5;
+  block.item_lengths[2] = 3;
+  DataFile data = OpenDataFile(fs_, block);
+  EXPECT_EQ(data.layout().record_length, 16);
+  EXPECT_EQ(data.ReadRecord(4).values[1], "B    ");
+  EXPECT_EQ(block.capacity, 0) << "opening leaves the block as it was";
+  put_data_header(data.header(), block);
+  EXPECT_EQ(block.capacity, 5);
+  EXPECT_EQ(block.high_record, 4);
+  EXPECT_EQ(block.free_head, 3);
+  EXPECT_EQ(block.used_count, 1);
 }
 
 TEST_F(DataFileTest, MissingDataFileIsError133AndIsNotCreated) {
-  EXPECT_RAISES(OpenDataFile(fs_, block_), error_number::kDataFileMissing);
+  EXPECT_RAISES(open(), error_number::kDataFileMissing);
   EXPECT_FALSE(list_file_exists(fs_, "LIST.DAT"));
 }
 
 TEST_F(DataFileTest, RecordNumbersOutsideTheFileAreRefused) {
-  CreateDataFile(fs_, block_, 2);
-  DataFile data = OpenDataFile(fs_, block_);
+  create(2);
+  DataFile data = open();
   add(data, "A");
   for (int record : {-1, 0, 1, 5, 32767}) {
     EXPECT_RAISES(data.ReadRecord(record), error_number::kRecordOutsideFile);
@@ -210,24 +241,25 @@ TEST_F(DataFileTest, RecordNumbersOutsideTheFileAreRefused) {
 }
 
 TEST_F(DataFileTest, ReleasingARecordNotInUseIsRefused) {
-  CreateDataFile(fs_, block_, 4);
-  DataFile data = OpenDataFile(fs_, block_);
+  create(4);
+  DataFile data = open();
   add(data, "A");
   add(data, "B");
   data.ReleaseRecord(4);
   EXPECT_RAISES(data.ReleaseRecord(4), error_number::kReleaseChainBroken);  // would link 4 to itself
-  expect_header(6, 4, 4, 1);
+  expect_header(data.header(), 6, 4, 4, 1);
 }
 
 TEST_F(DataFileTest, AllocationRefusesAChainRecordWithAnImpossibleLink) {
-  CreateDataFile(fs_, block_, 4);
-  DataFile data = OpenDataFile(fs_, block_);
+  create(4);
+  DataFile data = open();
   add(data, "A");
   add(data, "B");
   data.ReleaseRecord(3);
   patch_int(3, 0, -1);  // the released record turns up in use behind the open file's back
   EXPECT_RAISES(data.AllocateRecord(), error_number::kReleaseChainBroken);
-  EXPECT_EQ(block_.free_head, 3);
+  EXPECT_EQ(data.header().free_head, 3);
+  EXPECT_EQ(data.header().used_count, 1);
 }
 
 struct Damage {
@@ -262,23 +294,22 @@ TEST_F(DataFileTest, DamagedHeaderOrChainIsRefusedAtOpening) {
       {"chain record links to itself", 6, 0, 6, error_number::kReleaseChainBroken},
   };
   for (const Damage& damage : kDamages) {
-    HandoverBlock block = block_;
-    CreateDataFile(fs_, block, 5);
+    create(5);
     {
-      DataFile data = OpenDataFile(fs_, block);
+      DataFile data = open();
       for (int i = 0; i < 4; ++i) add(data, "X");
       data.ReleaseRecord(4);
       data.ReleaseRecord(6);
     }
     patch_int(damage.record, damage.offset, damage.value);
     const std::vector<uint8_t> before = file_bytes("LIST.DAT");
-    EXPECT_RAISES(OpenDataFile(fs_, block), damage.error);
+    EXPECT_RAISES(open(), damage.error);
     EXPECT_EQ(file_bytes("LIST.DAT"), before) << damage.what;
   }
 }
 
 TEST_F(DataFileTest, ShortDataFileIsRefused) {
-  CreateDataFile(fs_, block_, 2);
+  create(2);
   const std::vector<uint8_t> whole = file_bytes("LIST.DAT");
   const size_t kSizes[] = {
       0,   // empty: no header at all
@@ -287,7 +318,7 @@ TEST_F(DataFileTest, ShortDataFileIsRefused) {
   };
   for (size_t size : kSizes) {
     set_file_bytes("LIST.DAT", std::vector<uint8_t>(whole.begin(), whole.begin() + size));
-    EXPECT_RAISES(OpenDataFile(fs_, block_), error_number::kDataFileShort);
+    EXPECT_RAISES(open(), error_number::kDataFileShort);
   }
 }
 

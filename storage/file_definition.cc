@@ -56,13 +56,11 @@ int FileDefinition::record_length() const {
   return std::max(total, kMinRecordLength);
 }
 
-int FileDefinition::index_count() const {
-  return 1 + (item_lengths[kMaxItems + 2] != 0) + (item_lengths[kMaxItems + 3] != 0);
-}
+int FileDefinition::index_count() const { return 1 + (index_item(2) != 0) + (index_item(3) != 0); }
 
 int FileDefinition::key_length(int j) const {
   if (j < 1 || j > kMaxIndexes) return 0;
-  int item = item_lengths[kMaxItems + j];
+  const int item = index_item(j);
   if (item < 1 || item > kMaxItems) return 0;
   return std::min<int>(item_lengths[item], kMaxKeyLength);
 }
@@ -77,7 +75,7 @@ int FileDefinition::longest_item_name() const {
   return longest;
 }
 
-LibraryRecordBytes EncodeFileDefinition(const FileDefinition& definition) {
+LibraryRecordBytes encode_file_definition(const FileDefinition& definition) {
   LibraryRecordBytes bytes{};
   put_text(bytes, kTitleOffset, definition.title, kTitleWidth);
   for (int i = 1; i <= kMaxItems + kMaxIndexes; ++i) {
@@ -89,7 +87,7 @@ LibraryRecordBytes EncodeFileDefinition(const FileDefinition& definition) {
   return bytes;
 }
 
-FileDefinition DecodeFileDefinition(std::span<const uint8_t, kMappedRecordBytes> bytes) {
+FileDefinition decode_file_definition(std::span<const uint8_t, kMappedRecordBytes> bytes) {
   FileDefinition definition;
   definition.title = get_text(bytes, kTitleOffset, kTitleWidth);
   for (int i = 1; i <= kMaxItems + kMaxIndexes; ++i)
@@ -100,7 +98,7 @@ FileDefinition DecodeFileDefinition(std::span<const uint8_t, kMappedRecordBytes>
   return definition;
 }
 
-void PutDefinition(const FileDefinition& definition, HandoverBlock& block) {
+void put_definition(const FileDefinition& definition, HandoverBlock& block) {
   const int n = definition.item_count();
   block.item_names[0] = definition.trimmed_title();
   for (int i = 1; i <= kMaxItems; ++i) {

@@ -1,19 +1,17 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <string>
 
 #include "handover/handover_block.h"
+#include "handover/list_limits.h"
 
 namespace rd {
 
 inline constexpr int kTitleWidth = 25;
-inline constexpr int kItemNameWidth = 14;
-inline constexpr int kMaxItems = 14;
-inline constexpr int kMaxIndexes = 3;
-inline constexpr int kMaxKeyLength = 23;
 inline constexpr int kMinRecordLength = 16;
 /// Bytes of a library record that readers and writers map; byte 256 is never used.
 inline constexpr int kMappedRecordBytes = 255;
@@ -30,6 +28,16 @@ struct FileDefinition {
   std::array<int16_t, kMaxItems + kMaxIndexes + 1> item_lengths{};
 
   FileDefinition();
+
+  /// The item number of index `j` (1 to 3), entry kMaxItems + j of `item_lengths`; 0 = none.
+  int16_t index_item(int j) const {
+    assert(j >= 1 && j <= kMaxIndexes);
+    return item_lengths[kMaxItems + j];
+  }
+  void set_index_item(int j, int16_t item) {
+    assert(j >= 1 && j <= kMaxIndexes);
+    item_lengths[kMaxItems + j] = item;
+  }
 
   /// Leading items with a length above 0, scanning from item 1 and stopping at the first 0: the items
   /// of a list are contiguous, so lengths stored after a 0 do not count.
@@ -48,13 +56,13 @@ struct FileDefinition {
 };
 
 /// The 255 mapped bytes of library record 1 for `definition`; the bytes no field covers are zero.
-LibraryRecordBytes EncodeFileDefinition(const FileDefinition& definition);
+LibraryRecordBytes encode_file_definition(const FileDefinition& definition);
 /// The definition held in the mapped bytes of library record 1. Every byte pattern gives a definition.
-FileDefinition DecodeFileDefinition(std::span<const uint8_t, kMappedRecordBytes> bytes);
+FileDefinition decode_file_definition(std::span<const uint8_t, kMappedRecordBytes> bytes);
 
 /// Puts `definition` into the hand-over block as a list is opened: `item_names` 0 the trimmed title and
 /// 1 to `item_count` the trimmed names (later entries emptied), `item_lengths` 1 to 17 as stored, and
 /// `item_count`, `longest_item_name`, `record_length` and `index_count` derived.
-void PutDefinition(const FileDefinition& definition, HandoverBlock& block);
+void put_definition(const FileDefinition& definition, HandoverBlock& block);
 
 }  // namespace rd

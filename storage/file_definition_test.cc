@@ -24,8 +24,8 @@ FileDefinition clients_definition() {
   definition.item_names[2] = "ZIP";
   definition.item_lengths[1] = 5;
   definition.item_lengths[2] = 3;
-  definition.item_lengths[15] = 1;
-  definition.item_lengths[16] = 2;
+  definition.set_index_item(1, 1);
+  definition.set_index_item(2, 2);
   return definition;
 }
 
@@ -45,7 +45,7 @@ std::vector<uint8_t> clients_record_bytes() {
 TEST(FileDefinitionTest, EncodesLibraryRecordOneByteForByte) {
   const std::vector<uint8_t> expected = clients_record_bytes();
   ASSERT_EQ(expected.size(), 255u);
-  const LibraryRecordBytes bytes = EncodeFileDefinition(clients_definition());
+  const LibraryRecordBytes bytes = encode_file_definition(clients_definition());
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected);
 }
 
@@ -53,7 +53,7 @@ TEST(FileDefinitionTest, CutsLongTextsToTheirFields) {
   FileDefinition definition = clients_definition();
   definition.title = "A TITLE THAT IS FAR TOO LONG FOR ITS FIELD";
   definition.item_names[1] = "AN ITEM NAME TOO LONG";
-  const LibraryRecordBytes bytes = EncodeFileDefinition(definition);
+  const LibraryRecordBytes bytes = encode_file_definition(definition);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 25), "A TITLE THAT IS FAR TOO L");
   EXPECT_EQ(bytes[25], 5);  // the title did not run into the lengths
   EXPECT_EQ(std::string(bytes.begin() + 45, bytes.begin() + 59), "AN ITEM NAME T");
@@ -62,20 +62,20 @@ TEST(FileDefinitionTest, CutsLongTextsToTheirFields) {
 
 TEST(FileDefinitionTest, DecodesWhatItEncodesAtFullWidth) {
   const std::vector<uint8_t> stored = clients_record_bytes();
-  const FileDefinition definition = DecodeFileDefinition(std::span<const uint8_t, 255>(stored.data(), 255));
+  const FileDefinition definition = decode_file_definition(std::span<const uint8_t, 255>(stored.data(), 255));
   EXPECT_EQ(definition.title, "CLIENTS                  ");
   EXPECT_EQ(definition.item_names[1], "NAME          ");
   EXPECT_EQ(definition.item_names[14], "              ");
   const std::array<int16_t, 18> lengths{0, 5, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0};
   EXPECT_EQ(definition.item_lengths, lengths);
-  const LibraryRecordBytes again = EncodeFileDefinition(definition);
+  const LibraryRecordBytes again = encode_file_definition(definition);
   EXPECT_EQ(std::vector<uint8_t>(again.begin(), again.end()), stored);
 }
 
 TEST(FileDefinitionTest, ReadsByteValuesAboveOneHundredTwentySevenAsUnsigned) {
   std::vector<uint8_t> stored = clients_record_bytes();
   stored[25] = 200;
-  const FileDefinition definition = DecodeFileDefinition(std::span<const uint8_t, 255>(stored.data(), 255));
+  const FileDefinition definition = decode_file_definition(std::span<const uint8_t, 255>(stored.data(), 255));
   EXPECT_EQ(definition.item_lengths[1], 200);
   EXPECT_EQ(definition.record_length(), 206);
 }
@@ -100,9 +100,9 @@ TEST(FileDefinitionTest, DerivesCountsAndRecordLength) {
   for (const DerivedCase& c : kCases) {
     FileDefinition definition;
     for (size_t i = 0; i < c.lengths.size(); ++i) definition.item_lengths[i + 1] = c.lengths[i];
-    definition.item_lengths[15] = 1;
-    definition.item_lengths[16] = c.cross_1;
-    definition.item_lengths[17] = c.cross_2;
+    definition.set_index_item(1, 1);
+    definition.set_index_item(2, c.cross_1);
+    definition.set_index_item(3, c.cross_2);
     EXPECT_EQ(definition.item_count(), c.item_count) << c.what;
     EXPECT_EQ(definition.record_length(), c.record_length) << c.what;
     EXPECT_EQ(definition.index_count(), c.index_count) << c.what;
@@ -114,15 +114,15 @@ TEST(FileDefinitionTest, KeyLengthIsTheItemLengthUpToTwentyThree) {
   definition.item_lengths[1] = 30;
   definition.item_lengths[2] = 23;
   definition.item_lengths[3] = 5;
-  definition.item_lengths[15] = 1;
-  definition.item_lengths[16] = 2;
-  definition.item_lengths[17] = 3;
+  definition.set_index_item(1, 1);
+  definition.set_index_item(2, 2);
+  definition.set_index_item(3, 3);
   EXPECT_EQ(definition.key_length(1), 23);
   EXPECT_EQ(definition.key_length(2), 23);
   EXPECT_EQ(definition.key_length(3), 5);
-  definition.item_lengths[17] = 0;  // no cross index 2
+  definition.set_index_item(3, 0);  // no cross index 2
   EXPECT_EQ(definition.key_length(3), 0);
-  definition.item_lengths[16] = 200;  // a damaged index item number names no item
+  definition.set_index_item(2, 200);  // a damaged index item number names no item
   EXPECT_EQ(definition.key_length(2), 0);
 }
 
@@ -151,7 +151,7 @@ TEST(PutDefinitionTest, FillsTheBlockAsSelectingTheListDoes) {
   FileDefinition definition = clients_definition();
   definition.item_lengths[4] = 9;  // stored after a 0: copied, not counted
   definition.item_names[4] = "ORPHAN        ";
-  PutDefinition(definition, block);
+  put_definition(definition, block);
 
   EXPECT_EQ(block.item_names[0], "CLIENTS");
   EXPECT_EQ(block.item_names[1], "NAME");

@@ -97,11 +97,11 @@ void LibraryFile::write_mapped(int record, std::span<const uint8_t, kMappedRecor
 }
 
 FileDefinition LibraryFile::ReadFileDefinition() {
-  return DecodeFileDefinition(read_mapped(kDefinitionRecord));
+  return decode_file_definition(read_mapped(kDefinitionRecord));
 }
 
 void LibraryFile::WriteFileDefinition(const FileDefinition& definition) {
-  write_mapped(kDefinitionRecord, EncodeFileDefinition(definition));
+  write_mapped(kDefinitionRecord, encode_file_definition(definition));
 }
 
 std::optional<int> LibraryFile::FindDirectoryEntry(std::string_view name, DirectoryHalf half) {
@@ -129,17 +129,17 @@ void LibraryFile::FreeDirectoryEntry(int record) {
   write_mapped(kDirectoryRecord, directory);
 }
 
-LibraryRecordBytes LibraryFile::ReadLibraryRecord(int record) {
+LibraryRecordBytes LibraryFile::read_library_record(int record) {
   check_entry_record(record);
   return read_mapped(record);
 }
 
-void LibraryFile::WriteLibraryRecord(int record, std::span<const uint8_t, kMappedRecordBytes> bytes) {
+void LibraryFile::write_library_record(int record, std::span<const uint8_t, kMappedRecordBytes> bytes) {
   check_entry_record(record);
   write_mapped(record, bytes);
 }
 
-LibraryFile OpenLibraryFile(FileSystem& fs, std::string_view base) {
+LibraryFile open_library_file(FileSystem& fs, std::string_view base) {
   const std::string name = list_file_name(base, kLibraryFileKind);
   if (!list_file_exists(fs, name)) throw RaisedError(error_number::kFileNotFound, name);
   auto file = fs.open_records(name, kLibraryRecordLength);
@@ -150,7 +150,7 @@ LibraryFile OpenLibraryFile(FileSystem& fs, std::string_view base) {
   return LibraryFile(std::move(file));
 }
 
-LibraryFile CreateLibraryFile(FileSystem& fs, std::string_view base, const FileDefinition& definition) {
+LibraryFile create_library_file(FileSystem& fs, std::string_view base, const FileDefinition& definition) {
   const std::string name = list_file_name(base, kLibraryFileKind);
   // A longer file of the same name would keep its tail; the new file is exactly 8192 bytes.
   if (list_file_exists(fs, name)) fs.remove(name);

@@ -19,6 +19,8 @@ enum class DirectoryHalf {
 
 inline constexpr int kLibraryRecordLength = 256;
 inline constexpr int kLibraryRecords = 32;
+/// The size of every library file: it is written out in full when the list is created.
+inline constexpr int kLibraryFileBytes = kLibraryRecordLength * kLibraryRecords;
 inline constexpr int kDirectoryNameWidth = 8;
 
 /// An open library file NAME.QSB: the list's definition, its directory of print formats and reports,
@@ -49,13 +51,13 @@ class LibraryFile {
   void FreeDirectoryEntry(int record);
 
   /// The 255 mapped bytes of print format or report record `record` (3 to 30, else error 146).
-  LibraryRecordBytes ReadLibraryRecord(int record);
+  LibraryRecordBytes read_library_record(int record);
   /// Writes print format or report record `record` (3 to 30, else error 146).
-  void WriteLibraryRecord(int record, std::span<const uint8_t, kMappedRecordBytes> bytes);
+  void write_library_record(int record, std::span<const uint8_t, kMappedRecordBytes> bytes);
 
  private:
-  friend LibraryFile CreateLibraryFile(FileSystem& fs, std::string_view base,
-                                       const FileDefinition& definition);
+  friend LibraryFile create_library_file(FileSystem& fs, std::string_view base,
+                                         const FileDefinition& definition);
   LibraryRecordBytes read_mapped(int record);
   void write_mapped(int record, std::span<const uint8_t, kMappedRecordBytes> bytes);
 
@@ -64,10 +66,10 @@ class LibraryFile {
 
 /// Opens the library file of list `base` ("NAME" or "D:NAME"). Error 53 when it does not exist (it is
 /// not created), 141 when it is shorter than 32 records of 256 bytes.
-LibraryFile OpenLibraryFile(FileSystem& fs, std::string_view base);
+LibraryFile open_library_file(FileSystem& fs, std::string_view base);
 
 /// Creates the library file of list `base` for a new list: records 2 to 32 as zero bytes in record
 /// order, then record 1 from `definition`; exactly 8192 bytes. A file of that name is replaced.
-LibraryFile CreateLibraryFile(FileSystem& fs, std::string_view base, const FileDefinition& definition);
+LibraryFile create_library_file(FileSystem& fs, std::string_view base, const FileDefinition& definition);
 
 }  // namespace rd

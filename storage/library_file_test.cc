@@ -19,7 +19,7 @@ FileDefinition small_definition() {
   definition.title = "CLIENTS";
   definition.item_names[1] = "NAME";
   definition.item_lengths[1] = 5;
-  definition.item_lengths[15] = 1;
+  definition.set_index_item(1, 1);
   return definition;
 }
 
@@ -29,7 +29,7 @@ std::vector<uint8_t> bytes_of(std::string_view text) {
 
 class LibraryFileTest : public TempDriveTest {
  protected:
-  LibraryFile create() { return CreateLibraryFile(fs_, "CLIENTS", small_definition()); }
+  LibraryFile create() { return create_library_file(fs_, "CLIENTS", small_definition()); }
   std::vector<uint8_t> record_bytes(int record) {
     const std::vector<uint8_t> all = file_bytes("CLIENTS.QSB");
     return std::vector<uint8_t>(all.begin() + (record - 1) * kRecord, all.begin() + record * kRecord);
@@ -59,7 +59,7 @@ TEST_F(LibraryFileTest, ReadsBackTheDefinitionItWrote) {
   FileDefinition changed = small_definition();
   changed.title = "RENAMED";
   library.WriteFileDefinition(changed);
-  LibraryFile reopened = OpenLibraryFile(fs_, "CLIENTS");
+  LibraryFile reopened = open_library_file(fs_, "CLIENTS");
   const FileDefinition read = reopened.ReadFileDefinition();
   EXPECT_EQ(read.title, "RENAMED                  ");
   EXPECT_EQ(read.item_lengths[1], 5);
@@ -121,12 +121,12 @@ TEST_F(LibraryFileTest, FreedEntryIsTakenByTheNextAdditionAndItsRecordIsKept) {
   LibraryRecordBytes format{};
   format[0] = 1;
   format[254] = 9;
-  library.WriteLibraryRecord(5, format);
+  library.write_library_record(5, format);
   library.FreeDirectoryEntry(5);
   const std::vector<uint8_t> directory = record_bytes(2);
   EXPECT_EQ(std::vector<uint8_t>(directory.begin() + 18, directory.begin() + 27), std::vector<uint8_t>(9, 0));
   EXPECT_EQ(directory[27], 'F');  // entry 4 untouched
-  EXPECT_EQ(library.ReadLibraryRecord(5), format);
+  EXPECT_EQ(library.read_library_record(5), format);
   EXPECT_EQ(library.AddDirectoryEntry("NEW", DirectoryHalf::kFormats), 5);
   EXPECT_EQ(library.FindDirectoryEntry("F4", DirectoryHalf::kFormats), 6);
 }
@@ -135,8 +135,8 @@ TEST_F(LibraryFileTest, LibraryRecordsAreTheirFirst255BytesAndByte256StaysZero) 
   LibraryFile library = create();
   LibraryRecordBytes report;
   for (int i = 0; i < 255; ++i) report[i] = static_cast<uint8_t>(i + 1);
-  library.WriteLibraryRecord(30, report);
-  EXPECT_EQ(library.ReadLibraryRecord(30), report);
+  library.write_library_record(30, report);
+  EXPECT_EQ(library.read_library_record(30), report);
   const std::vector<uint8_t> on_disk = record_bytes(30);
   EXPECT_EQ(on_disk[254], 255);
   EXPECT_EQ(on_disk[255], 0);
@@ -147,15 +147,15 @@ TEST_F(LibraryFileTest, RecordNumbersOutsideFormatsAndReportsAreRefused) {
   LibraryFile library = create();
   const LibraryRecordBytes bytes{};
   for (int record : {-1, 0, 1, 2, 31, 32, 33}) {
-    EXPECT_RAISES(library.ReadLibraryRecord(record), error_number::kLibraryRecordOutside);
-    EXPECT_RAISES(library.WriteLibraryRecord(record, bytes), error_number::kLibraryRecordOutside);
+    EXPECT_RAISES(library.read_library_record(record), error_number::kLibraryRecordOutside);
+    EXPECT_RAISES(library.write_library_record(record, bytes), error_number::kLibraryRecordOutside);
     EXPECT_RAISES(library.FreeDirectoryEntry(record), error_number::kLibraryRecordOutside);
   }
   EXPECT_EQ(file_bytes("CLIENTS.QSB").size(), 8192u);
 }
 
 TEST_F(LibraryFileTest, MissingLibraryFileIsNotCreated) {
-  EXPECT_RAISES(OpenLibraryFile(fs_, "NOSUCH"), error_number::kFileNotFound);
+  EXPECT_RAISES(open_library_file(fs_, "NOSUCH"), error_number::kFileNotFound);
   EXPECT_FALSE(list_file_exists(fs_, "NOSUCH.QSB"));
 }
 
@@ -167,7 +167,7 @@ TEST_F(LibraryFileTest, ShortLibraryFileIsRefused) {
   };
   for (size_t size : kSizes) {
     set_file_bytes("CLIENTS.QSB", std::vector<uint8_t>(size, 0));
-    EXPECT_RAISES(OpenLibraryFile(fs_, "CLIENTS"), error_number::kLibraryFileShort);
+    EXPECT_RAISES(open_library_file(fs_, "CLIENTS"), error_number::kLibraryFileShort);
   }
 }
 
@@ -182,7 +182,7 @@ TEST_F(LibraryFileTest, DamagedDirectoryEntryAcrossTheHalvesDoesNotCount) {
   for (int p = 0; p < 117; ++p) directory[p] = 'X';                  // entries 1-13 taken
   patch_file("CLIENTS.QSB", kRecord, directory);
 
-  LibraryFile library = OpenLibraryFile(fs_, "CLIENTS");
+  LibraryFile library = open_library_file(fs_, "CLIENTS");
   EXPECT_EQ(library.FindDirectoryEntry("ACROSS", DirectoryHalf::kFormats), std::nullopt);
   EXPECT_EQ(library.AddDirectoryEntry("F14", DirectoryHalf::kFormats),
             std::nullopt);  // bytes 118-126 not free

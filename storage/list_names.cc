@@ -5,7 +5,7 @@
 namespace rd {
 
 std::string list_file_name(std::string_view base, int kind) {
-  assert(kind >= 0 && kind < 5);
+  assert(kind >= 0 && kind < kListFileCount);
   std::string name(base);
   name += '.';
   name += kListExtensions.substr(3 * kind, 3);

@@ -15,6 +15,7 @@
 
 #include "host/drive_map.h"
 #include "host/host_file_system.h"
+#include "host/raised_error.h"
 
 namespace rd {
 

@@ -50,8 +50,8 @@ class TestList {
     int16_t status = 0;
     const int16_t count = 10;
     keyed_access_->InitKeyedAccess(status, count);
-    block_.max_items = 14;
-    block_.max_key_length = 23;
+    block_.max_items = kMaxItems;
+    block_.max_key_length = kMaxKeyLength;
     block_.current_file = spec.name;
   }
 
@@ -65,10 +65,12 @@ class TestList {
       definition.item_names[i + 1].resize(kItemNameWidth, ' ');
       definition.item_lengths[i + 1] = static_cast<int16_t>(spec_.items[i].second);
     }
-    for (int n = 0; n < 3; ++n) definition.item_lengths[15 + n] = static_cast<int16_t>(spec_.index_items[n]);
-    CreateLibraryFile(*files_, spec_.name, definition);
-    PutDefinition(definition, block_);
-    CreateDataFile(*files_, block_, spec_.reserved);
+    for (int n = 1; n <= kMaxIndexes; ++n)
+      definition.set_index_item(n, static_cast<int16_t>(spec_.index_items[n - 1]));
+    create_library_file(*files_, spec_.name, definition);
+    put_definition(definition, block_);
+    put_data_header(CreateDataFile(*files_, spec_.name, RecordLayout::of(definition), spec_.reserved),
+                    block_);
     for (int16_t j = 1; j <= block_.index_count; ++j) {
       int16_t status = 0;
       const int16_t key_length = static_cast<int16_t>(key_length_of(j));
@@ -81,8 +83,8 @@ class TestList {
 
   /// Reads the definition of a list that exists.
   void open_definition() {
-    LibraryFile library = OpenLibraryFile(*files_, spec_.name);
-    PutDefinition(library.ReadFileDefinition(), block_);
+    LibraryFile library = open_library_file(*files_, spec_.name);
+    put_definition(library.ReadFileDefinition(), block_);
   }
 
   /// Adds a data record with these item values (and copies) and files it in every index.
@@ -90,6 +92,7 @@ class TestList {
     DataFile data = OpenDataFile(*files_, block_);
     fill(data.record(), values, copies);
     const int record = data.AllocateRecord();
+    put_data_header(data.header(), block_);
     data.WriteRecord(record);
     open_indexes();
     for (int16_t j = 1; j <= block_.index_count; ++j) {
@@ -104,6 +107,7 @@ class TestList {
   /// Writes the assumed values record.
   void set_assumed_values(const std::vector<std::string>& values, int copies) {
     DataFile data = OpenDataFile(*files_, block_);
+    put_data_header(data.header(), block_);
     data.ReadRecord(kAssumedValuesRecord);
     fill(data.record(), values, copies);
     data.WriteRecord(kAssumedValuesRecord);
@@ -111,15 +115,13 @@ class TestList {
 
   /// The data header as the file holds it now: capacity, high record, free head, used count.
   std::array<int16_t, 4> header() {
-    HandoverBlock copy = block_;
-    DataFile data = OpenDataFile(*files_, copy);
-    return {copy.capacity, copy.high_record, copy.free_head, copy.used_count};
+    const DataHeader header = OpenDataFile(*files_, block_).header();
+    return {header.capacity, header.high_record, header.free_head, header.used_count};
   }
 
   /// Record `record` as the file holds it: link, copies, item values.
   DataRecord record(int record) {
-    HandoverBlock copy = block_;
-    DataFile data = OpenDataFile(*files_, copy);
+    DataFile data = OpenDataFile(*files_, block_);
     return data.ReadRecord(record);
   }
 
@@ -157,10 +159,10 @@ class TestList {
 
  private:
   int key_length_of(int j) const {
-    return std::min<int>(block_.item_lengths[block_.item_lengths[14 + j]], block_.max_key_length);
+    return std::min<int>(block_.item_lengths[block_.index_item(j)], block_.max_key_length);
   }
   std::string key_of(int j, const DataRecord& record) const {
-    return record.values[block_.item_lengths[14 + j]].substr(0, key_length_of(j));
+    return record.values[block_.index_item(j)].substr(0, key_length_of(j));
   }
   void fill(DataRecord& record, const std::vector<std::string>& values, int copies) {
     record.copies = static_cast<int16_t>(copies);

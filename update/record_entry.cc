@@ -1,8 +1,6 @@
-// Update File: the record screen, the command prompt after every record shown, and the commands that
-// change the list (accept with changes, edit, add, delete) or print a record.
+#include "update/record_entry.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "host/printer.h"
 #include "host/raised_error.h"
@@ -34,220 +32,267 @@ constexpr int32_t kDeleteRelease = 3420;
 constexpr int32_t kPrint = 3500;
 
 constexpr int16_t kHighestAcceptedInsert = 102;
-constexpr int16_t kRecordScreenValues = 15;
+// The values of the record screen: the items and the copies count.
+constexpr int16_t kRecordScreenValues = kMaxItems + 1;
+// A new record needs one free record beside the header and the assumed values record.
+constexpr int kFewestRecordsLeftForAdding = 3;
+// Every printed record takes 22 lines: 7 before the items, then one per item slot.
+constexpr int kPrintedLines = 22;
+constexpr int kLinesBeforeItems = 7;
 
 // The commands of the command prompt, and the answer it offers after each (by the last command).
 constexpr std::string_view kCommands = "NDPYAFB";
 constexpr std::string_view kDefaultAnswers = "YYYYYFB";
 enum Command { kInvalid = 0, kEdit, kDelete, kPrintCommand, kAccept, kAdd, kForward, kBackward };
 
+const std::string kAssumedValuesTitle = "** ASSUMED VALUES **";
 const std::string kCommandPromptText =
     "[M2301KL]Accept (Y/N)?[M2416](D=Delete, A=Add, F=Forward, B=Backward, P=Print)[H]<C231501>";
 const std::string kAcceptPromptText = "[M2301KL]Accept (Y/N)?[H]<y001501>";
 const std::string kDeletePromptText = "[M2301KL]Delete (Y/N)?[H]<Y001501>";
 const std::string kFileFullText =
-    "[M0701KRLB]** [H]File is full [L]- To continue addition you can:[RRS09]- Delete unused records[RS09]- "
-    "Create a larger file and copy this data into it<>";
+    "[M0701KRLB]** [H]File is full [L]- To continue addition you can:[RRS09]- Delete unused records"
+    "[RS09]- Create a larger file and copy this data into it<>";
+
+std::string default_answer(int command) { return std::string(1, kDefaultAnswers[command - 1]); }
+
+// The command counted as the last one given when a record is shown: after a step the prompt offers the
+// same step again, otherwise Y.
+int command_before(RecordEntry::Reached reached) {
+  switch (reached) {
+    case RecordEntry::Reached::kForward:
+      return kForward;
+    case RecordEntry::Reached::kBackward:
+      return kBackward;
+    case RecordEntry::Reached::kByKey:
+      break;
+  }
+  return kAccept;
+}
 
 }  // namespace
 
-int16_t UpdateProgram::record_screen_step(bool with_labels) {
-  show(screens_.key_display(), {current_key_});
+void RecordEntry::prepare(const HandoverBlock& block) {
+  for (int i = 1; i <= kMaxItems; ++i)
+    values_[i].assign(i <= block.item_count ? block.item_lengths[i] : 0, ' ');
+}
+
+std::string RecordEntry::key_of(int n) const {
+  const HandoverBlock& b = program_.block();
+  const int item = b.index_item(n);
+  if (item < 1 || item > kMaxItems) return std::string();
+  return key_from(values_[item], key_length_of(b, n));
+}
+
+int16_t RecordEntry::record_screen_step(const std::string& key_shown, bool with_labels) {
+  std::string key = key_shown;
+  program_.show(screens_.key_display(), {key});
   std::vector<ScreenValue> values{values_[1], copies_};
-  for (int i = 2; i <= 14; ++i) values.emplace_back(values_[i]);
+  for (int i = 2; i <= kMaxItems; ++i) values.emplace_back(values_[i]);
   int16_t status = 0;
   const int16_t count = kRecordScreenValues;
+  ScreenDriver& screen = program_.resident().screen;
   if (with_labels) {
-    resident().screen.show_screen(
-        TextRun(std::span<const std::string>(screens_.texts), RecordScreens::kLabel0), status, values, count);
+    screen.show_screen(TextRun(std::span<const std::string>(screens_.texts), RecordScreens::kLabel0), status,
+                       values, count);
   } else {
-    resident().screen.show_screen(TextRun(screens_.texts[RecordScreens::kFieldList]), status, values, count);
+    screen.show_screen(TextRun(screens_.texts[RecordScreens::kFieldList]), status, values, count);
   }
-  if (status == 1) changed_ = true;
   return status;
 }
 
-void UpdateProgram::fill_record_buffer() {
-  DataRecord& record = data_file_->record();
+void RecordEntry::fill_record_buffer(DataFile& data) {
+  DataRecord& record = data.record();
   record.copies = copies_;
-  for (int i = 1; i <= block().item_count; ++i) record.values[i] = values_[i];
+  for (int i = 1; i <= program_.block().item_count; ++i) record.values[i] = values_[i];
 }
 
-UpdateProgram::Next UpdateProgram::show_records(bool with_labels) {
-  const HandoverBlock& b = block();
+RecordEntry::Next RecordEntry::show_record(DataFile& data, const KeyIndex& index, int16_t record,
+                                           const std::string& key, Reached reached) {
+  const HandoverBlock& b = program_.block();
+  program_.at(kReadShownRecord);
+  const DataRecord& read = data.ReadRecord(record);
+  copies_ = read.copies;
+  for (int i = 1; i <= b.item_count; ++i) values_[i] = read.values[i];
+  screens_.set_closing_mark('!');
+  for (int n = 1; n <= b.index_count; ++n) stored_keys_[n] = key_of(n);
+
+  // Every edit since the record was read, until it is saved.
+  bool changed = false;
+  program_.at(kShowRecord);
+  int16_t status = record_screen_step(key, reached == Reached::kByKey);
+  if (status > 1) return Next::kKeyPrompt;
+  if (status == 1) changed = true;
+
+  auto save_changes_if_any = [&] {
+    if (!changed) return;
+    save_changes(data, record);
+    changed = false;
+  };
+  std::string answer = default_answer(command_before(reached));
   while (true) {
-    at(kReadShownRecord);
-    const DataRecord& record = data_file_->ReadRecord(current_record_);
-    copies_ = record.copies;
-    for (int i = 1; i <= b.item_count; ++i) values_[i] = record.values[i];
-    screens_.set_closing_mark('!');
-    for (int n = 1; n <= b.index_count; ++n) stored_keys_[n] = key_of(n);
-
-    at(kShowRecord);
-    if (record_screen_step(with_labels) > 1) return Next::kKeyPrompt;
-    with_labels = false;
-
-    std::string answer(1, kDefaultAnswers[last_command_ - 1]);
-    bool stepped = false;
-    while (!stepped) {
-      at(kCommandPrompt);
-      if (show(kCommandPromptText, {answer}) > 1) return Next::kKeyPrompt;
-      screens_.set_closing_mark('>');
-      const size_t found = kCommands.find(answer);
-      last_command_ = found == std::string_view::npos ? kInvalid : static_cast<int>(found) + 1;
-      switch (last_command_) {
-        case kInvalid:
-          beep();
-          answer = " ";
-          break;
-        case kEdit:
-          at(kEditRecord);
-          if (record_screen_step(false) > 1) return Next::kKeyPrompt;  // the edits are lost
-          answer = std::string(1, kDefaultAnswers[kEdit - 1]);
-          break;
-        case kDelete:
-          if (delete_record()) return Next::kKeyPrompt;
-          break;  // the answer stays "D"
-        case kPrintCommand:
-          print_record();
-          answer = "Y";
-          break;
-        case kAccept:
-          save_changes();
-          return Next::kKeyPrompt;
-        case kAdd:
-          save_changes();
-          // The new record repeats the key-item value in full, not cut to the key length.
-          return add(AddKind::kNewRecord, values_[key_item_]);
-        case kForward:
-        case kBackward:
-          save_changes();
-          step(last_command_ == kForward);
-          stepped = true;
-          break;
-      }
+    program_.at(kCommandPrompt);
+    if (program_.show(kCommandPromptText, {answer}) > 1) return Next::kKeyPrompt;
+    screens_.set_closing_mark('>');
+    const size_t found = kCommands.find(answer);
+    const int command = found == std::string_view::npos ? kInvalid : static_cast<int>(found) + 1;
+    switch (command) {
+      case kInvalid:
+        program_.beep();
+        answer = " ";
+        break;
+      case kEdit:
+        program_.at(kEditRecord);
+        status = record_screen_step(key, false);
+        if (status > 1) return Next::kKeyPrompt;  // the edits are lost
+        if (status == 1) changed = true;
+        answer = default_answer(kEdit);
+        break;
+      case kDelete:
+        if (delete_record(data, record)) return Next::kKeyPrompt;
+        break;  // the answer stays "D"
+      case kPrintCommand:
+        print_record(index, key);
+        answer = "Y";
+        break;
+      case kAccept:
+        save_changes_if_any();
+        return Next::kKeyPrompt;
+      case kAdd:
+        save_changes_if_any();
+        // The new record repeats the key-item value in full, not cut to the key length.
+        return add_record(data, index, values_[index.item]);
+      case kForward:
+        save_changes_if_any();
+        return Next::kForward;
+      case kBackward:
+        save_changes_if_any();
+        return Next::kBackward;
     }
   }
 }
 
-void UpdateProgram::save_changes() {
-  if (!changed_) return;
-  const HandoverBlock& b = block();
-  KeyedAccess& keys = resident().keyed_access;
+void RecordEntry::save_changes(DataFile& data, int16_t record) {
+  const HandoverBlock& b = program_.block();
+  KeyedAccess& keys = program_.resident().keyed_access;
   for (int16_t n = 1; n <= b.index_count; ++n) {
     const std::string key = key_of(n);
     if (key == stored_keys_[n]) continue;
-    at(kSaveDeleteKey);
+    program_.at(kSaveDeleteKey);
     int16_t status = 0;
-    int16_t record = current_record_;
-    keys.DeleteKey(status, n, record, stored_keys_[n]);
-    if (status != 0) raise_status(status);
+    int16_t filed_record = record;
+    keys.DeleteKey(status, n, filed_record, stored_keys_[n]);
+    if (status != 0) raise_keyed_status(status);
     stored_keys_[n] = key;
-    at(kSaveInsertKey);
-    keys.InsertKey(status, n, current_record_, stored_keys_[n]);
-    if (status > kHighestAcceptedInsert) raise_status(status);
+    program_.at(kSaveInsertKey);
+    keys.InsertKey(status, n, record, stored_keys_[n]);
+    if (status > kHighestAcceptedInsert) raise_keyed_status(status);
   }
-  at(kSaveWriteRecord);
-  fill_record_buffer();
-  data_file_->WriteRecord(current_record_);
-  changed_ = false;
+  program_.at(kSaveWriteRecord);
+  fill_record_buffer(data);
+  data.WriteRecord(record);
 }
 
-UpdateProgram::Next UpdateProgram::add(AddKind kind, std::string key) {
-  HandoverBlock& b = block();
-  adding_ = kind == AddKind::kNewRecord;
-  if (adding_) {
-    at(kAddRoomCheck);
-    if (b.capacity - b.used_count < 3) {
-      show(kFileFullText);
-      return pause() > 1 ? Next::kLeave : Next::kKeyPrompt;
+RecordEntry::Next RecordEntry::add_record(DataFile& data, const KeyIndex& index, std::string key) {
+  return add(data, &index, key);
+}
+
+RecordEntry::Next RecordEntry::edit_assumed_values(DataFile& data) {
+  return add(data, nullptr, kAssumedValuesTitle);
+}
+
+RecordEntry::Next RecordEntry::add(DataFile& data, const KeyIndex* index, const std::string& key) {
+  HandoverBlock& b = program_.block();
+  const bool adding = index != nullptr;
+  if (adding) {
+    program_.at(kAddRoomCheck);
+    if (b.capacity - b.used_count < kFewestRecordsLeftForAdding) {
+      program_.show(kFileFullText);
+      return program_.pause() > 1 ? Next::kLeave : Next::kKeyPrompt;
     }
   }
 
-  at(kAddReadAssumedValues);
-  const DataRecord& assumed = data_file_->ReadRecord(kAssumedValuesRecord);
+  program_.at(kAddReadAssumedValues);
+  const DataRecord& assumed = data.ReadRecord(kAssumedValuesRecord);
   copies_ = assumed.copies;
   for (int i = 1; i <= b.item_count; ++i) values_[i] = assumed.values[i];
   screens_.set_closing_mark('>');
-  if (adding_) {
-    std::string& value = values_[key_item_];
-    value = key.substr(0, std::min(key.size(), value.size()));
-    value.resize(b.item_lengths[key_item_], ' ');
-    current_key_ = key.substr(0, std::min<size_t>(key.size(), key_length_));
-    current_key_.resize(key_length_, ' ');
-  } else {
-    std::swap(current_key_, assumed_values_title_);
-    current_record_ = kAssumedValuesRecord;
+  // The key displayed above the record: the typed key cut to the key length, or the assumed-values title.
+  std::string key_shown = key;
+  if (adding) {
+    values_[index->item] = key_from(key, b.item_lengths[index->item]);
+    key_shown = key_from(key, index->key_length);
   }
 
   bool with_labels = true;
   while (true) {
-    at(kAddEdit);
-    if (record_screen_step(with_labels) > 1) break;  // nothing is written, nothing allocated
+    program_.at(kAddEdit);
+    if (record_screen_step(key_shown, with_labels) > 1) break;  // nothing is written, nothing allocated
     with_labels = false;
-    at(kAddAccept);
+    program_.at(kAddAccept);
     int16_t accepted = 1;
-    if (show(kAcceptPromptText, {accepted}) > 1) break;
+    if (program_.show(kAcceptPromptText, {accepted}) > 1) break;
     if (accepted != -1) continue;
 
-    fill_record_buffer();
-    if (!adding_) {
-      at(kAddWriteRecord);
-      data_file_->WriteRecord(kAssumedValuesRecord);
+    fill_record_buffer(data);
+    if (!adding) {
+      program_.at(kAddWriteRecord);
+      data.WriteRecord(kAssumedValuesRecord);
       break;
     }
-    at(kAddAllocate);
-    current_record_ = static_cast<int16_t>(data_file_->AllocateRecord());
+    program_.at(kAddAllocate);
+    const int16_t record = static_cast<int16_t>(data.AllocateRecord());
+    put_data_header(data.header(), b);
     // The record is on disk before any index points at it, so that an interrupted addition never
     // leaves an index entry to a record that is not in use.
-    at(kAddWriteRecord);
-    data_file_->WriteRecord(current_record_);
+    program_.at(kAddWriteRecord);
+    data.WriteRecord(record);
     for (int16_t n = 1; n <= b.index_count; ++n) {
       stored_keys_[n] = key_of(n);
-      at(kAddInsertKey);
+      program_.at(kAddInsertKey);
       int16_t status = 0;
-      resident().keyed_access.InsertKey(status, n, current_record_, stored_keys_[n]);
-      if (status > kHighestAcceptedInsert) raise_status(status);
+      program_.resident().keyed_access.InsertKey(status, n, record, stored_keys_[n]);
+      if (status > kHighestAcceptedInsert) raise_keyed_status(status);
     }
     break;
   }
-  if (!adding_) std::swap(current_key_, assumed_values_title_);
   return Next::kKeyPrompt;
 }
 
-bool UpdateProgram::delete_record() {
-  const HandoverBlock& b = block();
-  at(kDeletePrompt);
+bool RecordEntry::delete_record(DataFile& data, int16_t record) {
+  HandoverBlock& b = program_.block();
+  program_.at(kDeletePrompt);
   int16_t confirmed = 0;
-  if (show(kDeletePromptText, {confirmed}) > 1 || confirmed != -1) return false;
+  if (program_.show(kDeletePromptText, {confirmed}) > 1 || confirmed != -1) return false;
   // The record leaves the indexes under the keys it was filed with, whatever the screen shows now.
   for (int16_t n = 1; n <= b.index_count; ++n) {
-    at(kDeleteKeys);
+    program_.at(kDeleteKeys);
     int16_t status = 0;
-    int16_t record = current_record_;
-    resident().keyed_access.DeleteKey(status, n, record, stored_keys_[n]);
-    if (status != 0) raise_status(status);
+    int16_t filed_record = record;
+    program_.resident().keyed_access.DeleteKey(status, n, filed_record, stored_keys_[n]);
+    if (status != 0) raise_keyed_status(status);
   }
-  at(kDeleteRelease);
-  data_file_->ReleaseRecord(current_record_);
+  program_.at(kDeleteRelease);
+  data.ReleaseRecord(record);
+  put_data_header(data.header(), b);
   return true;
 }
 
-void UpdateProgram::print_record() {
-  const HandoverBlock& b = block();
-  at(kPrint);
-  Printer* printer = resident().printer;
+void RecordEntry::print_record(const KeyIndex& index, const std::string& key) {
+  const HandoverBlock& b = program_.block();
+  program_.at(kPrint);
+  Printer* printer = program_.resident().printer;
   if (printer == nullptr) throw RaisedError(error_number::kPrinterUnavailable, "no printer");
   printer->begin();
   printer->move_to_column(static_cast<int>(b.item_names[0].size()) / 2 + 4);
   printer->line("ROSTER DESK");
   printer->line(screens_.printed_heading());
   printer->empty_lines(2);
-  printer->line(b.item_names[key_item_] + ": " + current_key_);
+  printer->line(b.item_names[index.item] + ": " + key);
   printer->empty_lines(2);
-  const int items = std::clamp<int>(b.item_count, 0, 14);
+  const int items = std::clamp<int>(b.item_count, 0, kMaxItems);
   for (int i = 1; i <= items; ++i) printer->line(screens_.printed_label(i) + " " + values_[i]);
-  printer->empty_lines(15 - items);  // every printed record takes 22 lines
+  printer->empty_lines(kPrintedLines - kLinesBeforeItems - items);
   printer->end();
 }
 

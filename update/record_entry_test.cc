@@ -302,11 +302,11 @@ TEST_F(RecordEntryTest, PrintsARecordOfFourteenItems) {
   ListSpec spec;
   spec.title = "X";
   spec.items.clear();
-  for (int i = 1; i <= 14; ++i) spec.items.push_back({"Item " + std::to_string(i), 4});
+  for (int i = 1; i <= kMaxItems; ++i) spec.items.push_back({"Item " + std::to_string(i), 4});
   spec.items[13].first = "";  // a continuation of item 13: its label is blanks
   TestList& list = make_list(spec, false);
   std::vector<std::string> values;
-  for (int i = 1; i <= 14; ++i) values.push_back("v" + std::to_string(i));
+  for (int i = 1; i <= kMaxItems; ++i) values.push_back("v" + std::to_string(i));
   list.add(values);
   run("{RET}P{RET}");
   ASSERT_EQ(system.printer().jobs().size(), 1u);

@@ -4,6 +4,7 @@
 
 #include "frame/markup_literal.h"
 #include "frame/two_digits.h"
+#include "handover/list_limits.h"
 
 namespace rd {
 
@@ -39,9 +40,9 @@ void RecordScreens::build(HandoverBlock& block) {
   texts[kHeading] = "[M0201L]" + markup_literal(printed_heading_) + "<>";
   block.menu_texts[1] = "[S" + two_digits(static_cast<int>(title.size()) / 2 + 3) + "]";
 
-  const int items = std::clamp<int>(block.item_count, 0, 14);
+  const int items = std::clamp<int>(block.item_count, 0, kMaxItems);
   const int longest = block.longest_item_name;
-  for (int i = 1; i <= 14; ++i) {
+  for (int i = 1; i <= kMaxItems; ++i) {
     std::string& label = texts[kFirstLabel + i - 1];
     if (i > items) {
       label = " ";
@@ -59,17 +60,18 @@ void RecordScreens::build(HandoverBlock& block) {
   closing_mark_ = kClosingAfterNone + kFieldWidth * static_cast<size_t>(items);
 
   std::string names;
-  for (int n = 1; n <= block.index_count && n <= 3; ++n) {
+  for (int n = 1; n <= block.index_count && n <= kMaxIndexes; ++n) {
     if (n > 1) names += ", " + std::to_string(n) + " - ";
-    const int item = block.item_lengths[block.max_items + n];
-    if (item >= 1 && item <= 14) names += markup_literal(block.item_names[item]);
+    const int item = block.index_item(n);
+    if (item >= 1 && item <= kMaxItems) names += markup_literal(block.item_names[item]);
   }
   texts[kIndexNames] = names;
   need_rebuild_ = false;
 }
 
 void RecordScreens::build_key_texts(const HandoverBlock& block, int key_item) {
-  const std::string name = key_item >= 1 && key_item <= 14 ? block.item_names[key_item] : std::string();
+  const std::string name =
+      key_item >= 1 && key_item <= kMaxItems ? block.item_names[key_item] : std::string();
   const std::string column = two_digits(static_cast<int>(name.size()) + 3);
   texts[kKeyPrompt] = "[M0501KL]" + markup_literal(name) + ":[H]<A00" + column + "00>";
   key_display_ = "[M05" + column + "ZH]<A05" + column + "00!";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "handover/handover_block.h"
+#include "handover/list_limits.h"
 
 namespace rd {
 
@@ -24,8 +25,8 @@ class RecordScreens {
   static constexpr size_t kKeyPrompt = 4;
   static constexpr size_t kLabel0 = 5;
   static constexpr size_t kFirstLabel = 6;  // label i is kFirstLabel + i - 1
-  static constexpr size_t kFieldList = 20;
-  static constexpr size_t kTextCount = 21;
+  static constexpr size_t kFieldList = kFirstLabel + kMaxItems;
+  static constexpr size_t kTextCount = kFieldList + 1;
 
   static constexpr const char* kFieldListTemplate =
       "[M2301KH]<A08XX00N087001A09XX00A10XX00A11XX00A12XX00A13XX00A14XX00A15XX00A16XX00A17XX00A18XX00A19XX00"
@@ -63,7 +64,7 @@ class RecordScreens {
   size_t closing_mark_ = std::string(kFieldListTemplate).size() - 1;
   std::string key_display_;
   std::string printed_heading_;
-  std::array<std::string, 15> printed_labels_;  // 1 to 14
+  std::array<std::string, kMaxItems + 1> printed_labels_;  // 1 to 14
 };
 
 }  // namespace rd

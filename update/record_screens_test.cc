@@ -10,11 +10,11 @@ namespace {
 
 HandoverBlock list_block(const std::string& title, const std::vector<std::pair<std::string, int>>& items) {
   HandoverBlock block;
-  block.max_items = 14;
+  block.max_items = kMaxItems;
   block.item_names[0] = title;
   block.item_count = static_cast<int16_t>(items.size());
   block.index_count = 1;
-  block.item_lengths[15] = 1;
+  block.set_index_item(1, 1);
   for (size_t i = 0; i < items.size(); ++i) {
     block.item_names[i + 1] = items[i].first;
     block.item_lengths[i + 1] = static_cast<int16_t>(items[i].second);
@@ -64,7 +64,7 @@ TEST(RecordScreensTest, TitleAndNamesTypedWithMarkupCharactersShowAsTheyAre) {
   // "[C]" in a title would clear the screen, "<" in a name would open the field list.
   HandoverBlock block = list_block("[C]Club <1>", {{"A[B", 5}, {"<X", 5}});
   block.index_count = 2;
-  block.item_lengths[16] = 2;
+  block.set_index_item(2, 2);
   RecordScreens screens;
   screens.build(block);
   screens.build_key_texts(block, 2);
@@ -139,9 +139,9 @@ TEST(RecordScreensTest, ARebuildPutsTheOldClosingMarkBack) {
 TEST(RecordScreensTest, LookUpPromptNamesTheIndexItems) {
   HandoverBlock block = list_block("T", {{"Name", 5}, {"Town", 5}, {"Code", 5}});
   block.index_count = 3;
-  block.item_lengths[15] = 2;
-  block.item_lengths[16] = 1;
-  block.item_lengths[17] = 3;
+  block.set_index_item(1, 2);
+  block.set_index_item(2, 1);
+  block.set_index_item(3, 3);
   RecordScreens screens;
   screens.build(block);
   EXPECT_EQ(screens.texts[RecordScreens::kLookUp] + screens.texts[RecordScreens::kIndexNames] +

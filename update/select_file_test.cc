@@ -72,8 +72,8 @@ TEST_F(SelectFileTest, SelectsTheListAndReadsItsDefinitionAndHeader) {
   EXPECT_EQ(b.longest_item_name, 10);
   EXPECT_EQ(b.record_length, 3 + 15 + 10 + 12);
   EXPECT_EQ(b.index_count, 2);
-  EXPECT_EQ(b.item_lengths[15], 1);
-  EXPECT_EQ(b.item_lengths[16], 3);
+  EXPECT_EQ(b.index_item(1), 1);
+  EXPECT_EQ(b.index_item(2), 3);
   EXPECT_EQ(b.capacity, 9);
   EXPECT_EQ(b.high_record, 3);
   EXPECT_EQ(b.free_head, 0);

@@ -76,18 +76,19 @@ void add_and_look_up_full_list(benchmark::State& state) {
       definition.item_names[i].resize(kItemNameWidth, ' ');
       definition.item_lengths[i] = static_cast<int16_t>(kLengths[i - 1]);
     }
-    for (int n = 1; n <= 3; ++n)
-      definition.item_lengths[kMaxItems + n] = static_cast<int16_t>(kIndexItems[n - 1]);
-    CreateLibraryFile(files, "PERF", definition);
-    PutDefinition(definition, block);
-    CreateDataFile(files, block, kRecords);
+    for (int n = 1; n <= kMaxIndexes; ++n)
+      definition.set_index_item(n, static_cast<int16_t>(kIndexItems[n - 1]));
+    create_library_file(files, "PERF", definition);
+    put_definition(definition, block);
+    put_data_header(CreateDataFile(files, "PERF", RecordLayout::of(definition), kRecords), block);
 
     BTreeKeyedAccess access(files);
     int16_t status = 0;
     access.InitKeyedAccess(status, 10);
     for (int16_t j = 1; j <= 3; ++j) {
       const std::string name = list_file_name("PERF", index_file_kind(j));
-      access.CreateIndex(status, name, static_cast<int16_t>(std::min(kLengths[kIndexItems[j - 1] - 1], 23)),
+      access.CreateIndex(status, name,
+                         static_cast<int16_t>(std::min(kLengths[kIndexItems[j - 1] - 1], kMaxKeyLength)),
                          9113);
       check(status, 0, "CreateIndex");
       access.OpenIndex(status, name, j);
@@ -104,7 +105,7 @@ void add_and_look_up_full_list(benchmark::State& state) {
       data.WriteRecord(number);
       for (int16_t j = 1; j <= 3; ++j) {
         const int item = kIndexItems[j - 1];
-        access.InsertKey(status, j, number, member[item - 1].substr(0, 23));
+        access.InsertKey(status, j, number, member[item - 1].substr(0, kMaxKeyLength));
         check(status, 102, "InsertKey");
       }
     }

@@ -1,21 +1,23 @@
 #include "update/update_program.h"
 
-#include "storage/library_file.h"
+#include <optional>
+
+#include "host/raised_error.h"
+#include "index/keyed_access.h"
 #include "storage/list_names.h"
 
 namespace rd {
 
 namespace {
 
-// Location numbers of Select File.
-constexpr int32_t kSelectFilePrompt = 1000;
-constexpr int32_t kSelectFileCheck = 1010;
-constexpr int32_t kSelectFileExists = 1020;
-constexpr int32_t kSelectFileDefinition = 1030;
-constexpr int32_t kSelectFileDataFile = 1040;
+// Location numbers of the Update File run.
+constexpr int32_t kOpenDataFile = 2000;
+constexpr int32_t kBuildScreens = 2010;
+constexpr int32_t kOpenIndex = 2020;  // + the index number
+constexpr int32_t kHeading = 2030;
+constexpr int32_t kCloseFiles = 2500;
 
-// RDUF shows the messages of the drive and name check on the prompt row from column 35.
-const DriveMessageStyle kDriveMessages{"[M0035HB]", "[M0035HB]", ""};
+constexpr int16_t kHighestAcceptedOpen = 103;
 
 }  // namespace
 
@@ -34,45 +36,54 @@ MenuProgram::Outcome UpdateProgram::list_needed(int16_t choice) {
 }
 
 int16_t UpdateProgram::select_file() {
+  std::optional<DataFile> data_file;
+  return select_file_.run(data_file);
+}
+
+void UpdateProgram::update_file() {
   HandoverBlock& b = block();
-  while (true) {
-    at(kSelectFilePrompt);
-    std::string answer = b.blank_file_name;
-    int16_t status = show(std::string("[M2210ZL]Current File:[H]<C002400>"), {answer});
-    if (status > 1) {
-      show(std::string("[M2201Z]<>"));
-      redraw_menu = false;  // the menu is still on the screen
-      return status;
+  at(kOpenDataFile);
+  std::optional<DataFile> data_file;
+  if (b.current_file.empty()) {
+    if (select_file_.run(data_file) > 1) return;  // the data file is left open for us
+  } else {
+    data_file.emplace(OpenDataFile(resident().files, b));
+    put_data_header(data_file->header(), b);
+  }
+
+  at(kBuildScreens);
+  // Every index must name one of the list's items; a damaged definition is reported, not followed.
+  for (int n = 1; n <= b.index_count; ++n) {
+    const int item = b.index_item(n);
+    if (item < 1 || item > b.item_count) {
+      throw RaisedError(error_number::kDamagedFile,
+                        "index " + std::to_string(n) + " names item " + std::to_string(item));
     }
-    if (answer == b.blank_file_name) continue;
+  }
+  if (screens_.need_rebuild()) {
+    screens_.build(b);
+    entry_.prepare(b);
+  }
 
-    at(kSelectFileCheck);
-    const std::string name = trim(answer);
-    if (!check_drive_and_name(name, kDriveMessages).accepted) continue;
+  KeyedAccess& keys = resident().keyed_access;
+  for (int16_t j = 1; j <= b.index_count; ++j) {
+    at(kOpenIndex + j);
+    int16_t status = 0;
+    keys.OpenIndex(status, list_file_name(b.current_file, index_file_kind(j)), j);
+    if (status > kHighestAcceptedOpen) raise_keyed_status(status);
+  }
 
-    at(kSelectFileExists);
-    if (!file_exists(list_file_name(name, kLibraryFileKind))) {
-      std::string acknowledged = b.blank_answer;
-      show(std::string("[M0035HB]File not found - Press RETURN<i006501>"), {acknowledged});
-      continue;
-    }
+  at(kHeading);
+  show_title_screen();
+  show(screens_.texts[RecordScreens::kHeading]);
 
-    // From here on the previous list is forgotten, even if a later step fails.
-    b.forget_current_file();
-    data_file_.reset();
-    screens_.mark_for_rebuilding();
-    b.current_file = name;
+  lookup_.run(*data_file);
 
-    at(kSelectFileDefinition);
-    {
-      LibraryFile library = OpenLibraryFile(resident().files, b.current_file);
-      PutDefinition(library.ReadFileDefinition(), b);
-    }  // the library file closes here
-
-    at(kSelectFileDataFile);
-    data_file_.emplace(OpenDataFile(resident().files, b));
-    if (b.pending_choice != command::kUpdateFile) data_file_.reset();
-    return status;
+  at(kCloseFiles);
+  data_file.reset();
+  for (int16_t j = 1; j <= b.index_count; ++j) {
+    int16_t ignored = 0;
+    keys.CloseIndex(ignored, j);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "storage/record_capacity.h"
+#include "define/record_capacity.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +13,19 @@ constexpr int kUnitSize = 1024;
 
 TEST(RecordCapacityTest, OnePrimaryIndexFillsTheDiskWithoutReachingItExactly) {
   const std::vector<int> keys = {20};
-  CapacityPlan plan = LargestRecordCount(kFreeUnits, kUnitSize, 100, keys);
+  CapacityPlan plan = largest_record_count(kFreeUnits, kUnitSize, 100, keys);
   EXPECT_EQ(plan.data_units, 262);
   EXPECT_EQ(plan.records, 2680);
   EXPECT_EQ(plan.index_blocks, std::vector<int>{664});
-  EXPECT_EQ(UnitsForDataUnits(262, kUnitSize, 100, keys), 345);
-  EXPECT_GT(UnitsForDataUnits(263, kUnitSize, 100, keys), kFreeUnits) << "one more unit no longer fits";
+  EXPECT_EQ(units_for_data_units(262, kUnitSize, 100, keys), 345);
+  EXPECT_GT(units_for_data_units(263, kUnitSize, 100, keys), kFreeUnits) << "one more unit no longer fits";
 }
 
 TEST(RecordCapacityTest, ThreeIndexesStopWhereTheDiskIsFilledExactly) {
   const std::vector<int> keys = {20, 15, 5};
-  CapacityPlan plan = LargestRecordCount(kFreeUnits, kUnitSize, 100, keys);
+  CapacityPlan plan = largest_record_count(kFreeUnits, kUnitSize, 100, keys);
   EXPECT_EQ(plan.data_units, 207);
-  EXPECT_EQ(UnitsForDataUnits(207, kUnitSize, 100, keys), kFreeUnits);
+  EXPECT_EQ(units_for_data_units(207, kUnitSize, 100, keys), kFreeUnits);
   EXPECT_EQ(plan.records, 2117);
   EXPECT_EQ(plan.index_blocks, (std::vector<int>{528, 408, 176}));
 }
@@ -45,21 +45,21 @@ TEST(RecordCapacityTest, IndexSizesAreRoundedUpToWholeUnits) {
       {100, 23, 16, 41, "a unit smaller than a block still counts as one"},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(IndexBlocks(c.records, c.key_length, c.unit_size), c.blocks) << c.why;
+    EXPECT_EQ(index_blocks(c.records, c.key_length, c.unit_size), c.blocks) << c.why;
   }
 }
 
 TEST(RecordCapacityTest, RecordsForDataUnitsDoesNotOverflowSixteenBits) {
   // 1024 units of 32767 bytes are far beyond 16 bits before the division.
-  EXPECT_EQ(RecordsForDataUnits(1024, 32767, 1024), 32767 - 2);
-  EXPECT_EQ(RecordsForDataUnits(0, 1024, 100), -2);
-  EXPECT_EQ(RecordsForDataUnits(1, 512, 512), -1);
+  EXPECT_EQ(records_for_data_units(1024, 32767, 1024), 32767 - 2);
+  EXPECT_EQ(records_for_data_units(0, 1024, 100), -2);
+  EXPECT_EQ(records_for_data_units(1, 512, 512), -1);
 }
 
 TEST(RecordCapacityTest, TheUpperBoundKeepsTheCapacityNearSixteenBits) {
   // L * 32767 / U bounds D: records of 16 bytes in units of 512 give at most 1024 data units.
   const std::vector<int> keys = {10};
-  CapacityPlan plan = LargestRecordCount(32000, 512, 16, keys);
+  CapacityPlan plan = largest_record_count(32000, 512, 16, keys);
   EXPECT_EQ(plan.data_units, 1024);
   EXPECT_EQ(plan.records, 32766);
 }
@@ -67,7 +67,7 @@ TEST(RecordCapacityTest, TheUpperBoundKeepsTheCapacityNearSixteenBits) {
 TEST(RecordCapacityTest, NoUnitOfDataBesideTheIndexesGivesMinusTwoRecords) {
   // 11 units of 512 bytes: three indexes of key length 23 take 4 units each before any data.
   const std::vector<int> keys = {23, 23, 23};
-  CapacityPlan plan = LargestRecordCount(11, 512, 512, keys);
+  CapacityPlan plan = largest_record_count(11, 512, 512, keys);
   EXPECT_EQ(plan.data_units, 0);
   EXPECT_EQ(plan.records, -2);
   EXPECT_EQ(plan.index_blocks, (std::vector<int>{16, 16, 16}));

@@ -19,27 +19,27 @@ struct CapacityPlan {
 
 /// Index blocks of 128 bytes in one allocation unit (rounded), at least 1 so that a unit smaller than a
 /// block still gives a usable multiple.
-int IndexBlocksPerUnit(int unit_size);
+int index_blocks_per_unit(int unit_size);
 
 /// r(D): the whole part of D * U / L, minus 2 (the header and the assumed values record).
-int RecordsForDataUnits(int data_units, int unit_size, int record_length);
+int records_for_data_units(int data_units, int unit_size, int record_length);
 
 /// b_j: the planned size of an index of key length `key_length` holding `records` entries, in index blocks,
 /// rounded up to whole allocation units: (n + 1) / (95.875 / (k + 2) - 0.233) + 13, rounded.
-int IndexBlocks(int records, int key_length, int unit_size);
+int index_blocks(int records, int key_length, int unit_size);
 
 /// b_j for every key length in `key_lengths`.
-std::vector<int> IndexBlocksFor(int records, std::span<const int> key_lengths, int unit_size);
+std::vector<int> index_blocks_for(int records, std::span<const int> key_lengths, int unit_size);
 
 /// t(D): the units the data file of D units and the index files planned for r(D) records take together;
 /// the sum is rounded after each index.
-int UnitsForDataUnits(int data_units, int unit_size, int record_length, std::span<const int> key_lengths);
+int units_for_data_units(int data_units, int unit_size, int record_length, std::span<const int> key_lengths);
 
 /// The largest record count that fits, by bisection over D from 1 to the smaller of F and L * 32767 / U
 /// (rounded): a step whose t(D) equals F stops at once; otherwise D is the last value that fitted, 0 when
 /// not even one unit of data fits (the plan then has -2 records). `unit_size` and `record_length` must be
 /// above 0.
-CapacityPlan LargestRecordCount(int free_units, int unit_size, int record_length,
-                                std::span<const int> key_lengths);
+CapacityPlan largest_record_count(int free_units, int unit_size, int record_length,
+                                  std::span<const int> key_lengths);
 
 }  // namespace rd

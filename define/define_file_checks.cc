@@ -1,4 +1,4 @@
-#include "storage/define_file_checks.h"
+#include "define/define_file_checks.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,15 +10,12 @@ namespace {
 
 constexpr int kLimitBase = 76;
 constexpr int kFirstItemLess = 10;  // item 1 stands beside the title: ten columns less
-constexpr int kPrimary = kMaxItems + 1;
-constexpr int kCross1 = kMaxItems + 2;
-constexpr int kCross2 = kMaxItems + 3;
 
 bool is_blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 }  // namespace
 
-DefinitionCheck CheckDefinition(FileDefinition& definition, int max_record_length) {
+DefinitionCheck check_definition(FileDefinition& definition, int max_record_length) {
   DefinitionCheck check;
   auto& lengths = definition.item_lengths;
   auto& names = definition.item_names;
@@ -76,30 +73,35 @@ DefinitionCheck CheckDefinition(FileDefinition& definition, int max_record_lengt
   return check;
 }
 
-void SqueezeIndexes(FileDefinition& definition) {
-  auto& lengths = definition.item_lengths;
-  if (lengths[kCross1] == 0) std::swap(lengths[kCross1], lengths[kCross2]);
-  if (lengths[kPrimary] == 0) {
-    lengths[kPrimary] = lengths[kCross1];
-    lengths[kCross1] = lengths[kCross2];
-    lengths[kCross2] = 0;
+void squeeze_indexes(FileDefinition& definition) {
+  int16_t primary = definition.index_item(1);
+  int16_t cross1 = definition.index_item(2);
+  int16_t cross2 = definition.index_item(3);
+  if (cross1 == 0) std::swap(cross1, cross2);
+  if (primary == 0) {
+    primary = cross1;
+    cross1 = cross2;
+    cross2 = 0;
   }
+  definition.set_index_item(1, primary);
+  definition.set_index_item(2, cross1);
+  definition.set_index_item(3, cross2);
 }
 
-IndexCheck CheckIndexes(const FileDefinition& definition, int item_count) {
-  const auto& lengths = definition.item_lengths;
+IndexCheck check_indexes(const FileDefinition& definition, int item_count) {
   IndexCheck check;
   bool numbers_valid = true;
-  check.index_count = 3;
-  for (int entry = kPrimary; entry <= kCross2; ++entry) {
-    const int item = lengths[entry];
+  check.index_count = kMaxIndexes;
+  for (int j = 1; j <= kMaxIndexes; ++j) {
+    const int item = definition.index_item(j);
     if (item == 0) {
       --check.index_count;
     } else if (item < 1 || item > item_count || trim(definition.item_names[item]).empty()) {
       numbers_valid = false;
     }
   }
-  const int primary = lengths[kPrimary], cross1 = lengths[kCross1], cross2 = lengths[kCross2];
+  const int primary = definition.index_item(1), cross1 = definition.index_item(2),
+            cross2 = definition.index_item(3);
   const bool different = cross1 != primary && cross2 != primary && cross2 != cross1;
   check.valid = numbers_valid && (check.index_count == 1 || (check.index_count > 1 && different));
   return check;

@@ -1,15 +1,17 @@
-#include "storage/define_file_program.h"
+#include "define/define_file_program.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "define/define_file_checks.h"
+#include "define/record_capacity.h"
+#include "handover/list_limits.h"
 #include "host/raised_error.h"
+#include "index/index_file_format.h"
 #include "storage/data_file.h"
-#include "storage/define_file_checks.h"
 #include "storage/library_file.h"
+#include "storage/list_files.h"
 #include "storage/list_names.h"
-#include "storage/record_capacity.h"
-#include "storage/storage_errors.h"
 
 namespace rd {
 
@@ -46,30 +48,34 @@ constexpr int32_t kSavedListLookedFor = 5400;
 constexpr int32_t kSavedDefinitionRead = 5410;
 constexpr int32_t kSavedDataFileOpened = 5420;
 
-constexpr int kLibraryFileBytes = 8192;
+// Every key a list's definition allows fits the index files.
+static_assert(kMaxKeyLength <= kMaxIndexKeyLength);
+
 constexpr int kFewestFreeUnits = 10;
-constexpr int kLargestReserve = 32765;
 constexpr int16_t kNoAnswer = 1;  // a yes/no field preset to 1 offers no answer
 constexpr int16_t kYes = -1;
 
 // The screens of Define File.
 const std::string kHeading = "[M0201L]** Define File **";
 const std::string kNamePrompt = "[M0402LZ]File:[H]<C000800>";
+// clang-format off
 const std::string kItemLabels =
-    "[M0420KM0501L]Title:[M0705]Item [M0020]Length[R] 1:[R] 2:[R] 3:[R] 4:[R] 5:[R] 6:[R] 7:[R] 8:[R] "
-    "9:[R]10:"
-    "[R]11:[R]12:[R]13:[R]14:";
+    "[M0420KM0501L]Title:[M0705]Item [M0020]Length"
+    "[R] 1:[R] 2:[R] 3:[R] 4:[R] 5:[R] 6:[R] 7:[R] 8:[R] 9:[R]10:[R]11:[R]12:[R]13:[R]14:";
+// The title, then the name and length of items 1 to 14, one item to a piece.
 const std::string kItemFields =
-    "[H]<A050825A080514N082102A090514N092102A100514N102102A110514N112102A120514N122102A130514N132102A140514"
-    "N142102A150514N152102A160514N162102A170514N172102A180514N182102A190514N192102A200514N202102A210514N21210"
-    "2>";
+    "[H]<A050825"
+    "A080514N082102" "A090514N092102" "A100514N102102" "A110514N112102" "A120514N122102"
+    "A130514N132102" "A140514N142102" "A150514N152102" "A160514N162102" "A170514N172102"
+    "A180514N182102" "A190514N192102" "A200514N202102" "A210514N212102"
+    ">";
+// clang-format on
 const std::string kItemsAcceptance = "[M2401KL]Accept (Y/N)?[H]<Y001501>";
 const std::string kTotalTooLong = "[M2401ZLB]Total length is     characters too long!<N001703!";
 const std::string kItemTooLong = "[M2401ZLB]Item    can not exceed    characters in length<n000602n002402!";
 const std::string kIndexScreen =
-    "[M1734L]Item[M1835]no.[M1938]- Primary index[M2038]- Cross index 1[M2138]- Cross index "
-    "2[H]<N193502N20350"
-    "2N213502";
+    "[M1734L]Item[M1835]no.[M1938]- Primary index[M2038]- Cross index 1[M2138]- Cross index 2"
+    "[H]<N193502N203502N213502";
 const std::string kInvalidIndexes = "[M2401ZHBS26]Invalid index specification - Press RETURN<i007001>";
 const std::string kIndexAcceptance = "[M2401ZLM0035]Accept (Y/N)?[H]<Y004901>";
 const std::string kReserveBefore = "[M2401ZL]Reserve space for        records. (";
@@ -79,8 +85,9 @@ const std::string kClearLine24 = "[M2401Z]<>";
 const std::string kNotEnoughSpace =
     "[M2401BH]Not enough space on this disk to create a file - press RETURN<i006301>";
 const std::string kExistingFileMenu =
-    "[M0732L]* File Already Defined *[M0934]1 - Rename file[M1034]2 - Delete file[M1134]3 - Define new file "
-    "starting[M1238]from this description[M1334]4 - Return to main menu[M1534Z]Selection:[H]<N154501>";
+    "[M0732L]* File Already Defined *[M0934]1 - Rename file[M1034]2 - Delete file"
+    "[M1134]3 - Define new file starting[M1238]from this description[M1334]4 - Return to main menu"
+    "[M1534Z]Selection:[H]<N154501>";
 const std::string kNewNamePrompt = "[M1534ZL]New file name:[H]<C004900>";
 const std::string kFileAlreadyExists = "[M2430HB]File already exists - press RETURN<i246501>";
 const std::string kDeletePrompt = "[M1534ZL]Delete file (Y/N)?[H]<Y155301>";
@@ -99,7 +106,7 @@ char edit_switch(const std::string& field_list) { return field_list.back(); }
 // A new definition: everything blank and 0, the primary index on item 1.
 FileDefinition new_definition() {
   FileDefinition definition;
-  definition.item_lengths[kMaxItems + 1] = 1;
+  definition.set_index_item(1, 1);
   return definition;
 }
 
@@ -183,7 +190,7 @@ DefineFileProgram::Step DefineFileProgram::name_prompt() {
 
   at(kDefinitionRead);
   {
-    LibraryFile library = OpenLibraryFile(resident().files, entered_name_);
+    LibraryFile library = open_library_file(resident().files, entered_name_);
     definition_ = library.ReadFileDefinition();
   }
   set_edit_switch(items_texts_[1], kDisplay);
@@ -206,9 +213,12 @@ int16_t DefineFileProgram::show_items(bool in_full) {
 }
 
 int16_t DefineFileProgram::show_indexes() {
-  auto& lengths = definition_.item_lengths;
-  return show(TextRun(std::span<const std::string>(index_texts_)),
-              {lengths[kMaxItems + 1], lengths[kMaxItems + 2], lengths[kMaxItems + 3]});
+  std::array<int16_t, kMaxIndexes> items;
+  for (int j = 1; j <= kMaxIndexes; ++j) items[j - 1] = definition_.index_item(j);
+  const int16_t status =
+      show(TextRun(std::span<const std::string>(index_texts_)), {items[0], items[1], items[2]});
+  for (int j = 1; j <= kMaxIndexes; ++j) definition_.set_index_item(j, items[j - 1]);
+  return status;
 }
 
 DefineFileProgram::Step DefineFileProgram::items() {
@@ -220,7 +230,7 @@ DefineFileProgram::Step DefineFileProgram::items() {
   if (edit_switch(items_texts_[1]) == kDisplay) return Step::kItemsAcceptance;
 
   at(kDefinitionChecked);
-  DefinitionCheck check = CheckDefinition(definition_, b.max_record_length);
+  DefinitionCheck check = check_definition(definition_, b.max_record_length);
   for (int k = 1; k <= check.item_count; ++k) b.item_names[k] = check.trimmed_names[k];
   b.longest_item_name = static_cast<int16_t>(check.longest_item_name);
   switch (check.message) {
@@ -262,8 +272,8 @@ DefineFileProgram::Step DefineFileProgram::indexes() {
     items_in_full_ = true;
     return Step::kItems;
   }
-  SqueezeIndexes(definition_);
-  IndexCheck check = CheckIndexes(definition_, b.item_count);
+  squeeze_indexes(definition_);
+  IndexCheck check = check_indexes(definition_, b.item_count);
   b.index_count = check.index_count;
   if (!check.valid) {
     std::string answer = b.blank_answer;
@@ -287,7 +297,7 @@ DefineFileProgram::Step DefineFileProgram::reservation() {
   b.record_length = std::max<int16_t>(b.record_length, kMinRecordLength);
   std::vector<int> key_lengths;
   for (int j = 1; j <= b.index_count; ++j) key_lengths.push_back(definition_.key_length(j));
-  const CapacityPlan plan = LargestRecordCount(free_units_, unit_size_, b.record_length, key_lengths);
+  const CapacityPlan plan = largest_record_count(free_units_, unit_size_, b.record_length, key_lengths);
   // Where not one record fits beside the index files every answer would be refused: the disk is too
   // full, as a failed free-space check says, and the name is asked again.
   if (plan.records < 0) {
@@ -297,7 +307,7 @@ DefineFileProgram::Step DefineFileProgram::reservation() {
   }
   // The offer never exceeds what a data file can hold; at the offer the planned index sizes stay, as
   // they were planned for at least this many records.
-  const int offer = std::min(plan.records, kLargestReserve);
+  const int offer = std::min(plan.records, kMaxReserved);
   reserve_texts_[1] = std::to_string(offer);
 
   int records = offer;
@@ -314,33 +324,34 @@ DefineFileProgram::Step DefineFileProgram::reservation() {
     }
     if (answer < static_cast<float>(offer)) {
       records = std::min(offer, static_cast<int>(std::lround(answer)));
-      index_blocks = IndexBlocksFor(records, key_lengths, unit_size_);
+      index_blocks = index_blocks_for(records, key_lengths, unit_size_);
     }
     break;
   }
-  create_list(records, key_lengths, index_blocks);
+  std::vector<PlannedIndex> indexes;
+  for (size_t j = 0; j < key_lengths.size(); ++j) indexes.push_back({key_lengths[j], index_blocks[j]});
+  create_list(records, indexes);
   return Step::kMainMenu;
 }
 
-void DefineFileProgram::create_list(int records, const std::vector<int>& key_lengths,
-                                    const std::vector<int>& index_blocks) {
+void DefineFileProgram::create_list(int records, const std::vector<PlannedIndex>& indexes) {
   HandoverBlock& b = block();
   b.current_file = entered_name_;
   show(kReserving);
-  for (int j = 1; j <= static_cast<int>(key_lengths.size()); ++j) {
-    at(kIndexFileCreated + j);
-    int16_t status = 0;
-    const int16_t key_length = static_cast<int16_t>(key_lengths[j - 1]);
-    const int16_t last_block = static_cast<int16_t>(index_blocks[j - 1] - 1);
-    resident().keyed_access.CreateIndex(status, list_file_name(b.current_file, index_file_kind(j)),
-                                        key_length, last_block);
-    if (status != 0) throw RaisedError(status, "creating index " + std::to_string(j));
-  }
-  at(kDataFileCreated);
-  PutDefinition(definition_, b);
-  CreateDataFile(resident().files, b, records);
-  at(kLibraryFileCreated);
-  CreateLibraryFile(resident().files, b.current_file, definition_);
+  put_definition(definition_, b);
+  // Each file written is a step of its own on the fatal-error screen.
+  auto mark_step = [this](int file_kind) {
+    if (file_kind == kLibraryFileKind) {
+      at(kLibraryFileCreated);
+    } else if (file_kind == kDataFileKind) {
+      at(kDataFileCreated);
+    } else {
+      at(kIndexFileCreated + index_number_of_file(file_kind));
+    }
+  };
+  const DataHeader header = create_list_files(resident().files, resident().keyed_access, b.current_file,
+                                              definition_, records, indexes, mark_step);
+  put_data_header(header, b);
 }
 
 DefineFileProgram::Step DefineFileProgram::existing_file_menu() {
@@ -417,24 +428,8 @@ DefineFileProgram::Step DefineFileProgram::new_name_dialogue(int16_t choice) {
 }
 
 void DefineFileProgram::rename_list(const std::string& new_name) {
-  FileSystem& files = resident().files;
   at(kFilesRenamed);
-  // A file of the new name that is already there (a data file left without its library file, say) would
-  // stop the renaming half way and leave the list split over two names: refuse before moving anything.
-  for (int k = 0; k < 5; ++k) {
-    const std::string from = list_file_name(entered_name_, k);
-    const std::string to = list_file_name(new_name, k);
-    if (list_file_exists(files, from) && list_file_exists(files, to)) {
-      throw RaisedError(error_number::kFileAlreadyExists, to);
-    }
-  }
-  for (int k = 0; k < 5; ++k) {
-    try {
-      files.rename(list_file_name(entered_name_, k), list_file_name(new_name, k));
-    } catch (const RaisedError& error) {
-      if (error.number() != error_number::kFileNotFound) throw;
-    }
-  }
+  rd::rename_list(resident().files, entered_name_, new_name);
   entered_name_ = new_name;
 }
 
@@ -448,13 +443,7 @@ DefineFileProgram::Step DefineFileProgram::deletion() {
 
 void DefineFileProgram::delete_list() {
   at(kFilesDeleted);
-  for (int k = 0; k < 5; ++k) {
-    try {
-      resident().files.remove(list_file_name(entered_name_, k));
-    } catch (const RaisedError& error) {
-      if (error.number() != error_number::kFileNotFound) throw;
-    }
-  }
+  rd::delete_list(resident().files, entered_name_);
   block().forget_current_file();
 }
 
@@ -469,11 +458,11 @@ void DefineFileProgram::leave() {
   }
   at(kSavedDefinitionRead);
   {
-    LibraryFile library = OpenLibraryFile(resident().files, saved_name_);
-    PutDefinition(library.ReadFileDefinition(), b);
+    LibraryFile library = open_library_file(resident().files, saved_name_);
+    put_definition(library.ReadFileDefinition(), b);
   }
   at(kSavedDataFileOpened);
-  OpenDataFile(resident().files, b);
+  put_data_header(OpenDataFile(resident().files, b).header(), b);
 }
 
 bool DefineFileProgram::free_space_check(char drive_letter) {

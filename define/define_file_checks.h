@@ -32,11 +32,11 @@ struct DefinitionCheck {
 /// (name and length together), names of items without a length are blanked, and then the definition is
 /// refused when it has no items or item 1 has no name (silently), when its total length exceeds
 /// `max_record_length`, or when an item is longer than 76 less the longest name (10 less for item 1).
-DefinitionCheck CheckDefinition(FileDefinition& definition, int max_record_length);
+DefinitionCheck check_definition(FileDefinition& definition, int max_record_length);
 
-/// Squeezes out the indexes not used (entries 15 to 17 of the item lengths): a cross index 1 of 0 takes
+/// Squeezes out the indexes not used (the index items of the definition): a cross index 1 of 0 takes
 /// cross index 2, then a primary index of 0 takes the cross indexes.
-void SqueezeIndexes(FileDefinition& definition);
+void squeeze_indexes(FileDefinition& definition);
 
 /// The index specification of `definition` judged against its first `item_count` items.
 struct IndexCheck {
@@ -46,6 +46,6 @@ struct IndexCheck {
 
 /// Each index number must be 0 or an item from 1 to `item_count` that has a name; more than one index
 /// must name different items; at least one index is needed.
-IndexCheck CheckIndexes(const FileDefinition& definition, int item_count);
+IndexCheck check_indexes(const FileDefinition& definition, int item_count);
 
 }  // namespace rd

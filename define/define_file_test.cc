@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "define/record_capacity.h"
 #include "index/btree_keyed_access.h"
-#include "storage/record_capacity.h"
 #include "testing/system_harness.h"
 
 namespace rd {
@@ -50,7 +50,7 @@ struct Item {
 // with RETURN (the last one finishes the screen).
 std::string items_keys(const std::string& title, const std::vector<Item>& items) {
   std::string keys = title + "{RET}";
-  for (size_t k = 0; k < 14; ++k) {
+  for (size_t k = 0; k < kMaxItems; ++k) {
     const Item item = k < items.size() ? items[k] : Item{};
     keys += item.name + "{RET}" + item.length + "{RET}";
   }
@@ -215,8 +215,8 @@ TEST_F(DefineFileTest, AShortRecordIsRaisedToSixteenBytesBeforeTheCapacityIsWork
               kYes + "0{RET}");
   system.run_until_script_ends();
   const std::vector<int> keys = {7};
-  const int offer = LargestRecordCount(346, kUnitSize, 16, keys).records;
-  ASSERT_NE(offer, LargestRecordCount(346, kUnitSize, 10, keys).records);
+  const int offer = largest_record_count(346, kUnitSize, 16, keys).records;
+  ASSERT_NE(offer, largest_record_count(346, kUnitSize, 10, keys).records);
   EXPECT_NE(waited_with(
                 24, "Reserve space for      0 records. (" + std::to_string(offer) + " will fill this disk)"),
             nullptr);
@@ -441,7 +441,7 @@ TEST_F(ReserveAnswerTest, AnAnswerBelowTheMaximumPlansTheIndexAgain) {
   system.run_until_script_ends();
   EXPECT_EQ(data_capacity("LIST.DAT"), 52);
   ASSERT_EQ(keyed_->creations.size(), 1u);
-  EXPECT_EQ(keyed_->creations[0].last_block, IndexBlocks(50, 10, 512) - 1);
+  EXPECT_EQ(keyed_->creations[0].last_block, index_blocks(50, 10, 512) - 1);
   EXPECT_LT(keyed_->creations[0].last_block, 27);
 }
 

@@ -7,6 +7,7 @@
 
 #include "frame/menu_program.h"
 #include "storage/file_definition.h"
+#include "storage/list_files.h"
 
 namespace rd {
 
@@ -57,8 +58,8 @@ class DefineFileProgram : public MenuProgram {
   /// Shows the items screen: both texts, or only the field list (the labels stay on the screen).
   int16_t show_items(bool in_full);
   int16_t show_indexes();
-  /// Puts the new list into the hand-over block and writes its files.
-  void create_list(int records, const std::vector<int>& key_lengths, const std::vector<int>& index_blocks);
+  /// Makes the new list current in the hand-over block and writes its files.
+  void create_list(int records, const std::vector<PlannedIndex>& indexes);
   void rename_list(const std::string& new_name);
   void delete_list();
 

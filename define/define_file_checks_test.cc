@@ -1,4 +1,4 @@
-#include "storage/define_file_checks.h"
+#include "define/define_file_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +21,15 @@ FileDefinition definition_with(const std::vector<std::pair<int, int>>& lengths_a
 TEST(DefineFileChecksTest, ScatteredItemsMoveUpInTheirOrderAndStrayNamesAreBlanked) {
   FileDefinition definition =
       definition_with({{3, 10}, {7, 5}, {14, 2}}, {{3, "Name"}, {5, "Stray"}, {7, "City"}, {14, "Code"}});
-  DefinitionCheck check = CheckDefinition(definition, 512);
+  DefinitionCheck check = check_definition(definition, 512);
   EXPECT_EQ(check.result, DefinitionCheck::kRearranged);
   EXPECT_EQ(check.item_count, 3);
   EXPECT_EQ(check.total_length, 3 + 17);
   EXPECT_EQ(check.longest_item_name, 4);
   const std::vector<std::string> kNames = {"Name", "City", "Code"};
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(check.trimmed_names[k], kNames[k - 1]);
-  EXPECT_EQ((std::vector<int>{definition.item_lengths.begin() + 1, definition.item_lengths.begin() + 15}),
+  EXPECT_EQ((std::vector<int>{definition.item_lengths.begin() + 1,
+                              definition.item_lengths.begin() + kMaxItems + 1}),
             (std::vector<int>{10, 5, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   for (int k = 4; k <= kMaxItems; ++k)
     EXPECT_EQ(definition.item_names[k], std::string(kItemNameWidth, ' ')) << k;
@@ -37,7 +38,7 @@ TEST(DefineFileChecksTest, ScatteredItemsMoveUpInTheirOrderAndStrayNamesAreBlank
 TEST(DefineFileChecksTest, AContiguousDefinitionIsAcceptedUnchanged) {
   FileDefinition definition = definition_with({{1, 20}, {2, 30}}, {{1, "Name"}});  // item 2 continues item 1
   FileDefinition before = definition;
-  DefinitionCheck check = CheckDefinition(definition, 512);
+  DefinitionCheck check = check_definition(definition, 512);
   EXPECT_EQ(check.result, DefinitionCheck::kAccepted);
   EXPECT_EQ(check.item_count, 2);
   EXPECT_EQ(definition.item_names, before.item_names);
@@ -62,14 +63,14 @@ TEST(DefineFileChecksTest, IndexesAreSqueezedBeforeTheyAreJudged) {
   };
   for (const Case& c : kCases) {
     FileDefinition definition = definition_with({{1, 5}, {2, 5}, {3, 5}}, {{1, "A"}, {2, "B"}, {3, "C"}});
-    definition.item_lengths[15] = static_cast<int16_t>(c.primary);
-    definition.item_lengths[16] = static_cast<int16_t>(c.cross1);
-    definition.item_lengths[17] = static_cast<int16_t>(c.cross2);
-    SqueezeIndexes(definition);
-    EXPECT_EQ(definition.item_lengths[15], c.squeezed_primary) << c.primary << c.cross1 << c.cross2;
-    EXPECT_EQ(definition.item_lengths[16], c.squeezed_cross1) << c.primary << c.cross1 << c.cross2;
-    EXPECT_EQ(definition.item_lengths[17], c.squeezed_cross2) << c.primary << c.cross1 << c.cross2;
-    IndexCheck check = CheckIndexes(definition, 3);
+    definition.set_index_item(1, static_cast<int16_t>(c.primary));
+    definition.set_index_item(2, static_cast<int16_t>(c.cross1));
+    definition.set_index_item(3, static_cast<int16_t>(c.cross2));
+    squeeze_indexes(definition);
+    EXPECT_EQ(definition.index_item(1), c.squeezed_primary) << c.primary << c.cross1 << c.cross2;
+    EXPECT_EQ(definition.index_item(2), c.squeezed_cross1) << c.primary << c.cross1 << c.cross2;
+    EXPECT_EQ(definition.index_item(3), c.squeezed_cross2) << c.primary << c.cross1 << c.cross2;
+    IndexCheck check = check_indexes(definition, 3);
     EXPECT_EQ(check.index_count, c.index_count) << c.primary << c.cross1 << c.cross2;
     EXPECT_EQ(check.valid, c.valid) << c.primary << c.cross1 << c.cross2;
   }

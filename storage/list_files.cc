@@ -1,0 +1,61 @@
+#include "storage/list_files.h"
+
+#include <string>
+
+#include "handover/list_limits.h"
+#include "host/raised_error.h"
+#include "storage/library_file.h"
+#include "storage/list_names.h"
+
+namespace rd {
+
+DataHeader create_list_files(FileSystem& fs, KeyedAccess& keyed_access, std::string_view base,
+                             const FileDefinition& definition, int reserved,
+                             std::span<const PlannedIndex> indexes,
+                             const std::function<void(int file_kind)>& before_file) {
+  auto starting = [&](int kind) {
+    if (before_file) before_file(kind);
+  };
+  for (int j = 1; j <= static_cast<int>(indexes.size()); ++j) {
+    starting(index_file_kind(j));
+    int16_t status = 0;
+    const int16_t key_length = static_cast<int16_t>(indexes[j - 1].key_length);
+    const int16_t last_block = static_cast<int16_t>(indexes[j - 1].blocks - 1);
+    keyed_access.CreateIndex(status, list_file_name(base, index_file_kind(j)), key_length, last_block);
+    if (status != 0) throw RaisedError(status, "creating index " + std::to_string(j));
+  }
+  starting(kDataFileKind);
+  const DataHeader header = CreateDataFile(fs, base, RecordLayout::of(definition), reserved);
+  starting(kLibraryFileKind);
+  create_library_file(fs, base, definition);
+  return header;
+}
+
+void rename_list(FileSystem& fs, std::string_view from, std::string_view to) {
+  for (int kind = 0; kind < kListFileCount; ++kind) {
+    const std::string old_name = list_file_name(from, kind);
+    const std::string new_name = list_file_name(to, kind);
+    if (list_file_exists(fs, old_name) && list_file_exists(fs, new_name)) {
+      throw RaisedError(error_number::kFileAlreadyExists, new_name);
+    }
+  }
+  for (int kind = 0; kind < kListFileCount; ++kind) {
+    try {
+      fs.rename(list_file_name(from, kind), list_file_name(to, kind));
+    } catch (const RaisedError& error) {
+      if (error.number() != error_number::kFileNotFound) throw;
+    }
+  }
+}
+
+void delete_list(FileSystem& fs, std::string_view base) {
+  for (int kind = 0; kind < kListFileCount; ++kind) {
+    try {
+      fs.remove(list_file_name(base, kind));
+    } catch (const RaisedError& error) {
+      if (error.number() != error_number::kFileNotFound) throw;
+    }
+  }
+}
+
+}  // namespace rd

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "host/file_system.h"
+#include "index/keyed_access.h"
+#include "storage/data_file.h"
+#include "storage/file_definition.h"
+
+namespace rd {
+
+/// The operations on a list as the set of its files (NAME.QSB, NAME.DAT, NAME.KY1 to NAME.KY3), which
+/// Define File creates, renames and deletes together.
+
+/// One index of a new list: its key length and the planned size of its file in 128-byte index blocks.
+struct PlannedIndex {
+  int key_length = 0;
+  int blocks = 0;
+};
+
+/// Creates the files of the new list `base` ("NAME" or "D:NAME"): the index files of `indexes` (index 1
+/// first) through the keyed-access module, the data file with room for `reserved` records, then the
+/// library file holding `definition`. The library file comes last, so a list cut short by a failure
+/// has none and cannot be selected. `before_file` is told the kind of each file (as list_file_name
+/// numbers them) before it is written. A CreateIndex status other than 0 is raised as that error
+/// number. Gives the header of the new data file.
+DataHeader create_list_files(FileSystem& fs, KeyedAccess& keyed_access, std::string_view base,
+                             const FileDefinition& definition, int reserved,
+                             std::span<const PlannedIndex> indexes,
+                             const std::function<void(int file_kind)>& before_file = {});
+
+/// Gives each file of list `from` the name `to` with the same extension; a file that does not exist is
+/// skipped. When a file of the new name stands where a file of the old one would go (a data file left
+/// without its library file, say), error 58 is raised before anything is moved, so that a list is never
+/// split over two names.
+void rename_list(FileSystem& fs, std::string_view from, std::string_view to);
+
+/// Deletes the files of list `base`; a file that does not exist is skipped.
+void delete_list(FileSystem& fs, std::string_view base);
+
+}  // namespace rd

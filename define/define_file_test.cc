@@ -12,6 +12,7 @@
 
 #include "define/record_capacity.h"
 #include "index/btree_keyed_access.h"
+#include "testing/file_bytes.h"
 #include "testing/system_harness.h"
 
 namespace rd {
@@ -92,10 +93,7 @@ class DefineFileTest : public ::testing::Test {
   std::filesystem::path path(const std::string& file) const { return system.drive_c() / file; }
   bool exists(const std::string& file) const { return std::filesystem::exists(path(file)); }
   uintmax_t size(const std::string& file) const { return std::filesystem::file_size(path(file)); }
-  std::vector<uint8_t> bytes(const std::string& file) const {
-    std::ifstream in(path(file), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
+  std::vector<uint8_t> bytes(const std::string& file) const { return read_file_bytes(path(file)); }
   // Bytes `from` to `to` (counted from 1) of library record 1.
   std::vector<uint8_t> definition_bytes(const std::string& file, int from, int to) const {
     std::vector<uint8_t> all = bytes(file);

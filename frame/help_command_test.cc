@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/file_bytes.h"
 #include "testing/system_harness.h"
 
 namespace rd {
@@ -350,9 +351,8 @@ TEST(LastColumnWrittenTest, FollowsTheMarkup) {
 }
 
 TEST_F(HelpTest, ShippedHelpFileFitsTheScreenAndPagesToTheEnd) {
-  std::ifstream in(shipped_help_file(), std::ios::binary);
-  ASSERT_TRUE(in) << shipped_help_file();
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(std::filesystem::is_regular_file(shipped_help_file())) << shipped_help_file();
+  const std::string bytes = read_file_text(shipped_help_file());
   ASSERT_TRUE(bytes.ends_with("\r\n"));
 
   // Split into lines, each ended by CR LF, and into the pages the form-feed lines mark.

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "testing/fake_disk_services.h"
-#include "testing/temporary_directory_harness.h"
+#include "testing/temporary_directory.h"
 
 namespace rd {
 namespace {

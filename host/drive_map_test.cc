@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/raised_error.h"
-#include "testing/temporary_directory_harness.h"
+#include "testing/temporary_directory.h"
 
 namespace rd {
 namespace {

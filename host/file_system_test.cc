@@ -10,7 +10,8 @@
 #include "host/file_io.h"
 #include "host/host_file_system.h"
 #include "host/raised_error.h"
-#include "testing/temporary_directory_harness.h"
+#include "testing/file_bytes.h"
+#include "testing/temporary_directory.h"
 
 namespace rd {
 namespace {
@@ -20,10 +21,7 @@ class FileSystemTest : public testing::Test {
  protected:
   FileSystemTest() : drives_(temp_.path()), files_(drives_) { drives_.map('B', temp_.path() / "gone"); }
 
-  std::string host_bytes(const char* host_name) const {
-    std::ifstream in(temp_.path() / host_name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string host_bytes(const char* host_name) const { return read_file_text(temp_.path() / host_name); }
   void put_host_bytes(const char* host_name, std::string_view bytes) const {
     std::ofstream(temp_.path() / host_name, std::ios::binary) << bytes;
   }

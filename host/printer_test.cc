@@ -12,24 +12,16 @@
 
 #include "host/raised_error.h"
 #include "testing/captured_printer.h"
+#include "testing/file_bytes.h"
+#include "testing/temporary_directory.h"
 
 namespace rd {
 namespace {
 
 class PrinterTest : public ::testing::Test {
  protected:
-  PrinterTest()
-      : dir_(std::filesystem::temp_directory_path() /
-             ("rd_printer_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++))) {
-    std::filesystem::create_directories(dir_);
-  }
-  ~PrinterTest() override { std::filesystem::remove_all(dir_); }
-
   std::string path(const char* name) const { return (dir_ / name).string(); }
-  static std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string contents(const std::string& path) { return read_file_text(path); }
   // Prints one small job: a positioned line, an empty line and a line of code page 437 characters.
   static void print_sample(Printer& printer) {
     printer.begin();
@@ -44,10 +36,8 @@ class PrinterTest : public ::testing::Test {
   }
   static constexpr const char* kSampleOutput = "   ABC\n\nM\xC3\xBCller \xC3\x9F\n";
 
-  std::filesystem::path dir_;
-
- private:
-  static inline int counter_ = 0;
+  TemporaryDirectory temp_;
+  const std::filesystem::path dir_ = temp_.path();
 };
 
 int16_t error_of(const std::function<void()>& action) {

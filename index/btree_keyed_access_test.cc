@@ -23,21 +23,18 @@
 #include "host/host_file_system.h"
 #include "index/index_file_format.h"
 #include "testing/faulty_file_system.h"
-#include "testing/temporary_directory_harness.h"
+#include "testing/file_bytes.h"
+#include "testing/temporary_directory.h"
 
 namespace rd {
 namespace {
 
 using namespace keyed_status;
 
-std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+std::vector<uint8_t> read_bytes(const std::filesystem::path& path) { return read_file_bytes(path); }
 
 void write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  write_file_bytes(path, bytes);
 }
 
 void put32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {

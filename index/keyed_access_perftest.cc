@@ -18,7 +18,7 @@
 #include "host/drive_map.h"
 #include "host/host_file_system.h"
 #include "index/btree_keyed_access.h"
-#include "testing/temporary_directory_harness.h"
+#include "testing/temporary_directory.h"
 
 namespace rd {
 namespace {

@@ -18,7 +18,7 @@
 #include "host/drive_map.h"
 #include "host/file_system.h"
 #include "host/host_file_system.h"
-#include "testing/temporary_directory_harness.h"
+#include "testing/temporary_directory.h"
 #include "testing/test_list.h"
 
 namespace rd {

@@ -10,7 +10,7 @@
 #include "host/drive_map.h"
 #include "host/host_file_system.h"
 #include "storage/data_file.h"
-#include "testing/temporary_directory_harness.h"
+#include "testing/temporary_directory.h"
 
 namespace rd {
 namespace {

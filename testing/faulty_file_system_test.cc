@@ -10,7 +10,8 @@
 
 #include "host/host_file_system.h"
 #include "host/raised_error.h"
-#include "testing/temporary_directory_harness.h"
+#include "testing/file_bytes.h"
+#include "testing/temporary_directory.h"
 
 namespace rd {
 namespace {
@@ -38,10 +39,7 @@ class FaultyFileSystemTest : public testing::Test {
   FaultyFileSystemTest() : drives_(temp_.path()), host_(drives_), files_(host_) {}
 
   std::filesystem::path path(const char* name) const { return temp_.path() / name; }
-  std::string host_bytes(const char* name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string host_bytes(const char* name) const { return read_file_text(path(name)); }
 
   TemporaryDirectory temp_;
   DriveMap drives_;

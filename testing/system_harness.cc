@@ -3,38 +3,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "rdstart/program_catalog.h"
 
 namespace rd {
 
-namespace {
-
-std::filesystem::path make_temporary_directory() {
-  static std::atomic<int> serial{0};
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("rdtest-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-}  // namespace
-
 SystemHarness::SystemHarness()
-    : drive_c_(make_temporary_directory()),
-      drives_(drive_c_),
+    : drives_(drive_c_),
       host_files_(drives_),
       files_(host_files_),
       disk_(drives_),
       keyed_access_(std::make_unique<BTreeKeyedAccess>(files_)),
       screen_(terminal_) {}
 
-SystemHarness::~SystemHarness() {
-  std::error_code ignored;
-  std::filesystem::remove_all(drive_c_, ignored);
-}
+SystemHarness::~SystemHarness() = default;
 
 Resident SystemHarness::resident() {
   Resident modules{screen_, *keyed_access_, disk_, files_, terminal_};

@@ -17,6 +17,7 @@
 #include "testing/fake_disk_services.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scripted_terminal.h"
+#include "testing/temporary_directory.h"
 
 namespace rd {
 
@@ -79,7 +80,8 @@ class SystemHarness {
  private:
   RunEnd run_programs(std::string_view start = program_name::kStart);
 
-  std::filesystem::path drive_c_;
+  TemporaryDirectory temporary_;
+  std::filesystem::path drive_c_ = temporary_.path();
   DriveMap drives_;
   HostFileSystem host_files_;
   FaultyFileSystem files_;

@@ -4,57 +4,44 @@
 // the files the storage layer writes there.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "host/drive_map.h"
 #include "host/host_file_system.h"
 #include "host/raised_error.h"
+#include "testing/file_bytes.h"
+#include "testing/temporary_directory.h"
 
 namespace rd {
 
+/// A test whose drive C is a fresh temporary directory, with the host file system over it and raw access
+/// to the bytes of the files written there.
 class TempDriveTest : public ::testing::Test {
  protected:
-  TempDriveTest()
-      : dir_(std::filesystem::temp_directory_path() /
-             ("rd_storage_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++))),
-        drives_((std::filesystem::create_directories(dir_), dir_)),
-        fs_(drives_) {}
-  ~TempDriveTest() override { std::filesystem::remove_all(dir_); }
+  TempDriveTest() : drives_(dir_), fs_(drives_) {}
 
   std::filesystem::path host_path(const std::string& dos_name) const { return drives_.resolve(dos_name); }
 
   std::vector<uint8_t> file_bytes(const std::string& dos_name) const {
-    std::ifstream in(host_path(dos_name), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    return read_file_bytes(host_path(dos_name));
   }
-
   void set_file_bytes(const std::string& dos_name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream out(host_path(dos_name), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    write_file_bytes(host_path(dos_name), bytes);
   }
-
   /// Overwrites bytes of an existing file at `offset` (from 0), leaving its size unless the bytes reach past
   /// it.
   void patch_file(const std::string& dos_name, size_t offset, const std::vector<uint8_t>& bytes) const {
-    std::vector<uint8_t> all = file_bytes(dos_name);
-    if (all.size() < offset + bytes.size()) all.resize(offset + bytes.size());
-    std::copy(bytes.begin(), bytes.end(), all.begin() + offset);
-    set_file_bytes(dos_name, all);
+    patch_file_bytes(host_path(dos_name), offset, bytes);
   }
 
-  std::filesystem::path dir_;
+  TemporaryDirectory temp_;
+  const std::filesystem::path dir_ = temp_.path();
   DriveMap drives_;
   HostFileSystem fs_;
-
- private:
-  static inline int counter_ = 0;
 };
 
 /// Expects `statement` to raise RaisedError with `expected_number`.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/file_bytes.h"
 #include "testing/system_harness.h"
 #include "testing/test_list.h"
 
@@ -40,8 +41,7 @@ struct AdditionRun {
     return s;
   }
   std::vector<uint8_t> bytes_on_disk(const std::filesystem::path& file) const {
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    return read_file_bytes(file);
   }
   // The fatal-error screen's number and location, or none when the run did not end there.
   std::optional<std::pair<int, int>> fatal_error() {

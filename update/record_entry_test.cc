@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "testing/file_bytes.h"
 #include "testing/system_harness.h"
 #include "testing/test_list.h"
 
@@ -39,10 +40,7 @@ class RecordEntryTest : public ::testing::Test {
     system.type(to_key_prompt() + keys);
     system.run_until_script_ends();
   }
-  std::vector<uint8_t> bytes(const std::string& name) {
-    std::ifstream in(system.drive_c() / name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
+  std::vector<uint8_t> bytes(const std::string& name) { return read_file_bytes(system.drive_c() / name); }
   std::vector<IndexEntryRead> entries(int16_t j, std::vector<std::pair<std::string, int16_t>> keys) {
     std::vector<IndexEntryRead> out;
     for (auto& [value, record] : keys) out.push_back({list_->key(j, value), record});

@@ -24,7 +24,7 @@
 #include "storage/file_definition.h"
 #include "storage/library_file.h"
 #include "storage/list_names.h"
-#include "testing/temporary_directory_harness.h"
+#include "testing/temporary_directory.h"
 
 namespace rd {
 namespace {

@@ -1,4 +1,4 @@
-#include "testing/temporary_directory_harness.h"
+#include "testing/temporary_directory.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

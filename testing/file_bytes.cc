@@ -1,0 +1,36 @@
+#include "testing/file_bytes.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace rd {
+
+std::vector<uint8_t> read_file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string read_file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file_bytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void write_file_text(const std::filesystem::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void patch_file_bytes(const std::filesystem::path& path, size_t offset, std::span<const uint8_t> bytes) {
+  std::vector<uint8_t> all = read_file_bytes(path);
+  if (all.size() < offset + bytes.size()) all.resize(offset + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), all.begin() + static_cast<std::ptrdiff_t>(offset));
+  write_file_bytes(path, all);
+}
+
+}  // namespace rd

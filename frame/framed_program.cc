@@ -23,22 +23,13 @@ bool refused_in_name(unsigned char c) {
   return c < 32 || c == 127 || kRefused.find(static_cast<char>(c)) != std::string::npos;
 }
 
-// A RaisedError keeps its detail in its message, "error N: detail", or "error N" when it has none.
-std::string detail_of(const RaisedError& error) {
-  const std::string message = error.what();
-  const std::string prefix = "error " + std::to_string(error.number());
-  if (message == prefix) return "";
-  if (message.rfind(prefix + ": ", 0) == 0) return message.substr(prefix.size() + 2);
-  return message;
-}
-
 }  // namespace
 
 std::optional<std::string> FramedProgram::run() {
   try {
     return run_program();
   } catch (const RaisedError& error) {
-    trap(error.number(), detail_of(error));
+    trap(error.number(), error.detail());
   } catch (const TerminalClosed&) {
     throw;  // the keyboard is gone: nothing can be shown or answered
   } catch (const std::bad_alloc& error) {

@@ -12,11 +12,16 @@ class RaisedError : public std::runtime_error {
  public:
   explicit RaisedError(int16_t number, const std::string& detail = "")
       : std::runtime_error("error " + std::to_string(number) + (detail.empty() ? "" : ": " + detail)),
-        number_(number) {}
+        number_(number),
+        detail_(detail) {}
   int16_t number() const { return number_; }
+  /// What failed where ("data header: high_record 9"), for the maintainer's line after a fatal error;
+  /// empty when the raiser gave none.
+  const std::string& detail() const { return detail_; }
 
  private:
   int16_t number_;
+  std::string detail_;
 };
 
 /// Error numbers of the platform layer (file system, drive map, printer), as listed in docs/ERRORS.md.

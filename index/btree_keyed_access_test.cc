@@ -811,5 +811,56 @@ TEST_F(KeyedAccessTest, OpeningAnOpenNumberAgainReplacesIt) {
   EXPECT_EQ(Insert("ABC", 4), kBadArgument);  // the failed open left the number closed
 }
 
+TEST_F(KeyedAccessTest, CreatingAnOpenFileAnewClosesItsIndex) {
+  ASSERT_EQ(Create("AGAIN.KY1", 2), kOk);
+  ASSERT_EQ(Create("OTHER.KY1", 2), kOk);
+  ASSERT_EQ(Open("AGAIN.KY1", 1), kOk);
+  ASSERT_EQ(Open("OTHER.KY1", 2), kOk);
+  ASSERT_EQ(Insert("AA", 5, 1), kOk);
+  ASSERT_EQ(Insert("BB", 6, 2), kOk);
+  ASSERT_EQ(Create("again.ky1", 2), kOk);
+  int16_t record = 0;
+  std::string key;
+  EXPECT_EQ(Next(record, key, 1), kBadArgument);  // closed: its pages are gone
+  EXPECT_EQ(Next(record, key, 2), kOk);           // another file's index stays open
+  EXPECT_EQ(key, "BB");
+  ASSERT_EQ(Open("AGAIN.KY1", 1), kOk);
+  EXPECT_EQ(Next(record, key, 1), kNoMoreEntries);
+}
+
+TEST_F(KeyedAccessTest, AClosedIndexNumberRefusesEveryCall) {
+  ASSERT_EQ(Create("SHUT.KY1", 2), kOk);
+  ASSERT_EQ(Open("SHUT.KY1", 2), kOk);
+  ASSERT_EQ(Insert("AA", 5, 2), kOk);
+  ASSERT_EQ(Close(2), kOk);
+  int16_t record = 0;
+  std::string key = "AA";
+  EXPECT_EQ(Insert("BB", 6, 2), kBadArgument);
+  EXPECT_EQ(Delete("AA", 5, 2), kBadArgument);
+  EXPECT_EQ(Rewind(2), kBadArgument);
+  EXPECT_EQ(SeekEnd(2), kBadArgument);
+  EXPECT_EQ(Next(record, key, 2), kBadArgument);
+  EXPECT_EQ(Previous(record, key, 2), kBadArgument);
+  EXPECT_EQ(Find(record, key, 2), kBadArgument);
+  EXPECT_EQ(Close(2), kBadArgument);
+  ASSERT_EQ(Open("SHUT.KY1", 2), kOk);  // the file kept what was written before the close
+  EXPECT_EQ(Find(record, key, 2), kOk);
+  EXPECT_EQ(record, 5);
+}
+
+TEST_F(KeyedAccessTest, FindKeyReturnsTheLowestRecordNumberOfAKeyWhateverItsSign) {
+  ASSERT_EQ(Create("SIGN.KY1", 2), kOk);
+  ASSERT_EQ(Open("SIGN.KY1"), kOk);
+  for (int16_t record : {5, 0, -3, 32767}) ASSERT_EQ(Insert("BB", record), kOk);
+  ASSERT_EQ(Insert("BA", -32768), kOk);
+  int16_t record = 99;
+  std::string key = "BB";
+  EXPECT_EQ(Find(record, key), kOk);
+  EXPECT_EQ(record, -3);
+  key = "BA";
+  EXPECT_EQ(Find(record, key), kOk);
+  EXPECT_EQ(record, -32768);
+}
+
 }  // namespace
 }  // namespace rd

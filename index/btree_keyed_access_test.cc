@@ -972,5 +972,56 @@ TEST_F(KeyedAccessTest, OpeningAnOpenNumberAgainReplacesIt) {
   EXPECT_EQ(insert("ABC", 4), kBadArgument);  // the failed open left the number closed
 }
 
+TEST_F(KeyedAccessTest, CreatingAnOpenFileAnewClosesItsIndex) {
+  ASSERT_EQ(create("AGAIN.KY1", 2), kOk);
+  ASSERT_EQ(create("OTHER.KY1", 2), kOk);
+  ASSERT_EQ(open("AGAIN.KY1", 1), kOk);
+  ASSERT_EQ(open("OTHER.KY1", 2), kOk);
+  ASSERT_EQ(insert("AA", 5, 1), kOk);
+  ASSERT_EQ(insert("BB", 6, 2), kOk);
+  ASSERT_EQ(create("again.ky1", 2), kOk);
+  int16_t record = 0;
+  std::string key;
+  EXPECT_EQ(next(record, key, 1), kBadArgument);  // closed: its pages are gone
+  EXPECT_EQ(next(record, key, 2), kOk);           // another file's index stays open
+  EXPECT_EQ(key, "BB");
+  ASSERT_EQ(open("AGAIN.KY1", 1), kOk);
+  EXPECT_EQ(next(record, key, 1), kNoMoreEntries);
+}
+
+TEST_F(KeyedAccessTest, AClosedIndexNumberRefusesEveryCall) {
+  ASSERT_EQ(create("SHUT.KY1", 2), kOk);
+  ASSERT_EQ(open("SHUT.KY1", 2), kOk);
+  ASSERT_EQ(insert("AA", 5, 2), kOk);
+  ASSERT_EQ(close(2), kOk);
+  int16_t record = 0;
+  std::string key = "AA";
+  EXPECT_EQ(insert("BB", 6, 2), kBadArgument);
+  EXPECT_EQ(erase("AA", 5, 2), kBadArgument);
+  EXPECT_EQ(rewind(2), kBadArgument);
+  EXPECT_EQ(seek_end(2), kBadArgument);
+  EXPECT_EQ(next(record, key, 2), kBadArgument);
+  EXPECT_EQ(previous(record, key, 2), kBadArgument);
+  EXPECT_EQ(find(record, key, 2), kBadArgument);
+  EXPECT_EQ(close(2), kBadArgument);
+  ASSERT_EQ(open("SHUT.KY1", 2), kOk);  // the file kept what was written before the close
+  EXPECT_EQ(find(record, key, 2), kOk);
+  EXPECT_EQ(record, 5);
+}
+
+TEST_F(KeyedAccessTest, FindKeyReturnsTheLowestRecordNumberOfAKeyWhateverItsSign) {
+  ASSERT_EQ(create("SIGN.KY1", 2), kOk);
+  ASSERT_EQ(open("SIGN.KY1"), kOk);
+  for (int16_t record : {5, 0, -3, 32767}) ASSERT_EQ(insert("BB", record), kOk);
+  ASSERT_EQ(insert("BA", -32768), kOk);
+  int16_t record = 99;
+  std::string key = "BB";
+  EXPECT_EQ(find(record, key), kOk);
+  EXPECT_EQ(record, -3);
+  key = "BA";
+  EXPECT_EQ(find(record, key), kOk);
+  EXPECT_EQ(record, -32768);
+}
+
 }  // namespace
 }  // namespace rd

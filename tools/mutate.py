@@ -10,9 +10,10 @@ survives when they pass.
     tools/mutate.py                          every mutant of tools/mutants/index.txt
     tools/mutate.py --only NAME [NAME...]    only these mutants
     tools/mutate.py --list                   the mutants, without running them
+    tools/mutate.py --sanitize --only NAME   in a build with the sanitizers (build/mutants-sanitized)
 
-A table of the results is printed and written to build/mutants/results.md; the test output of each
-mutant is kept in build/mutants/logs/NAME.txt. The exit status is 1 when any mutant survived, could not
+A table of the results is printed and written to results.md in the build folder; the test output of
+each mutant is kept there in logs/NAME.txt. The exit status is 1 when any mutant survived, could not
 be applied or did not build.
 
 Mutant table format (blocks separated by lines starting with "=="):
@@ -39,6 +40,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE_COPY = ROOT / "build" / "mutants-source"
 BUILD = ROOT / "build" / "mutants"
+SANITIZE = False  # --sanitize: build with AddressSanitizer and UndefinedBehaviorSanitizer instead
 
 
 class Mutant:
@@ -132,7 +134,8 @@ def configure():
     if cache.is_file() and f"CMAKE_HOME_DIRECTORY:INTERNAL={SOURCE_COPY}" not in cache.read_text():
         shutil.rmtree(BUILD)
     subprocess.run(["cmake", "-S", str(SOURCE_COPY), "-B", str(BUILD), "-G", "Ninja",
-                    "-DCMAKE_BUILD_TYPE=Debug", "-DROSTER_SANITIZE=OFF", "-DROSTER_BENCHMARKS=OFF"],
+                    "-DCMAKE_BUILD_TYPE=Debug", f"-DROSTER_SANITIZE={'ON' if SANITIZE else 'OFF'}",
+                    "-DROSTER_BENCHMARKS=OFF"],
                    check=True, stdout=subprocess.DEVNULL)
 
 
@@ -143,6 +146,12 @@ def build(target, jobs, log):
     return result.returncode == 0
 
 
+def running_test(output):
+    """The test that was running when the program stopped: its last "[ RUN ]" line."""
+    started = [line[13:].strip() for line in output.splitlines() if line.startswith("[ RUN      ] ")]
+    return started[-1:]
+
+
 def run_tests(target, timeout, log):
     """'pass', 'fail', 'crash' or 'timeout', and the names of the failed tests."""
     try:
@@ -150,8 +159,9 @@ def run_tests(target, timeout, log):
                                 stderr=subprocess.STDOUT, text=True, errors="replace", timeout=timeout)
     except subprocess.TimeoutExpired as expired:
         output = expired.stdout or ""
-        log.write(output if isinstance(output, str) else output.decode(errors="replace"))
-        return "timeout", []
+        output = output if isinstance(output, str) else output.decode(errors="replace")
+        log.write(output)
+        return "timeout", running_test(output)
     log.write(result.stdout)
     failed = []
     for line in result.stdout.splitlines():
@@ -162,9 +172,9 @@ def run_tests(target, timeout, log):
     if result.returncode == 0:
         return "pass", []
     if result.returncode < 0 or result.returncode > 128:
-        running = [l[13:].strip() for l in result.stdout.splitlines() if l.startswith("[ RUN      ] ")]
-        return "crash", failed + running[-1:]
-    return "fail", failed
+        return "crash", failed + running_test(result.stdout)
+    # A sanitizer ends the program inside the test that went wrong, before any "[  FAILED  ]" line.
+    return "fail", failed or running_test(result.stdout)
 
 
 def apply(mutant, original):
@@ -182,11 +192,19 @@ def main():
     parser.add_argument("--table", default=str(ROOT / "tools" / "mutants" / "index.txt"))
     parser.add_argument("--target", default="index_tests")
     parser.add_argument("--jobs", type=int, default=6)
-    parser.add_argument("--timeout", type=int, default=120, help="seconds for one run of the tests")
+    parser.add_argument("--timeout", type=int, default=60, help="seconds for one run of the tests")
+    parser.add_argument("--sanitize", action="store_true",
+                        help="build in build/mutants-sanitized with the sanitizers, to kill mutants that "
+                             "read or write out of bounds without changing a result")
     parser.add_argument("--only", nargs="+", metavar="NAME")
     parser.add_argument("--list", action="store_true")
     args = parser.parse_args()
 
+    global BUILD, SANITIZE
+    if args.sanitize:
+        BUILD, SANITIZE = ROOT / "build" / "mutants-sanitized", True
+        os.environ.setdefault("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0")
+        os.environ.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
     mutants = parse_table(Path(args.table))
     if args.only:
         unknown = set(args.only) - {m.name for m in mutants}

@@ -4,6 +4,7 @@
 #include "index/keyed_access.h"
 #include "testing/system_harness.h"
 #include "testing/test_list.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -70,7 +71,8 @@ TEST_P(RefusedIndexTest, SoundsTheBellAndAsksAgain) {
   EXPECT_EQ(system.row(5), "Look up by: 1   (1 - Last name, 2 - First name, 3 - City)");
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, RefusedIndexTest, ::testing::Values("0", "4"));
+INSTANTIATE_TEST_SUITE_P(Answers, RefusedIndexTest, ::testing::Values("0", "4"),
+                         [](const auto& info) { return "Answer" + test_name(info.param); });
 
 TEST_F(UpdateFileTest, ACrossIndexLooksUpByItsItem) {
   make_list(three_indexes());
@@ -116,6 +118,8 @@ struct BrowseCase {
   const char* why;
 };
 
+void PrintTo(const BrowseCase& c, std::ostream* os) { *os << c.why << ": " << c.keys; }
+
 class BrowseTest : public UpdateFileTest, public ::testing::WithParamInterface<BrowseCase> {};
 
 TEST_P(BrowseTest, ShowsTheRecord) {
@@ -147,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BrowseCase{"Brown{RET}F{RET}{RET}", "Young", "after F the command prompt offers F"},
                       BrowseCase{"Smith{RET}B{RET}{RET}", "Adams", "after B it offers B"},
                       BrowseCase{"Brown{RET}{RET}{RET}", "Smith", "accepted, a blank key continues"},
-                      BrowseCase{"Smith{RET}{ESC}", "", "ESC at the command prompt: the key prompt"}));
+                      BrowseCase{"Smith{RET}{ESC}", "", "ESC at the command prompt: the key prompt"}),
+    NameBy<&BrowseCase::why>());
 
 // Browsing after a saved change of a record's key: the record's entry has moved in the index, and F, B
 // and a blank key step from its new place. Five members filed under last name (index 1) and city
@@ -250,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "ADAMS", "Bob", "York"},
         ChangeCase{"CityChangeByCityForwardPastTheEnd",
                    "2{RET}Hull{RET}N{RET}{RET}{RET}{RET}Zeal{RET}F{RET}", "JONES", "Dan", "Zeal"}),
-    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+    NameBy<&ChangeCase::name>());
 // clang-format on
 
 // A keyed-access module whose FindKey fails with a device error once a key has been inserted.

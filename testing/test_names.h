@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace rd {
 
@@ -19,29 +20,30 @@ namespace test_names_internal {
 
 inline bool is_word_character(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
-// The word that stands for a byte that is neither a letter nor a digit, or none for a mere separator.
+// The word that stands for a byte that is neither a letter nor a digit: "Char" and its code for a byte
+// that is not printable, none for printable punctuation, which only separates words.
 inline std::string word_for(unsigned char c) {
-  switch (c) {
-    case 0x00:
-      return "Nul";
-    case 0x08:
-      return "Bs";
-    case 0x09:
-      return "Tab";
-    case 0x0A:
-      return "Lf";
-    case 0x0D:
-      return "Cr";
-    case 0x1B:
-      return "Esc";
-    case 0x7F:
-      return "Del";
-  }
-  if (c >= 1 && c <= 26) return std::string("Ctrl") + static_cast<char>('A' + c - 1);
   if (c >= 0x20 && c < 0x7F) return std::string();
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "Byte%02X", c);
-  return hex;
+  return "Char" + std::to_string(c);
+}
+
+// The word for a character of a name in which every character counts: a word for each punctuation
+// character, and otherwise as word_for.
+inline std::string spelled_word_for(unsigned char c) {
+  // clang-format off
+  static constexpr std::pair<char, const char*> kWords[] = {
+      {' ', "Blank"}, {'!', "Bang"}, {'"', "Quote"}, {'#', "Hash"}, {'$', "Dollar"}, {'%', "Percent"},
+      {'&', "Amp"}, {'\'', "Apostrophe"}, {'(', "Open"}, {')', "Close"}, {'*', "Star"}, {'+', "Plus"},
+      {',', "Comma"}, {'-', "Minus"}, {'.', "Dot"}, {'/', "Slash"}, {':', "Colon"}, {';', "Semicolon"},
+      {'<', "Less"}, {'=', "Equals"}, {'>', "Greater"}, {'?', "Question"}, {'@', "At"},
+      {'[', "OpenBracket"}, {'\\', "Backslash"}, {']', "CloseBracket"}, {'^', "Caret"},
+      {'_', "Underscore"}, {'`', "Backquote"}, {'{', "OpenBrace"}, {'|', "Bar"}, {'}', "CloseBrace"},
+      {'~', "Tilde"}};
+  // clang-format on
+  for (const auto& [character, word] : kWords) {
+    if (static_cast<unsigned char>(character) == c) return word;
+  }
+  return word_for(c);
 }
 
 }  // namespace test_names_internal
@@ -49,8 +51,8 @@ inline std::string word_for(unsigned char c) {
 /// A valid name for a case of a parameterised test, made from the text that describes it: each run of
 /// letters and digits begins with a capital, and blanks and punctuation are dropped, so "F at the last
 /// record" gives "FAtTheLastRecord". Keys of the key script become their words ("{RET}" gives "Ret"),
-/// control bytes their names ("Esc", "Cr", "CtrlA") and other bytes "Byte" and two hex digits, so
-/// that no raw byte reaches a name. An empty text gives "Empty".
+/// and a byte that is not printable "Char" and its code ("\x1B" gives "Char27"), so that no raw byte
+/// reaches a name. An empty text gives "Empty".
 inline std::string test_name(std::string_view text) {
   using test_names_internal::is_word_character;
   std::string name;
@@ -86,6 +88,19 @@ inline std::string test_name(std::string_view text) {
       }
     }
     add_word(test_names_internal::word_for(static_cast<unsigned char>(c)));
+  }
+  return name.empty() ? "Empty" : name;
+}
+
+/// A name for a text in which every character counts, such as a file name: letters and digits as they
+/// are, every other character spelled as a word ("B:X" gives "BColonX", "A\\B" "ABackslashB"). An empty
+/// text gives "Empty".
+inline std::string spelled_test_name(std::string_view text) {
+  std::string name;
+  for (char c : text) {
+    name += test_names_internal::is_word_character(c)
+                ? std::string(1, c)
+                : test_names_internal::spelled_word_for(static_cast<unsigned char>(c));
   }
   return name.empty() ? "Empty" : name;
 }

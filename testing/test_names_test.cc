@@ -16,14 +16,20 @@ TEST(TestNameTest, MakesAValidReadableName) {
       {"FU{RET}", "FURet"},  // a key of the key script becomes its word
       {"{ESC}{F1}{HOME}", "EscF1Home"},
       {"{{not a key}", "NotAKey"},  // braces around more than one word are punctuation
-      {"\x1B", "Esc"},              // control bytes by their names
-      {"a\rb\x01", "ACrBCtrlA"},
-      {"\x1C", "Byte1C"},
-      {"caf\xC3\xA9", "CafByteC3ByteA9"},  // bytes above 127 in hex
+      {"\x1B", "Char27"},           // a byte that is not printable by its code: never the same as {ESC}
+      {"a\rb\x7F", "AChar13BChar127"},
+      {"caf\xC3\xA9", "CafChar195Char169"},
       {"", "Empty"},
       {"  !?", "Empty"},
   };
   for (const auto& c : kCases) EXPECT_EQ(test_name(c.text), c.name) << printable(c.text);
+}
+
+TEST(TestNameTest, SpellsEveryCharacterOfAFileName) {
+  EXPECT_EQ(spelled_test_name("B:MEM.DAT"), "BColonMEMDotDAT");
+  EXPECT_EQ(spelled_test_name("A\\B A\"B A*/~"), "ABackslashBBlankAQuoteBBlankAStarSlashTilde");
+  EXPECT_EQ(spelled_test_name("A\tB"), "AChar9B");
+  EXPECT_EQ(spelled_test_name(""), "Empty");
 }
 
 TEST(TestNameTest, JoinsPartsWithUnderscores) {

@@ -50,9 +50,9 @@ inline std::string spelled_word_for(unsigned char c) {
 
 /// A valid name for a case of a parameterised test, made from the text that describes it: each run of
 /// letters and digits begins with a capital, and blanks and punctuation are dropped, so "F at the last
-/// record" gives "FAtTheLastRecord". Keys of the key script become their words ("{RET}" gives "Ret"),
-/// and a byte that is not printable "Char" and its code ("\x1B" gives "Char27"), so that no raw byte
-/// reaches a name. An empty text gives "Empty".
+/// record" gives "FAtTheLastRecord" (an apostrophe joins: "variable's" gives "Variables"). Keys of the key
+/// script become their words ("{RET}" gives "Ret"), and a byte that is not printable "Char" and its code
+/// ("\x1B" gives "Char27"), so that no raw byte reaches a name. An empty text gives "Empty".
 inline std::string test_name(std::string_view text) {
   using test_names_internal::is_word_character;
   std::string name;
@@ -71,6 +71,7 @@ inline std::string test_name(std::string_view text) {
       word_start = false;
       continue;
     }
+    if (c == '\'') continue;  // "the variable's length": the word goes on
     word_start = true;
     if (c == '{') {
       const size_t close = text.find('}', i);

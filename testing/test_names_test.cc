@@ -13,6 +13,7 @@ TEST(TestNameTest, MakesAValidReadableName) {
       {"F at the last record shows it again", "FAtTheLastRecordShowsItAgain"},
       {"found at position 2: even", "FoundAtPosition2Even"},
       {"\"S \" is no code", "SIsNoCode"},
+      {"the variable's length", "TheVariablesLength"},
       {"FU{RET}", "FURet"},  // a key of the key script becomes its word
       {"{ESC}{F1}{HOME}", "EscF1Home"},
       {"{{not a key}", "NotAKey"},  // braces around more than one word are punctuation

@@ -14,6 +14,7 @@
 #include "index/btree_keyed_access.h"
 #include "testing/file_bytes.h"
 #include "testing/system_harness.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -230,6 +231,8 @@ struct Rearranged {
   int item_count;
 };
 
+void PrintTo(const Rearranged& c, std::ostream* os) { *os << c.why; }
+
 class RearrangedDefinitionTest : public DefineFileTest, public ::testing::WithParamInterface<Rearranged> {};
 
 TEST_P(RearrangedDefinitionTest, IsShownReadOnlyAndAcceptanceIsAsked) {
@@ -258,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(Items, RearrangedDefinitionTest,
                                                "a name for item 9 without a length is blanked",
                                                {{"Name", "10"}, {}, {}, {}, {}, {}, {}, {}, {"Lost", "0"}},
                                                {" 1: Name            10", " 2:                  0"},
-                                               1}));
+                                               1}),
+                         NameBy<&Rearranged::why>());
 
 // Definitions that are refused: the fields are asked again, with a message on line 24 or without one.
 struct Refused {
@@ -267,6 +271,8 @@ struct Refused {
   std::string line_24;
   int bells;
 };
+
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.why; }
 
 class RefusedDefinitionTest : public DefineFileTest, public ::testing::WithParamInterface<Refused> {};
 
@@ -292,20 +298,21 @@ std::vector<Item> items_adding_up_to(int sum) {
 
 const std::string kLongName = "ABCDEFGHIJKLMN";
 
-INSTANTIATE_TEST_SUITE_P(
-    Items, RefusedDefinitionTest,
-    ::testing::Values(Refused{"item lengths adding up to 510", items_adding_up_to(510),
-                              "Total length is   1 characters too long!", 1},
-                      Refused{"item 1 longer than 76 - 14 - 10",
-                              {{kLongName, "53"}},
-                              "Item  1 can not exceed 52 characters in length",
-                              1},
-                      Refused{"item 2 longer than 76 - 14",
-                              {{"Name", "52"}, {kLongName, "63"}},
-                              "Item  2 can not exceed 62 characters in length",
-                              1},
-                      Refused{"no lengths at all", {{"Name", ""}}, "", 0},
-                      Refused{"item 1 without a name", {{"", "10"}, {"City", "10"}}, "", 0}));
+INSTANTIATE_TEST_SUITE_P(Items, RefusedDefinitionTest,
+                         ::testing::Values(Refused{"item lengths adding up to 510", items_adding_up_to(510),
+                                                   "Total length is   1 characters too long!", 1},
+                                           Refused{"item 1 longer than 76 - 14 - 10",
+                                                   {{kLongName, "53"}},
+                                                   "Item  1 can not exceed 52 characters in length",
+                                                   1},
+                                           Refused{"item 2 longer than 76 - 14",
+                                                   {{"Name", "52"}, {kLongName, "63"}},
+                                                   "Item  2 can not exceed 62 characters in length",
+                                                   1},
+                                           Refused{"no lengths at all", {{"Name", ""}}, "", 0},
+                                           Refused{
+                                               "item 1 without a name", {{"", "10"}, {"City", "10"}}, "", 0}),
+                         NameBy<&Refused::why>());
 
 TEST_F(DefineFileTest, LengthsAtTheirLimitsPass) {
   struct Case {
@@ -348,6 +355,10 @@ struct IndexCase {
   std::string shown;  // the three numbers as the index screen shows them afterwards, rows 19 to 21
 };
 
+void PrintTo(const IndexCase& c, std::ostream* os) {
+  *os << c.why << ": " << c.primary << " " << c.cross1 << " " << c.cross2;
+}
+
 class IndexSpecificationTest : public DefineFileTest, public ::testing::WithParamInterface<IndexCase> {};
 
 TEST_P(IndexSpecificationTest, IsSqueezedAndChecked) {
@@ -389,7 +400,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexCase{"the same item twice after squeezing", "0", "3", "3", false, " 3 3 0"},
                       IndexCase{"beyond the number of items", "8", "0", "0", false, " 8 0 0"},
                       IndexCase{"a continuation item", "1", "2", "0", false, " 1 2 0"},
-                      IndexCase{"no index at all", "0", "0", "0", false, " 0 0 0"}));
+                      IndexCase{"no index at all", "0", "0", "0", false, " 0 0 0"}),
+    NameBy<&IndexCase::why>());
 
 // 27 free units of 512 bytes (11 beside the library file) and records of 20 bytes with one index of key
 // length 10: the largest record count is 100.

@@ -7,6 +7,7 @@
 
 #include "host/raised_error.h"
 #include "testing/system_harness.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -95,6 +96,8 @@ struct TrappedCase {
   FatalError kept;
 };
 
+void PrintTo(const TrappedCase& c, std::ostream* os) { *os << c.what; }
+
 class ErrorTrapKeepsTest : public FramedProgramTest, public ::testing::WithParamInterface<TrappedCase> {
  protected:
   static std::string padded(std::string row) {
@@ -136,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { throw RaisedError(57, "error 3 of 4"); },
                     {57, 2000, "error 3 of 4"}},
         TrappedCase{"unexpected failure", [] { throw std::out_of_range("index"); }, {51, 2000, "index"}},
-        TrappedCase{"out of memory", [] { throw std::bad_alloc(); }, {7, 2000, std::bad_alloc().what()}}));
+        TrappedCase{"out of memory", [] { throw std::bad_alloc(); }, {7, 2000, std::bad_alloc().what()}}),
+    NameBy<&TrappedCase::what>());
 
 TEST_F(FramedProgramTest, ProgramThatEndsNormallyKeepsNoFatalError) {
   auto next = run([](ProbeProgram& program) { program.at(10); });
@@ -169,6 +173,10 @@ struct NameCase {
   const char* message;  // shown on row 24 when refused
   char drive_asked;     // the drive CheckDrive was asked about; ' ' when the name never reached it
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << printable(c.name) << ", drive result " << c.drive_result;
+}
 
 class DriveAndNameCheckTest : public FramedProgramTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -216,7 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"B:MEMBERS", 1, false, "Drive not ready. ", 'B'},
         NameCase{"B:MEMBERS", 2, false, "Disk is write protected. ", 'B'},
         NameCase{"Q:MEMBERS", 4, false, "Drive not in system. ", 'Q'},
-        NameCase{"D:MEMBERS", 7, true, "", 'D'}));  // any other result is accepted
+        NameCase{"D:MEMBERS", 7, true, "", 'D'}),  // any other result is accepted
+    [](const auto& info) {
+      return spelled_test_name(info.param.name) + "_Result" + std::to_string(info.param.drive_result);
+    });
 
 }  // namespace
 }  // namespace rd

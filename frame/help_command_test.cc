@@ -11,6 +11,7 @@
 
 #include "testing/file_bytes.h"
 #include "testing/system_harness.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -85,6 +86,8 @@ struct Paging {
   std::vector<Lines> pages;
 };
 
+void PrintTo(const Paging& c, std::ostream* os) { *os << c.what; }
+
 class PagingTest : public HelpTest, public ::testing::WithParamInterface<Paging> {};
 
 TEST_P(PagingTest, ShowsEachPageWithThePauseAndReturnsAfterTheLast) {
@@ -121,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         Paging{"a line that closes its own field list is not ended with a new row",
                {"first<>", "second"},
                {{"firstsecond"}}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    NameBy<&Paging::what>());
 
 TEST_F(HelpTest, MarkupIntensityIsShown) {
   write_help({"[H]High[L] low"});
@@ -145,7 +148,8 @@ TEST_P(EscapeTest, EscAtAnyPauseEndsHelpAtOnce) {
   expect_back_at_menu();
 }
 
-INSTANTIATE_TEST_SUITE_P(Pauses, EscapeTest, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Pauses, EscapeTest, ::testing::Values(1, 2, 3),
+                         [](const auto& info) { return "AtPage" + std::to_string(info.param); });
 
 TEST_F(HelpTest, HelpAskedAgainStartsAtTheFirstLine) {
   write_help(joined(numbered("a", 22), numbered("b", 3)));
@@ -193,7 +197,7 @@ TEST_P(MissingFileTest, SaysSoWithTheBellAndPauses) {
   expect_back_at_menu();
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, MissingFileTest, ::testing::Values("{RET}", "{ESC}"));
+INSTANTIATE_TEST_SUITE_P(Answers, MissingFileTest, ::testing::Values("{RET}", "{ESC}"), NameBy<>());
 
 class InstalledHelpTest : public HelpTest {
  protected:
@@ -240,6 +244,8 @@ struct HelpFailure {
   const char* location;
 };
 
+void PrintTo(const HelpFailure& c, std::ostream* os) { *os << c.what; }
+
 class HelpFailureTest : public InstalledHelpTest, public ::testing::WithParamInterface<HelpFailure> {};
 
 TEST_P(HelpFailureTest, GoesToTheErrorTrap) {
@@ -266,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   FaultyFileSystem::Fault::kDeviceError, " 57", "    70"},
                       HelpFailure{"installed copy: a read", false, FaultyFileSystem::Call::kRead,
                                   FaultyFileSystem::Fault::kDeviceError, " 57", "    71"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    NameBy<&HelpFailure::what>());
 
 TEST_F(HelpTest, AHelpFileThatCannotBeOpenedGoesToTheErrorTrap) {
   // It exists (the rename to its own name succeeds) but is no file, so the open fails.

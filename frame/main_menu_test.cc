@@ -2,6 +2,7 @@
 
 #include "frame/menu_program.h"
 #include "testing/system_harness.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -32,6 +33,8 @@ struct RefusedSelection {
   const char* why;
 };
 
+void PrintTo(const RefusedSelection& c, std::ostream* os) { *os << c.why << ": " << printable(c.keys); }
+
 class RefusedSelectionTest : public MainMenuTest, public ::testing::WithParamInterface<RefusedSelection> {};
 
 TEST_P(RefusedSelectionTest, SoundsTheBellAndAsksAgain) {
@@ -49,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, RefusedSelectionTest,
                                            RefusedSelection{"S{RET}", "\"S \" is no code"},
                                            RefusedSelection{"{RET}", "two blanks"},
                                            RefusedSelection{"XX{RET}", "not found"},
-                                           RefusedSelection{"{ESC}", "ESC at the selection"}));
+                                           RefusedSelection{"{ESC}", "ESC at the selection"}),
+                         NameBy<&RefusedSelection::why>());
 
 // Answers that select a command, and the program that carries it out.
 struct Selection {
@@ -58,6 +62,8 @@ struct Selection {
   std::vector<std::string> programs;
   const char* screen_text;
 };
+
+void PrintTo(const Selection& c, std::ostream* os) { *os << c.keys << " (choice " << c.choice << ")"; }
 
 class SelectionTest : public MainMenuTest, public ::testing::WithParamInterface<Selection> {};
 
@@ -83,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, SelectionTest,
                                            Selection{"DP{RET}", 4, kStartedOnly, "Current File:"},
                                            Selection{"DF{RET}", 5, kToDefineFile, "** Define File **"},
                                            Selection{"CF{RET}", 6, kToCombine,
-                                                     "Combine Files is not available yet"}));
+                                                     "Combine Files is not available yet"}),
+                         NameBy<&Selection::keys>());
 
 TEST_F(MainMenuTest, EndClearsTheScreenAndForgetsTheList) {
   system.type("EN{RET}");
@@ -115,6 +122,8 @@ struct TitlePosition {
   int column;
 };
 
+void PrintTo(const TitlePosition& c, std::ostream* os) { *os << c.keys << " (column " << c.column << ")"; }
+
 class TitlePositionTest : public MainMenuTest, public ::testing::WithParamInterface<TitlePosition> {};
 
 TEST_P(TitlePositionTest, PutsTheProductNameWhereTheProgramWantsIt) {
@@ -125,8 +134,9 @@ TEST_P(TitlePositionTest, PutsTheProductNameWhereTheProgramWantsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TitlePositionTest,
-                         ::testing::Values(TitlePosition{"DF{RET}", 3},    // RDDF: two blanks
-                                           TitlePosition{"CF{RET}", 4}));  // RDCF: three blanks
+                         ::testing::Values(TitlePosition{"DF{RET}", 3},   // RDDF: two blanks
+                                           TitlePosition{"CF{RET}", 4}),  // RDCF: three blanks
+                         NameBy<&TitlePosition::keys>());
 
 class ListSelectedTest : public MainMenuTest {
  protected:

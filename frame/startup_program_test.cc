@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/system_harness.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -38,6 +39,10 @@ struct MoveKeyCase {
   std::string ext_codes;  // 7 characters
 };
 
+void PrintTo(const MoveKeyCase& c, std::ostream* os) {
+  *os << c.line << ": " << printable(c.codes) << ", " << printable(c.ext_codes);
+}
+
 class MoveKeyTableTest : public ::testing::TestWithParam<MoveKeyCase> {};
 
 TEST_P(MoveKeyTableTest, BuildsBothTables) {
@@ -58,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string(7, '\0')},
         // The last extended pair (27, 83) gives the prefix; the extended pairs keep only their second codes.
         MoveKeyCase{"000075000077003000000080011000027083007000", std::string("\x1b\0\0\x03\0\x0b\0\x07", 8),
-                    std::string("\x4b\x4d\0\x50\0\x53\0", 7)}));
+                    std::string("\x4b\x4d\0\x50\0\x53\0", 7)}),
+    // The prefix is the first code of the table.
+    [](const auto& info) {
+      return "Prefix" + std::to_string(static_cast<unsigned char>(info.param.codes[0]));
+    });
 
 TEST_F(StartupTest, FillsTheHandoverBlockAndShowsTheMenu) {
   system.type("EN{RET}");

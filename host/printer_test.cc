@@ -14,6 +14,7 @@
 #include "testing/captured_printer.h"
 #include "testing/file_bytes.h"
 #include "testing/temporary_directory.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -115,6 +116,11 @@ struct UnreachableCommand {
   const char* why;
 };
 
+void PrintTo(const UnreachableCommand& c, std::ostream* os) {
+  *os << c.why << ":";
+  for (const std::string& word : c.argv) *os << " " << word;
+}
+
 class UnreachableCommandTest : public PrinterTest,
                                public ::testing::WithParamInterface<UnreachableCommand> {};
 
@@ -134,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreachableCommand{{"rd-no-such-printer-program"}, 1, "not on PATH"},
                       UnreachableCommand{{"false"}, 1, "exits with status 1"},
                       // head stops reading after one byte: the rest of 1 MB meets a closed pipe.
-                      UnreachableCommand{{"head", "-c", "1"}, 10000, "stops reading early"}));
+                      UnreachableCommand{{"head", "-c", "1"}, 10000, "stops reading early"}),
+    NameBy<&UnreachableCommand::why>());
 
 TEST_F(PrinterTest, ACommandPrinterCanPrintAgainAfterAFailedJob) {
   CommandPrinter failing({"false"});

@@ -25,6 +25,7 @@
 #include "testing/faulty_file_system.h"
 #include "testing/file_bytes.h"
 #include "testing/temporary_directory.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -178,6 +179,11 @@ struct ModelCase {
   int operations;
   uint32_t min_height;
 };
+
+void PrintTo(const ModelCase& c, std::ostream* os) {
+  *os << c.name << ": keys of " << c.key_length << " from " << printable(c.alphabet) << ", " << c.operations
+      << " operations";
+}
 
 class KeyedAccessModelTest : public KeyedAccessTest, public testing::WithParamInterface<ModelCase> {};
 
@@ -339,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyedAccessModelTest,
                              ModelCase{"LongKeys", 23, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 14000, 3},
                              // Two-character keys of three letters: nine keys shared by many records each.
                              ModelCase{"ManyEqualKeys", 2, "AB\xE9", 6000, 2}),
-                         [](const testing::TestParamInfo<ModelCase>& info) { return info.param.name; });
+                         NameBy<&ModelCase::name>());
 
 TEST_F(KeyedAccessTest, AscendingInsertsFillTheirPages) {
   ASSERT_EQ(create("ORDER.KY1", 23), kOk);

@@ -8,6 +8,7 @@
 
 #include "screen/terminal_configuration.h"
 #include "testing/scripted_terminal.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -93,7 +94,8 @@ TEST_P(DisplayTest, ShowsValue) {
 
 void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.comment; }
 
-INSTANTIATE_TEST_SUITE_P(Display, DisplayTest, ::testing::ValuesIn(kDisplayCases));
+INSTANTIATE_TEST_SUITE_P(Display, DisplayTest, ::testing::ValuesIn(kDisplayCases),
+                         NameBy<&DisplayCase::comment>());
 
 // ---- The screens the system shows -------------------------------------------------------------------
 
@@ -222,7 +224,8 @@ TEST_P(BadListTest, ShowsWhatItCanAndReturns) {
 
 void PrintTo(const BadListCase& c, std::ostream* os) { *os << c.comment; }
 
-INSTANTIATE_TEST_SUITE_P(BadLists, BadListTest, ::testing::ValuesIn(kBadLists));
+INSTANTIATE_TEST_SUITE_P(BadLists, BadListTest, ::testing::ValuesIn(kBadLists),
+                         NameBy<&BadListCase::comment>());
 
 // ---- Editing one field ------------------------------------------------------------------------------
 
@@ -333,7 +336,10 @@ TEST_P(EditTest, EditsValue) {
 
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.comment; }
 
-INSTANTIATE_TEST_SUITE_P(Edit, EditTest, ::testing::ValuesIn(kEditCases));
+// Named by the field's type letter and the comment: the same edit is tried on fields of several types.
+INSTANTIATE_TEST_SUITE_P(Edit, EditTest, ::testing::ValuesIn(kEditCases), [](const auto& info) {
+  return "Field" + info.param.list.substr(1, 1) + "_" + test_name(info.param.comment);
+});
 
 TEST_F(DriverTest, EnteringShowsTheValueWithTheCursorOnItsFirstCharacter) {
   terminal.type("B{RIGHT}{RET}");
@@ -397,7 +403,7 @@ TEST_P(MoveTest, MovesBetweenFields) {
 
 void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.comment; }
 
-INSTANTIATE_TEST_SUITE_P(Move, MoveTest, ::testing::ValuesIn(kMoveCases));
+INSTANTIATE_TEST_SUITE_P(Move, MoveTest, ::testing::ValuesIn(kMoveCases), NameBy<&MoveCase::comment>());
 
 TEST_F(DriverTest, CursorFollowsTheFieldBeingEdited) {
   terminal.type("{DOWN}{DOWN}{UP}{ESC}");
@@ -450,9 +456,9 @@ TEST_P(ReadKeyTest, GivesTheKeyDefinitionNumber) {
   EXPECT_EQ(key, GetParam().number);
 }
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.keys; }
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << printable(c.keys); }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ReadKeyTest, ::testing::ValuesIn(kKeyCases));
+INSTANTIATE_TEST_SUITE_P(Keys, ReadKeyTest, ::testing::ValuesIn(kKeyCases), NameBy<&KeyCase::keys>());
 
 TEST_F(DriverTest, ExtendedKeyWithoutDefinitionMatchesNone) {
   terminal.press({0, 1});

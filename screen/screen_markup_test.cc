@@ -7,6 +7,7 @@
 
 #include "screen/screen_driver.h"
 #include "testing/scripted_terminal.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -189,7 +190,8 @@ TEST_P(MarkupTest, WritesScreen) {
   EXPECT_EQ(terminal.bells() - bells_before, c.bells);
 }
 
-INSTANTIATE_TEST_SUITE_P(Markup, MarkupTest, ::testing::ValuesIn(kMarkupCases));
+INSTANTIATE_TEST_SUITE_P(Markup, MarkupTest, ::testing::ValuesIn(kMarkupCases),
+                         NameBy<&MarkupCase::comment>());
 
 std::string intensities(const VirtualScreen& screen, int row, int from, int to) {
   std::string mask;

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "testing/test_names.h"
+
 namespace rd {
 namespace {
 
@@ -64,7 +66,7 @@ TEST_P(FaultTest, CountsFaults) {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.comment; }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(kFaultCases));
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(kFaultCases), NameBy<&FaultCase::comment>());
 
 TEST(TerminalConfiguration, CharacterAndExtendedAlternativesAreToldApart) {
   TerminalConfiguration config = TerminalConfiguration::built_in();

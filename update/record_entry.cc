@@ -116,6 +116,7 @@ RecordEntry::Next RecordEntry::show_record(DataFile& data, const KeyIndex& index
   for (int i = 1; i <= b.item_count; ++i) values_[i] = read.values[i];
   screens_.set_closing_mark('!');
   for (int n = 1; n <= b.index_count; ++n) stored_keys_[n] = key_of(n);
+  moved_key_.reset();
 
   // Every edit since the record was read, until it is saved.
   bool changed = false;
@@ -126,7 +127,9 @@ RecordEntry::Next RecordEntry::show_record(DataFile& data, const KeyIndex& index
 
   auto save_changes_if_any = [&] {
     if (!changed) return;
+    const std::string filed_under = stored_keys_[index.number];
     save_changes(data, record);
+    if (stored_keys_[index.number] != filed_under) moved_key_ = stored_keys_[index.number];
     changed = false;
   };
   std::string answer = default_answer(command_before(reached));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "handover/list_limits.h"
@@ -44,6 +45,9 @@ class RecordEntry {
   Next add_record(DataFile& data, const KeyIndex& index, std::string key);  // a copy: it may be a value
   /// Edits the assumed values record, with "** ASSUMED VALUES **" displayed as its key.
   Next edit_assumed_values(DataFile& data);
+  /// After show_record: the key the record is now filed under in the index it was shown from, when a
+  /// save of its changes moved its entry there; none when its entry there stayed as it was.
+  const std::optional<std::string>& moved_key() const { return moved_key_; }
 
  private:
   /// Shows the key display with `key_shown` and the record screen with the 15 values; gives the status
@@ -67,6 +71,7 @@ class RecordEntry {
   std::array<std::string, kMaxItems + 1> values_;  // 1 to 14, each as long as its item
   int16_t copies_ = 0;
   std::array<std::string, kMaxIndexes + 1> stored_keys_;  // 1 to 3: the keys the record is filed under
+  std::optional<std::string> moved_key_;
 };
 
 }  // namespace rd

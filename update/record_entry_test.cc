@@ -7,6 +7,7 @@
 #include "testing/file_bytes.h"
 #include "testing/system_harness.h"
 #include "testing/test_list.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -93,9 +94,10 @@ TEST_P(EscapedAdditionTest, WritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, EscapedAdditionTest,
-                         ::testing::Values("Changed{ESC}",                              // while editing
-                                           "{RET}{RET}{RET}{RET}{ESC}",                 // at "Accept (Y/N)?"
-                                           "{RET}{RET}{RET}{RET}N{RET}Changed{ESC}"));  // editing again
+                         ::testing::Values("Changed{ESC}",                             // while editing
+                                           "{RET}{RET}{RET}{RET}{ESC}",                // at "Accept (Y/N)?"
+                                           "{RET}{RET}{RET}{RET}N{RET}Changed{ESC}"),  // editing again
+                         NameBy<>());
 
 TEST_F(RecordEntryTest, AnswerNoToAcceptEditsTheNewRecordAgain) {
   TestList& list = make_list();
@@ -109,6 +111,10 @@ struct RoomCase {
   int members;
   bool full;
 };
+
+void PrintTo(const RoomCase& c, std::ostream* os) {
+  *os << c.reserved << " reserved, " << c.members << " members" << (c.full ? ": full" : "");
+}
 
 class RoomTest : public RecordEntryTest, public ::testing::WithParamInterface<RoomCase> {};
 
@@ -133,11 +139,15 @@ TEST_P(RoomTest, AddsOrSaysTheFileIsFull) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Room, RoomTest,
-                         ::testing::Values(RoomCase{1, 0, false},   // capacity 3, used 0
-                                           RoomCase{1, 1, true},    // capacity 3, used 1
-                                           RoomCase{3, 2, false},   // capacity 5, used 2
-                                           RoomCase{3, 3, true},    // capacity 5, used 3
-                                           RoomCase{0, 0, true}));  // capacity 2: no room at all
+                         ::testing::Values(RoomCase{1, 0, false},  // capacity 3, used 0
+                                           RoomCase{1, 1, true},   // capacity 3, used 1
+                                           RoomCase{3, 2, false},  // capacity 5, used 2
+                                           RoomCase{3, 3, true},   // capacity 5, used 3
+                                           RoomCase{0, 0, true}),  // capacity 2: no room at all
+                         [](const auto& info) {
+                           return "Reserved" + std::to_string(info.param.reserved) + "Members" +
+                                  std::to_string(info.param.members);
+                         });
 
 TEST_F(RecordEntryTest, TheFileIsFullMessageGoesOnToTheKeyPromptOrLeavesWithEscape) {
   ListSpec spec = two_indexes();

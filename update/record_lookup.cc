@@ -16,6 +16,7 @@ constexpr int32_t kFindKey = 2300;
 constexpr int32_t kNotFoundPrompt = 2310;
 constexpr int32_t kStepForward = 2400;
 constexpr int32_t kStepBackward = 2410;
+constexpr int32_t kReturnToEntry = 2420;
 
 const std::string kNotFoundText = "[M0040KL]Not found! Add (Y/N)?[H]<Y006301>";
 
@@ -104,7 +105,11 @@ RecordLookup::Next RecordLookup::find(DataFile& data) {
 
 RecordLookup::Next RecordLookup::show_records(DataFile& data, RecordEntry::Reached reached) {
   while (true) {
-    switch (entry_.show_record(data, index_, current_record_, current_key_, reached)) {
+    const RecordEntry::Next next = entry_.show_record(data, index_, current_record_, current_key_, reached);
+    // A saved change of the key left the position at the record's old entry: F, B and a blank key go on
+    // from where the record stands now.
+    if (entry_.moved_key()) return_to_entry(*entry_.moved_key());
+    switch (next) {
       case RecordEntry::Next::kKeyPrompt:
         return Next::kKeyPrompt;
       case RecordEntry::Next::kLeave:
@@ -139,6 +144,21 @@ void RecordLookup::step(bool forward) {
       keys.PreviousKey(status, index_.number, current_record_, current_key_);
     }
   }
+}
+
+void RecordLookup::return_to_entry(const std::string& key) {
+  KeyedAccess& keys = program_.resident().keyed_access;
+  program_.at(kReturnToEntry);
+  int16_t status = 0;
+  int16_t record = 0;
+  current_key_ = key;
+  keys.FindKey(status, index_.number, record, current_key_);
+  // FindKey gives the first of the entries with this key: step on through them to the record's own.
+  while (status == keyed_status::kOk && record != current_record_ && current_key_ == key)
+    keys.NextKey(status, index_.number, record, current_key_);
+  if (status > keyed_status::kGreaterKeyFound) raise_keyed_status(status);
+  current_key_ = key;
+  forward_ = true;
 }
 
 }  // namespace rd

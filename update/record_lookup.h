@@ -39,6 +39,9 @@ class RecordLookup {
   /// Steps to the next entry (forward) or the one before (backward), calling twice when the direction
   /// reverses, because the position lies between entries.
   void step(bool forward);
+  /// Puts the position just after the current record's entry under `key`, its new place after a saved
+  /// change of its key, as if NextKey had returned it; the key display shows `key`.
+  void return_to_entry(const std::string& key);
 
   UpdateProgram& program_;
   RecordScreens& screens_;
@@ -49,7 +52,8 @@ class RecordLookup {
   std::string star_key_;     // "*" and blanks: the assumed values
   std::string current_key_;  // the key variable of the keyed-access calls, shown above the record
   int16_t current_record_ = 0;
-  bool forward_ = true;  // the direction of the last step; forward after every key prompt
+  // The direction of the last step; forward after every key prompt and after a return to a moved entry.
+  bool forward_ = true;
 };
 
 }  // namespace rd

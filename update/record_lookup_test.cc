@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "index/btree_keyed_access.h"
+#include "index/keyed_access.h"
 #include "testing/system_harness.h"
 #include "testing/test_list.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -68,7 +71,8 @@ TEST_P(RefusedIndexTest, SoundsTheBellAndAsksAgain) {
   EXPECT_EQ(system.row(5), "Look up by: 1   (1 - Last name, 2 - First name, 3 - City)");
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, RefusedIndexTest, ::testing::Values("0", "4"));
+INSTANTIATE_TEST_SUITE_P(Answers, RefusedIndexTest, ::testing::Values("0", "4"),
+                         [](const auto& info) { return "Answer" + test_name(info.param); });
 
 TEST_F(UpdateFileTest, ACrossIndexLooksUpByItsItem) {
   make_list(three_indexes());
@@ -114,6 +118,8 @@ struct BrowseCase {
   const char* why;
 };
 
+void PrintTo(const BrowseCase& c, std::ostream* os) { *os << c.why << ": " << c.keys; }
+
 class BrowseTest : public UpdateFileTest, public ::testing::WithParamInterface<BrowseCase> {};
 
 TEST_P(BrowseTest, ShowsTheRecord) {
@@ -145,7 +151,144 @@ INSTANTIATE_TEST_SUITE_P(
                       BrowseCase{"Brown{RET}F{RET}{RET}", "Young", "after F the command prompt offers F"},
                       BrowseCase{"Smith{RET}B{RET}{RET}", "Adams", "after B it offers B"},
                       BrowseCase{"Brown{RET}{RET}{RET}", "Smith", "accepted, a blank key continues"},
-                      BrowseCase{"Smith{RET}{ESC}", "", "ESC at the command prompt: the key prompt"}));
+                      BrowseCase{"Smith{RET}{ESC}", "", "ESC at the command prompt: the key prompt"}),
+    NameBy<&BrowseCase::why>());
+
+// Browsing after a saved change of a record's key: the record's entry has moved in the index, and F, B
+// and a blank key step from its new place. Five members filed under last name (index 1) and city
+// (index 2), added in this order: SMITH 3, ADAMS 4, ZANE 5, JONES 6, MILLER 7. Equal keys stand in
+// record-number order, so a record renamed ZANE files before ZANE 5 when its number is lower.
+class BrowseAfterChangeTest : public UpdateFileTest {
+ protected:
+  void make_members() {
+    ListSpec spec;
+    spec.index_items = {1, 3, 0};
+    TestList list = make_list(spec, false);
+    list.add({"SMITH", "Ann", "Leeds"});
+    list.add({"ADAMS", "Bob", "York"});
+    list.add({"ZANE", "Cat", "Bath"});
+    list.add({"JONES", "Dan", "Hull"});
+    list.add({"MILLER", "Eve", "Ayr"});
+  }
+  // The first name of the record on the screen, which tells records of equal last names apart.
+  std::string shown_first_name() { return trim(system.screen().row_text(9).substr(12, 10)); }
+  // The key display: what follows the key item's name on row 5.
+  std::string shown_key() {
+    const std::string row = system.row(5);
+    const size_t colon = row.find(": ");
+    return colon == std::string::npos ? std::string() : trim(row.substr(colon + 2));
+  }
+};
+
+// The look-up answer, the keys typed from the key prompt on, and the record then shown.
+struct ChangeCase {
+  const char* name;
+  const char* keys;
+  const char* last_name;
+  const char* first_name;
+  const char* key_shown;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name << " (" << c.keys << ")"; }
+
+class BrowseAfterChangeCaseTest : public BrowseAfterChangeTest,
+                                  public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(BrowseAfterChangeCaseTest, StepsFromTheRecordsNewPlace) {
+  make_members();
+  system.type(std::string("UF{RET}MEMBERS{RET}") + GetParam().keys);
+  system.run_until_script_ends();
+  EXPECT_EQ(shown_last_name(), GetParam().last_name);
+  EXPECT_EQ(shown_first_name(), GetParam().first_name);
+  EXPECT_EQ(shown_key(), GetParam().key_shown) << "the key display shows the key as the index holds it";
+  EXPECT_EQ(system.row(23).substr(0, 13), "Accept (Y/N)?");
+  EXPECT_EQ(system.terminal().bells(), 0);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Changes, BrowseAfterChangeCaseTest,
+    ::testing::Values(
+        // SMITH 3 becomes CARTER: ADAMS, CARTER, JONES, MILLER, ZANE.
+        ChangeCase{"SmithToCarterThenBack", "{RET}SMITH{RET}N{RET}CARTER{RET}{RET}{RET}{RET}B{RET}",
+                   "ADAMS", "Bob", "ADAMS"},
+        ChangeCase{"SmithToCarterThenForward", "{RET}SMITH{RET}N{RET}CARTER{RET}{RET}{RET}{RET}F{RET}",
+                   "JONES", "Dan", "JONES"},
+        ChangeCase{"SmithToCarterThenForwardTwice",
+                   "{RET}SMITH{RET}N{RET}CARTER{RET}{RET}{RET}{RET}F{RET}F{RET}", "MILLER", "Eve", "MILLER"},
+        ChangeCase{"SmithToCarterBackThenForward",
+                   "{RET}SMITH{RET}N{RET}CARTER{RET}{RET}{RET}{RET}B{RET}F{RET}", "CARTER", "Ann", "CARTER"},
+        // Accepted with Y: a blank key at the key prompt goes on after the record's new place.
+        ChangeCase{"SmithToCarterAcceptedThenBlankKey",
+                   "{RET}SMITH{RET}N{RET}CARTER{RET}{RET}{RET}{RET}{RET}{RET}", "JONES", "Dan", "JONES"},
+        // Reached by a step backward, then changed: the direction is that of the new place.
+        ChangeCase{"StepBackToSmithToCarterThenBack",
+                   "{RET}ZANE{RET}B{RET}N{RET}CARTER{RET}{RET}{RET}{RET}B{RET}", "ADAMS", "Bob", "ADAMS"},
+        ChangeCase{"StepBackToSmithToCarterThenForward",
+                   "{RET}ZANE{RET}B{RET}N{RET}CARTER{RET}{RET}{RET}{RET}F{RET}", "JONES", "Dan", "JONES"},
+        // ADAMS 4 becomes ZANE: JONES, MILLER, SMITH, ZANE 4, ZANE 5.
+        ChangeCase{"AdamsToZaneThenBack", "{RET}ADAMS{RET}N{RET}ZANE{RET}{RET}{RET}{RET}B{RET}",
+                   "SMITH", "Ann", "SMITH"},
+        ChangeCase{"AdamsToZaneThenForward", "{RET}ADAMS{RET}N{RET}ZANE{RET}{RET}{RET}{RET}F{RET}",
+                   "ZANE", "Cat", "ZANE"},
+        // JONES 6 becomes ZANE: ADAMS, MILLER, SMITH, ZANE 5, ZANE 6.
+        ChangeCase{"JonesToZaneThenBack", "{RET}JONES{RET}N{RET}ZANE{RET}{RET}{RET}{RET}B{RET}",
+                   "ZANE", "Cat", "ZANE"},
+        ChangeCase{"JonesToZaneForwardPastTheEnd", "{RET}JONES{RET}N{RET}ZANE{RET}{RET}{RET}{RET}F{RET}",
+                   "ZANE", "Dan", "ZANE"},
+        // MILLER 7 becomes ABBOT: ABBOT, ADAMS, JONES, SMITH, ZANE.
+        ChangeCase{"MillerToAbbotBackPastTheStart", "{RET}MILLER{RET}N{RET}ABBOT{RET}{RET}{RET}{RET}B{RET}",
+                   "ABBOT", "Eve", "ABBOT"},
+        ChangeCase{"MillerToAbbotThenForward", "{RET}MILLER{RET}N{RET}ABBOT{RET}{RET}{RET}{RET}F{RET}",
+                   "ADAMS", "Bob", "ADAMS"},
+        // A change that leaves the key in use alone leaves the position where it was.
+        ChangeCase{"FirstNameChangeThenBack", "{RET}SMITH{RET}N{RET}{RET}{RET}Al{RET}{RET}B{RET}",
+                   "MILLER", "Eve", "MILLER"},
+        ChangeCase{"FirstNameChangeThenForward", "{RET}SMITH{RET}N{RET}{RET}{RET}Al{RET}{RET}F{RET}",
+                   "ZANE", "Cat", "ZANE"},
+        ChangeCase{"CityChangeByLastNameThenBack", "{RET}SMITH{RET}N{RET}{RET}{RET}{RET}Aachen{RET}B{RET}",
+                   "MILLER", "Eve", "MILLER"},
+        // Looked up by city: Ayr MILLER, Bath ZANE, Hull JONES, Leeds SMITH, York ADAMS.
+        ChangeCase{"LastNameChangeByCityThenBack", "2{RET}Leeds{RET}N{RET}CARTER{RET}{RET}{RET}{RET}B{RET}",
+                   "JONES", "Dan", "Hull"},
+        ChangeCase{"CityChangeByCityThenBack", "2{RET}Hull{RET}N{RET}{RET}{RET}{RET}Zeal{RET}B{RET}",
+                   "ADAMS", "Bob", "York"},
+        ChangeCase{"CityChangeByCityForwardPastTheEnd",
+                   "2{RET}Hull{RET}N{RET}{RET}{RET}{RET}Zeal{RET}F{RET}", "JONES", "Dan", "Zeal"}),
+    NameBy<&ChangeCase::name>());
+// clang-format on
+
+// A keyed-access module whose FindKey fails with a device error once a key has been inserted.
+class FindFailsAfterInsert : public BTreeKeyedAccess {
+ public:
+  using BTreeKeyedAccess::BTreeKeyedAccess;
+  void InsertKey(int16_t& status, const int16_t& index_number, const int16_t& record_number,
+                 const std::string& key) override {
+    BTreeKeyedAccess::InsertKey(status, index_number, record_number, key);
+    inserted_ = true;
+  }
+  void FindKey(int16_t& status, const int16_t& index_number, int16_t& record_number,
+               std::string& key) override {
+    if (inserted_) {
+      status = keyed_status::kIoError;
+      return;
+    }
+    BTreeKeyedAccess::FindKey(status, index_number, record_number, key);
+  }
+
+ private:
+  bool inserted_ = false;
+};
+
+TEST_F(BrowseAfterChangeTest, AFailureFindingTheMovedEntryIsFatal) {
+  system.use_keyed_access(std::make_unique<FindFailsAfterInsert>(system.files()));
+  make_members();
+  system.type("UF{RET}MEMBERS{RET}{RET}SMITH{RET}N{RET}CARTER{RET}{RET}{RET}{RET}B{RET}{RET}");
+  EXPECT_EQ(system.run(), RunEnd::kFatalError);
+  const VirtualScreen& shown = system.terminal().screens_at_waits().back();
+  EXPECT_EQ(std::stoi(shown.row_text(23).substr(17, 4)), keyed_status::kIoError);
+  EXPECT_EQ(std::stoi(shown.row_text(24).substr(17, 6)), 2420) << "the return to the moved entry";
+}
 
 TEST_F(UpdateFileTest, AFoundRecordIsShownWithItsLabels) {
   make_list();

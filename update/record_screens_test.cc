@@ -4,6 +4,7 @@
 
 #include "screen/screen_driver.h"
 #include "testing/scripted_terminal.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -30,6 +31,8 @@ struct HeadingCase {
   const char* position;
 };
 
+void PrintTo(const HeadingCase& c, std::ostream* os) { *os << "title " << printable(c.title); }
+
 class HeadingTest : public ::testing::TestWithParam<HeadingCase> {};
 
 TEST_P(HeadingTest, PutsTheSeparatorAndCentresTheProductName) {
@@ -47,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Titles, HeadingTest,
                                            HeadingCase{"AB", "** Update File: AB **", "[S04]"},
                                            HeadingCase{"ABCDEFGHIJKLMNOPQRSTUVWXY",
                                                        "** Update File: ABCDEFGHIJKLMNOPQRSTUVWXY **",
-                                                       "[S15]"}));
+                                                       "[S15]"}),
+                         NameBy<&HeadingCase::title>());
 
 TEST(RecordScreensTest, LabelsFillToTheLongestNameWithPointsOrBlanks) {
   HandoverBlock block = list_block("T", {{"Name", 20}, {"", 20}, {"Postcode", 8}});
@@ -103,6 +107,10 @@ struct FieldListCase {
   size_t closing_mark;  // from 0
 };
 
+void PrintTo(const FieldListCase& c, std::ostream* os) {
+  *os << c.items << " items, closing mark at " << c.closing_mark;
+}
+
 class FieldListTest : public ::testing::TestWithParam<FieldListCase> {};
 
 TEST_P(FieldListTest, WritesTheValueColumnAndPlacesTheClosingMark) {
@@ -120,9 +128,10 @@ TEST_P(FieldListTest, WritesTheValueColumnAndPlacesTheClosingMark) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, FieldListTest,
-                         ::testing::Values(FieldListCase{1, 24},      // after item 1 and the copies field
-                                           FieldListCase{3, 38},      // the letter of item 4's field
-                                           FieldListCase{14, 115}));  // the template's final blank
+                         ::testing::Values(FieldListCase{1, 24},     // after item 1 and the copies field
+                                           FieldListCase{3, 38},     // the letter of item 4's field
+                                           FieldListCase{14, 115}),  // the template's final blank
+                         [](const auto& info) { return std::to_string(info.param.items) + "Items"; });
 
 TEST(RecordScreensTest, ARebuildPutsTheOldClosingMarkBack) {
   HandoverBlock three = list_block("T", {{"A", 5}, {"B", 5}, {"C", 5}});

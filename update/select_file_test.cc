@@ -7,6 +7,7 @@
 #include "rdstart/program_catalog.h"
 #include "testing/system_harness.h"
 #include "testing/test_list.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -124,6 +125,8 @@ struct TitleCase {
   const char* taken;
 };
 
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << "title " << printable(c.stored); }
+
 class TitleTrimTest : public SelectFileTest, public ::testing::WithParamInterface<TitleCase> {};
 
 TEST_P(TitleTrimTest, TrimsTheTitle) {
@@ -138,13 +141,19 @@ TEST_P(TitleTrimTest, TrimsTheTitle) {
 INSTANTIATE_TEST_SUITE_P(
     Titles, TitleTrimTest,
     ::testing::Values(TitleCase{"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWXY"},
-                      TitleCase{"Two words", "Two words"}, TitleCase{"One                  Two", "One"}));
+                      TitleCase{"Two words", "Two words"}, TitleCase{"One                  Two", "One"}),
+    NameBy<&TitleCase::stored>());
 
 // Item lengths and the record length derived from them.
 struct RecordLengthCase {
   std::vector<std::pair<std::string, int>> items;
   int record_length;
 };
+
+void PrintTo(const RecordLengthCase& c, std::ostream* os) {
+  *os << "item lengths";
+  for (const auto& item : c.items) *os << " " << item.second;
+}
 
 class RecordLengthTest : public SelectFileTest, public ::testing::WithParamInterface<RecordLengthCase> {};
 
@@ -159,7 +168,10 @@ TEST_P(RecordLengthTest, DerivesTheRecordLength) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, RecordLengthTest,
                          ::testing::Values(RecordLengthCase{{{"A", 3}, {"B", 4}, {"C", 5}}, 16},
-                                           RecordLengthCase{{{"A", 20}, {"B", 30}, {"C", 40}}, 93}));
+                                           RecordLengthCase{{{"A", 20}, {"B", 30}, {"C", 40}}, 93}),
+                         [](const auto& info) {
+                           return "RecordLength" + std::to_string(info.param.record_length);
+                         });
 
 TEST_F(SelectFileTest, SelectingTheCurrentListAgainRereadsItsDefinition) {
   TestList list = make_list();
@@ -232,6 +244,8 @@ struct DataFileCase {
   const char* why;
 };
 
+void PrintTo(const DataFileCase& c, std::ostream* os) { *os << c.why << ": " << c.keys; }
+
 class DataFileOpenTest : public SelectFileTest, public ::testing::WithParamInterface<DataFileCase> {};
 
 TEST_P(DataFileOpenTest, StaysOpenOnlyForUpdateFile) {
@@ -253,7 +267,8 @@ TEST_P(DataFileOpenTest, StaysOpenOnlyForUpdateFile) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, DataFileOpenTest,
     ::testing::Values(DataFileCase{"SF{RET}MEMBERS{RET}", false, "from the menu: closed, header copied"},
-                      DataFileCase{"UF{RET}MEMBERS{RET}", true, "for Update File: open at the key prompt"}));
+                      DataFileCase{"UF{RET}MEMBERS{RET}", true, "for Update File: open at the key prompt"}),
+    NameBy<&DataFileCase::why>());
 
 TEST_F(SelectFileTest, UpdateFileWithoutAListAsksForOneFirst) {
   make_list();

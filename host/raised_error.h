@@ -24,11 +24,11 @@ class RaisedError : public std::runtime_error {
   std::string detail_;
 };
 
-/// Error numbers of the platform layer (file system, drive map, printer), as listed in docs/ERRORS.md.
+/// Error numbers of the platform layer (file system, drive map), as listed in docs/ERRORS.md. The printer
+/// raises none: a print job reports how it went (host/printer.h).
 /// The programs' own numbers (131, 133, 150) and those of the list files (141 on) live with them;
 /// keyed-access statuses are in index/keyed_access.h.
 namespace error_number {
-constexpr int16_t kPrinterUnavailable = 25;  // the printer cannot be reached or refuses output
 constexpr int16_t kFileNotFound = 53;        // no file of that name in its drive's directory
 constexpr int16_t kDeviceIo = 57;            // the host reports an input/output error
 constexpr int16_t kFileAlreadyExists = 58;   // rename: the new name is another file

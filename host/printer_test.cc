@@ -169,6 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
                       UnwritableFile{"/dev/full", "cannot write "},  // a device that is always full
                       UnwritableFile{"@", "cannot open "}));         // a directory, not a file
 
+TEST_F(PrinterTest, AFifoThatNobodyReadsIsNotReadyInsteadOfHanging) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  FilePrinter printer(path("fifo"));
+  EXPECT_EQ(print_sample(printer), PrintOutcome::kNotReady);
+  EXPECT_TRUE(printer.failure().starts_with("cannot open " + path("fifo"))) << printer.failure();
+}
+
 // A disk that fills up in the middle of a job: the file goes back to what it was before the job.
 TEST_F(PrinterTest, AFileTheFailedJobCreatedIsRemoved) {
   FilePrinter printer(path("print.txt"));

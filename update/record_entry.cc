@@ -289,6 +289,7 @@ bool RecordEntry::print_record(const KeyIndex& index, const std::string& key) {
   if (printer != nullptr) {
     program_.show(kPrintingText);
     ScreenDriver& screen = program_.resident().screen;
+    // Keys other than ESC typed while the job is handed over are not kept.
     printer->begin([&screen] {
       int16_t key_number = 0;
       screen.poll_key(key_number);

@@ -1,37 +1,31 @@
 #include "host/printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 
 #include "host/code_page_437.h"
-#include "host/file_io.h"
-#include "host/raised_error.h"
 
 namespace rd {
 
 namespace {
 
-[[noreturn]] void unavailable(const std::string& why) {
-  throw RaisedError(error_number::kPrinterUnavailable, "printer: " + why);
-}
+// The longest wait between two questions whether to stop, while a job is handed over.
+constexpr int kLongestWaitMilliseconds = 50;
+// How long a program that was asked to end (SIGTERM) may take before it is killed.
+constexpr int kGraceMilliseconds = 500;
+constexpr int kGraceStepMilliseconds = 10;
 
-// Writes all of `bytes` through the loop every host file uses (interruptions retried, a write that takes
-// nothing a failure); false with errno set on failure.
-bool write_all(int fd, const std::string& bytes) {
-  const int error =
-      write_fully([fd](const uint8_t* from, size_t size, uint64_t) { return ::write(fd, from, size); },
-                  std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
-  errno = error;
-  return error == 0;
-}
+std::string error_text(int error) { return std::strerror(error); }
 
 // A write into a pipe whose reader has gone must fail with EPIPE, not kill the process: SIGPIPE is
 // ignored while a line is written and the previous handling restored afterwards.
@@ -51,12 +45,52 @@ class SigpipeIgnored {
   struct sigaction previous_ {};
 };
 
+enum class HandOver { kDone, kFailed, kStopped };
+
+// Writes all of `bytes` into `fd`, which is non-blocking: while its reader takes no more (a full pipe, a
+// device that is not ready), waits in short waits and asks `stop` after each. kFailed leaves errno set.
+// A plain file never makes it wait.
+HandOver hand_over(int fd, std::string_view bytes, const std::function<bool()>& stop) {
+  SigpipeIgnored guard;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written > 0) {
+      done += static_cast<size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{fd, POLLOUT, 0};
+      ::poll(&ready, 1, kLongestWaitMilliseconds);
+      if (stop()) return HandOver::kStopped;
+      continue;
+    }
+    if (written == 0) errno = ENOSPC;  // a write that takes nothing
+    return HandOver::kFailed;
+  }
+  return HandOver::kDone;
+}
+
+void set_non_blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
 }  // namespace
 
 // --- Printer -------------------------------------------------------------------------------------------
 
-void Printer::begin() {
+void Printer::begin(StopRequested stop_requested) {
+  if (job_open_) {
+    fail("the job was abandoned before its end");
+    finish_job();
+  }
   pending_.clear();
+  stop_requested_ = std::move(stop_requested);
+  outcome_ = PrintOutcome::kPrinted;
+  failure_.clear();
+  job_open_ = true;
   start_job();
 }
 
@@ -70,66 +104,128 @@ void Printer::end_line() {
   // Data bytes below 32 leave as their glyphs: a damaged record can never send control codes.
   std::string utf8 = cp437_to_utf8(pending_);
   pending_.clear();
-  send_line(utf8);
+  if (job_open_ && !job_failed()) send_line(utf8);
 }
 
 void Printer::empty_lines(int count) {
   if (!pending_.empty()) end_line();
-  for (int i = 0; i < count; ++i) send_line("");
+  for (int i = 0; i < count; ++i) end_line();
 }
 
-void Printer::end() {
+PrintOutcome Printer::end() {
+  if (!job_open_) return PrintOutcome::kNotReady;
   if (!pending_.empty()) end_line();
   finish_job();
+  job_open_ = false;
+  stop_requested_ = nullptr;
+  return outcome_;
+}
+
+void Printer::fail(std::string why) {
+  if (outcome_ != PrintOutcome::kPrinted) return;
+  outcome_ = PrintOutcome::kNotReady;
+  failure_ = std::move(why);
+}
+
+void Printer::mark_stopped() {
+  if (outcome_ != PrintOutcome::kPrinted) return;
+  outcome_ = PrintOutcome::kStopped;
+  failure_ = "stopped while the job was handed over";
 }
 
 // --- FilePrinter ---------------------------------------------------------------------------------------
 
 FilePrinter::~FilePrinter() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) undo_job();  // a job that never reached its end was not printed
 }
 
 void FilePrinter::start_job() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd_ < 0) unavailable("cannot open " + path_ + ": " + std::strerror(errno));
+  if (fd_ >= 0) undo_job();
+  created_ = false;
+  regular_ = false;
+  size_before_ = 0;
+  // Non-blocking, so that a FIFO without a reader or a device printer that is off line cannot hang the
+  // screen: the writes wait in short waits instead.
+  const int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC;
+  fd_ = ::open(path_.c_str(), flags);
+  if (fd_ < 0 && errno == ENOENT) {
+    fd_ = ::open(path_.c_str(), flags | O_CREAT | O_EXCL, 0644);
+    created_ = fd_ >= 0;
+  }
+  if (fd_ < 0) return fail("cannot open " + path_ + ": " + error_text(errno));
+  struct stat info {};
+  if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+    regular_ = true;
+    size_before_ = info.st_size;
+  }
 }
 
 void FilePrinter::send_line(const std::string& utf8) {
-  if (fd_ < 0) unavailable("no print job open on " + path_);
-  if (!write_all(fd_, utf8 + "\n")) unavailable("cannot write " + path_ + ": " + std::strerror(errno));
+  switch (hand_over(fd_, utf8 + "\n", [this] { return stop_requested(); })) {
+    case HandOver::kDone:
+      break;
+    case HandOver::kFailed:
+      fail("cannot write " + path_ + ": " + error_text(errno));
+      break;
+    case HandOver::kStopped:
+      mark_stopped();
+      break;
+  }
 }
 
 void FilePrinter::finish_job() {
-  if (fd_ < 0) return;
-  int result = ::close(fd_);
+  if (fd_ < 0) return;  // it could not be opened: nothing was made
+  if (job_failed()) return undo_job();
+  const int result = ::close(fd_);
   fd_ = -1;
-  if (result != 0) unavailable("cannot close " + path_ + ": " + std::strerror(errno));
+  if (result != 0) {
+    fail("cannot close " + path_ + ": " + error_text(errno));
+    undo_job();
+  }
+}
+
+void FilePrinter::undo_job() {
+  const bool cut_back = !created_ && regular_;
+  if (fd_ >= 0) {
+    if (cut_back) {
+      [[maybe_unused]] int ignored = ::ftruncate(fd_, size_before_);
+    }
+    ::close(fd_);
+    fd_ = -1;
+  } else if (cut_back) {
+    [[maybe_unused]] int ignored = ::truncate(path_.c_str(), size_before_);
+  }
+  if (created_) ::unlink(path_.c_str());
+  created_ = false;
 }
 
 // --- CommandPrinter ------------------------------------------------------------------------------------
 
-CommandPrinter::~CommandPrinter() { close_and_wait(); }
+CommandPrinter::~CommandPrinter() {
+  end_program();  // a job that never reached its end is not printed
+}
 
 void CommandPrinter::start_job() {
-  close_and_wait();
-  if (argv_.empty() || argv_[0].empty()) unavailable("no program named");
+  end_program();
+  if (argv_.empty() || argv_[0].empty()) return fail("no program named");
   int data[2];
   int exec_failure[2];  // the child reports a failed exec through it; it closes by itself on success
-  if (::pipe2(data, O_CLOEXEC) != 0) unavailable(std::string("pipe: ") + std::strerror(errno));
+  if (::pipe2(data, O_CLOEXEC) != 0) return fail("pipe: " + error_text(errno));
   if (::pipe2(exec_failure, O_CLOEXEC) != 0) {
+    const int error = errno;
     ::close(data[0]);
     ::close(data[1]);
-    unavailable(std::string("pipe: ") + std::strerror(errno));
+    return fail("pipe: " + error_text(error));
   }
   std::vector<char*> args;
   for (std::string& arg : argv_) args.push_back(arg.data());
   args.push_back(nullptr);
 
-  pid_t child = ::fork();
+  const pid_t child = ::fork();
   if (child < 0) {
+    const int error = errno;
     for (int fd : {data[0], data[1], exec_failure[0], exec_failure[1]}) ::close(fd);
-    unavailable(std::string("fork: ") + std::strerror(errno));
+    return fail("fork: " + error_text(error));
   }
   if (child == 0) {
     // Only async-signal-safe calls between fork and exec.
@@ -150,7 +246,8 @@ void CommandPrinter::start_job() {
   ::close(exec_failure[1]);
   pipe_fd_ = data[1];
   child_ = child;
-  failed_ = false;
+  // Only this end: the program reads its standard input as usual.
+  set_non_blocking(pipe_fd_);
 
   int error = 0;
   ssize_t n;
@@ -159,52 +256,84 @@ void CommandPrinter::start_job() {
   } while (n < 0 && errno == EINTR);
   ::close(exec_failure[0]);
   if (n == static_cast<ssize_t>(sizeof error)) {
-    close_and_wait();
-    unavailable("cannot start " + argv_[0] + ": " + std::strerror(error));
+    end_program();
+    fail("cannot start " + argv_[0] + ": " + error_text(error));
   }
 }
 
 void CommandPrinter::send_line(const std::string& utf8) {
-  if (pipe_fd_ < 0) unavailable("no print job open for " + argv_[0]);
-  bool written;
-  {
-    SigpipeIgnored guard;
-    written = write_all(pipe_fd_, utf8 + "\n");
-  }
-  if (!written) {
-    int error = errno;
-    failed_ = true;
-    int status = close_and_wait();
-    unavailable(argv_[0] + " stopped taking lines (" + std::strerror(error) + "), exit status " +
-                std::to_string(status));
+  if (pipe_fd_ < 0) return fail("no print job open for " + argv_[0]);
+  switch (hand_over(pipe_fd_, utf8 + "\n", [this] { return stop_requested(); })) {
+    case HandOver::kDone:
+      break;
+    case HandOver::kFailed:
+      fail(argv_[0] + " stopped taking lines (" + error_text(errno) + ")");
+      break;
+    case HandOver::kStopped:
+      mark_stopped();
+      break;
   }
 }
 
 void CommandPrinter::finish_job() {
-  if (child_ < 0) return;
-  int status = close_and_wait();
-  if (status != 0) unavailable(argv_[0] + " failed, exit status " + std::to_string(status));
+  if (child_ < 0) return close_pipe();
+  // A job that failed or was stopped must not print what it got: the program is ended before it sees
+  // the end of its input.
+  if (job_failed()) return end_program();
+  close_pipe();  // end of input: the program finishes the job and exits
+  const std::optional<int> status = wait_for_program();
+  if (!status) return mark_stopped();
+  if (*status != 0) fail(argv_[0] + " failed, exit status " + std::to_string(*status));
 }
 
-int CommandPrinter::close_and_wait() {
-  if (pipe_fd_ >= 0) {
-    ::close(pipe_fd_);  // end of input: the program finishes the job and exits
-    pipe_fd_ = -1;
+void CommandPrinter::close_pipe() {
+  if (pipe_fd_ < 0) return;
+  ::close(pipe_fd_);
+  pipe_fd_ = -1;
+}
+
+std::optional<int> CommandPrinter::wait_for_program() {
+  int wait = 1;
+  while (true) {
+    int status = 0;
+    const pid_t result = ::waitpid(child_, &status, WNOHANG);
+    if (result == child_) {
+      child_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (result < 0 && errno == EINTR) continue;
+    if (result < 0) {  // not our child any more: nothing to wait for
+      child_ = -1;
+      return -1;
+    }
+    ::poll(nullptr, 0, wait);
+    wait = std::min(wait * 2, kLongestWaitMilliseconds);
+    if (stop_requested()) {
+      end_program();
+      return std::nullopt;
+    }
   }
-  if (child_ < 0) return 0;
-  int status = 0;
-  pid_t result;
-  do {
-    result = ::waitpid(child_, &status, 0);
-  } while (result < 0 && errno == EINTR);
-  child_ = -1;
-  if (result < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// --- MissingPrinter ------------------------------------------------------------------------------------
-
-void MissingPrinter::start_job() { unavailable(why_); }
+void CommandPrinter::end_program() {
+  if (child_ < 0) return close_pipe();
+  // The signal goes first: a program that saw the end of its input first might print the lines it has.
+  ::kill(child_, SIGTERM);
+  close_pipe();
+  for (int waited = 0;; waited += kGraceStepMilliseconds) {
+    const pid_t result = ::waitpid(child_, nullptr, WNOHANG);
+    if (result == child_ || (result < 0 && errno != EINTR)) {
+      child_ = -1;
+      return;
+    }
+    if (waited >= kGraceMilliseconds) break;
+    ::poll(nullptr, 0, kGraceStepMilliseconds);
+  }
+  ::kill(child_, SIGKILL);
+  while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
+}
 
 // --- Choosing the printer ------------------------------------------------------------------------------
 

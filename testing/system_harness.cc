@@ -19,7 +19,7 @@ SystemHarness::~SystemHarness() = default;
 
 Resident SystemHarness::resident() {
   Resident modules{screen_, *keyed_access_, disk_, files_, terminal_};
-  modules.printer = &printer_;
+  modules.printer = printer_in_use_;
   modules.installed_help = installed_help_;
   return modules;
 }

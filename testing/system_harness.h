@@ -57,6 +57,8 @@ class SystemHarness {
   FakeDiskServices& disk() { return disk_; }
   /// The printer: it keeps the printed lines of every job.
   CapturedPrinter& printer() { return printer_; }
+  /// Lets a test print through a printer of its own (a real one that is not ready, say) instead.
+  void use_printer(Printer& printer) { printer_in_use_ = &printer; }
   /// The file system every file access of the system goes through: it counts the calls, fails the ones
   /// a test asks it to, and keeps a journal when asked.
   FaultyFileSystem& files() { return files_; }
@@ -90,6 +92,7 @@ class SystemHarness {
   ScriptedTerminal terminal_;
   ScreenDriver screen_;
   CapturedPrinter printer_;
+  Printer* printer_in_use_ = &printer_;
   HandoverBlock block_;
   std::optional<StartupTables> tables_;
   std::filesystem::path installed_help_;

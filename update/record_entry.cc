@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "host/printer.h"
-#include "host/raised_error.h"
 #include "index/keyed_access.h"
+#include "screen/terminal_configuration.h"
 #include "update/update_program.h"
 
 namespace rd {
@@ -30,6 +30,7 @@ constexpr int32_t kDeletePrompt = 3400;
 constexpr int32_t kDeleteKeys = 3410;
 constexpr int32_t kDeleteRelease = 3420;
 constexpr int32_t kPrint = 3500;
+constexpr int32_t kPrintNotReady = 3510;
 
 constexpr int16_t kHighestAcceptedInsert = 102;
 // The values of the record screen: the items and the copies count.
@@ -50,6 +51,8 @@ const std::string kCommandPromptText =
     "[M2301KL]Accept (Y/N)?[M2416](D=Delete, A=Add, F=Forward, B=Backward, P=Print)[H]<C231501>";
 const std::string kAcceptPromptText = "[M2301KL]Accept (Y/N)?[H]<y001501>";
 const std::string kDeletePromptText = "[M2301KL]Delete (Y/N)?[H]<Y001501>";
+const std::string kPrintingText = "[M2301KM2401L]Printing - press ESC to stop<>";
+const std::string kPrinterNotReadyText = "[M2301KLB]Printer not ready - press RETURN<i000001>";
 const std::string kFileFullText =
     "[M0701KRLB]** [H]File is full [L]- To continue addition you can:[RRS09]- Delete unused records"
     "[RS09]- Create a larger file and copy this data into it<>";
@@ -155,8 +158,8 @@ RecordEntry::Next RecordEntry::show_record(DataFile& data, const KeyIndex& index
         if (delete_record(data, record)) return Next::kKeyPrompt;
         break;  // the answer stays "D"
       case kPrintCommand:
-        print_record(index, key);
-        answer = "Y";
+        // Not printed: the answer stays "P", so that RETURN prints again once the printer is mended.
+        if (print_record(index, key)) answer = "Y";
         break;
       case kAccept:
         save_changes_if_any();
@@ -281,22 +284,37 @@ bool RecordEntry::delete_record(DataFile& data, int16_t record) {
   return true;
 }
 
-void RecordEntry::print_record(const KeyIndex& index, const std::string& key) {
+bool RecordEntry::print_record(const KeyIndex& index, const std::string& key) {
   const HandoverBlock& b = program_.block();
   program_.at(kPrint);
   Printer* printer = program_.resident().printer;
-  if (printer == nullptr) throw RaisedError(error_number::kPrinterUnavailable, "no printer");
-  printer->begin();
-  printer->move_to_column(static_cast<int>(b.item_names[0].size()) / 2 + 4);
-  printer->line("ROSTER DESK");
-  printer->line(screens_.printed_heading());
-  printer->empty_lines(2);
-  printer->line(b.item_names[index.item] + ": " + key);
-  printer->empty_lines(2);
-  const int items = std::clamp<int>(b.item_count, 0, kMaxItems);
-  for (int i = 1; i <= items; ++i) printer->line(screens_.printed_label(i) + " " + values_[i]);
-  printer->empty_lines(kPrintedLines - kLinesBeforeItems - items);
-  printer->end();
+  PrintOutcome outcome = PrintOutcome::kNotReady;
+  if (printer != nullptr) {
+    program_.show(kPrintingText);
+    ScreenDriver& screen = program_.resident().screen;
+    // Keys other than ESC typed while the job is handed over are not kept.
+    printer->begin([&screen] {
+      int16_t key_number = 0;
+      screen.poll_key(key_number);
+      return key_number == TerminalConfiguration::kEscape;
+    });
+    printer->move_to_column(static_cast<int>(b.item_names[0].size()) / 2 + 4);
+    printer->line("ROSTER DESK");
+    printer->line(screens_.printed_heading());
+    printer->empty_lines(2);
+    printer->line(b.item_names[index.item] + ": " + key);
+    printer->empty_lines(2);
+    const int items = std::clamp<int>(b.item_count, 0, kMaxItems);
+    for (int i = 1; i <= items; ++i) printer->line(screens_.printed_label(i) + " " + values_[i]);
+    printer->empty_lines(kPrintedLines - kLinesBeforeItems - items);
+    outcome = printer->end();
+  }
+  if (outcome == PrintOutcome::kPrinted) return true;
+  // A stopped job is told like one the printer refused: either way nothing was printed.
+  program_.at(kPrintNotReady);
+  std::string answer = b.blank_answer;
+  program_.show(kPrinterNotReadyText, {answer});
+  return false;
 }
 
 }  // namespace rd

@@ -59,8 +59,10 @@ class RecordEntry {
   void save_changes(DataFile& data, int16_t record);
   /// Asks whether to delete `record`; gives true when it was deleted.
   bool delete_record(DataFile& data, int16_t record);
-  /// Prints the shown record on the printer as 22 lines, in one print job.
-  void print_record(const KeyIndex& index, const std::string& key);
+  /// Prints the shown record on the printer as 22 lines, in one print job; ESC stops the job while it is
+  /// handed over. A job that did not print is told on the prompt row and acknowledged with RETURN;
+  /// gives false then. The values on the screen are never touched.
+  bool print_record(const KeyIndex& index, const std::string& key);
   /// Copies the screen values into the data file's record buffer.
   void fill_record_buffer(DataFile& data);
   /// The value of index `n`'s item cut to its key length.

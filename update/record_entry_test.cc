@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -330,14 +333,99 @@ TEST_F(RecordEntryTest, PrintsARecordOfFourteenItems) {
   EXPECT_EQ(system.printer().jobs()[0], expected);
 }
 
-TEST_F(RecordEntryTest, AnUnreachablePrinterIsFatalError25) {
+// A printer that is not ready costs nothing: the prompt row says so, RETURN goes back to the command
+// prompt with every value on the record screen as it was typed, and the edits can still be saved.
+struct NotReadyPrinter {
+  const char* why;
+  const char* setting;  // ROSTER_PRINTER; "@" stands for drive C; null: no lp on the host
+  bool stopped_with_esc;
+};
+
+void PrintTo(const NotReadyPrinter& printer, std::ostream* os) { *os << printer.why; }
+
+class NotReadyPrinterTest : public RecordEntryTest, public ::testing::WithParamInterface<NotReadyPrinter> {
+ protected:
+  std::string setting() const {
+    std::string value = GetParam().setting;
+    const size_t at = value.find('@');
+    if (at != std::string::npos) value.replace(at, 1, system.drive_c().string());
+    return value;
+  }
+  // The screen at the first wait for a key whose row `row` begins with `text`.
+  const VirtualScreen* screen_at_wait(int row, std::string_view text) {
+    for (const VirtualScreen& screen : system.terminal().screens_at_waits()) {
+      if (screen.row_text(row).starts_with(text)) return &screen;
+    }
+    return nullptr;
+  }
+};
+
+TEST_P(NotReadyPrinterTest, SaysSoAndKeepsTheTypedValues) {
+  TestList& list = make_list();
+  std::unique_ptr<Printer> printer =
+      GetParam().setting
+          ? printer_from_setting(setting().c_str())
+          : std::make_unique<MissingPrinter>("ROSTER_PRINTER is not set and lp is not on PATH");
+  system.use_printer(*printer);
+  // ESC is read by the poll for it while the job is handed over, not by a prompt.
+  system.terminal().set_poll_sees_script(GetParam().stopped_with_esc);
+  const std::string esc = GetParam().stopped_with_esc ? "{ESC}" : "";
+  // Brown's first name is changed to Robert, the record printed, the message acknowledged, then saved.
+  run("Brown{RET}N{RET}{RET}{RET}Robert{RET}{RET}P{RET}" + esc + "{RET}Y{RET}");
+
+  EXPECT_FALSE(system.fatal_error().has_value());
+  const VirtualScreen* message = screen_at_wait(23, "Printer not ready - press RETURN");
+  ASSERT_NE(message, nullptr) << system.screen().dump();
+  EXPECT_EQ(message->row_text(9).substr(0, 18), "First name: Robert");
+  EXPECT_EQ(message->row_text(24), std::string(kScreenColumns, ' '));
+  EXPECT_EQ(system.terminal().bells(), 1);
+  const auto& waits = system.terminal().screens_at_waits();
+  const VirtualScreen& after = *(message + 1);
+  ASSERT_LT(message + 1, waits.data() + waits.size());
+  EXPECT_EQ(after.row_text(23).substr(0, 15), "Accept (Y/N)? P") << "the command prompt as it was";
+  EXPECT_EQ(after.row_text(24).substr(15, 49), "(D=Delete, A=Add, F=Forward, B=Backward, P=Print)");
+  EXPECT_EQ(after.row_text(9).substr(0, 18), "First name: Robert");
+
+  EXPECT_EQ(system.row(5), "Last name:") << "saved: the key prompt";
+  EXPECT_EQ(list.values(4), (std::vector<std::string>{"Brown", "Robert", "York"}));
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "no print program left running or unreaped";
+  EXPECT_EQ(errno, ECHILD);
+  // Nothing is left behind on drive C: no empty print file, no directory made.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(system.drive_c()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"MEMBERS.DAT", "MEMBERS.KY1", "MEMBERS.KY2", "MEMBERS.QSB"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, NotReadyPrinterTest,
+    ::testing::Values(
+        NotReadyPrinter{"no lp on the host", nullptr, false},
+        NotReadyPrinter{"a file in a directory that is not there", "file:@/spool/print.txt", false},
+        NotReadyPrinter{"a device that is always full", "file:/dev/full", false},
+        NotReadyPrinter{"a program that is not there", "command:rd-no-such-printer-program", false},
+        NotReadyPrinter{"a program that fails", "command:false", false},
+        // 30 seconds stand for never: a stop that did not work shows as a print.
+        NotReadyPrinter{"a program that never ends, stopped with ESC", "command:sleep 30", true}));
+
+TEST_F(RecordEntryTest, RowTwentyFourSaysThePrintingWhileTheJobIsHandedOver) {
   make_list();
-  system.printer().make_unreachable();
-  system.type(to_key_prompt() + "Brown{RET}P{RET}{RET}");
-  EXPECT_EQ(system.run(), RunEnd::kFatalError);
-  const VirtualScreen& shown = fatal_screen();
-  EXPECT_EQ(shown.row_text(23).substr(17, 3), " 25");
-  EXPECT_EQ(shown.row_text(24).substr(17, 6), "  3500");
+  std::string while_printing;
+  system.printer().while_handing_over([&] { while_printing = system.row(24); });
+  run("Brown{RET}P{RET}");
+  EXPECT_EQ(while_printing, "Printing - press ESC to stop");
+  EXPECT_EQ(system.row(23).substr(0, 15), "Accept (Y/N)? Y") << "printed: the prompt offers Y";
+}
+
+TEST_F(RecordEntryTest, OnceThePrinterIsReadyReturnPrintsAgain) {
+  make_list();
+  system.printer().make_unreachable(1);
+  run("Brown{RET}P{RET}{RET}{RET}");
+  EXPECT_EQ(system.printer().jobs_not_printed(), 1);
+  ASSERT_EQ(system.printer().jobs().size(), 1u);
+  EXPECT_EQ(system.printer().jobs()[0][4], "Last name: Brown          ");
+  EXPECT_EQ(system.row(23).substr(0, 15), "Accept (Y/N)? Y");
 }
 
 }  // namespace

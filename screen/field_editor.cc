@@ -104,7 +104,7 @@ void FieldEditor::enter() {
 }
 
 bool FieldEditor::type(uint8_t character) {
-  if (!editable()) return false;
+  if (!editable() || full()) return false;
   switch (spec_.type) {
     case FieldType::kCapitals:
       character = ascii_upper(character);
@@ -144,7 +144,7 @@ bool FieldEditor::type(uint8_t character) {
     fresh_ = false;
   }
   buffer_[cursor_] = static_cast<char>(character);
-  if (cursor_ < width_ - 1) ++cursor_;
+  ++cursor_;
   return true;
 }
 
@@ -171,9 +171,10 @@ bool FieldEditor::right() {
 
 bool FieldEditor::delete_at_cursor() {
   if (!editable()) return false;
+  fresh_ = false;
+  if (full()) return true;  // nothing stands after the last position
   buffer_.erase(cursor_, 1);
   buffer_.insert(buffer_.begin() + (width_ - 1), ' ');
-  fresh_ = false;
   return true;
 }
 

@@ -148,6 +148,17 @@ bool FieldEditor::type(uint8_t character) {
   return true;
 }
 
+bool FieldEditor::paste(std::string_view text) {
+  constexpr char kLineEnd = 13;
+  while (!text.empty() && text.back() == kLineEnd) text.remove_suffix(1);  // copied with its line end
+  size_t line_end = text.find(kLineEnd);
+  bool all_taken = line_end == std::string_view::npos;
+  for (char c : text.substr(0, line_end)) {
+    if (!type(static_cast<uint8_t>(c))) all_taken = false;
+  }
+  return all_taken;
+}
+
 bool FieldEditor::home() {
   if (!editable()) return false;
   cursor_ = 0;

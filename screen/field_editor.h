@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "screen/screen_markup.h"
 #include "screen/terminal_configuration.h"
@@ -49,6 +50,10 @@ class FieldEditor {
   void enter();
   /// Takes a typed character; false when the field does not take it or is full (nothing changes).
   bool type(uint8_t character);
+  /// Types the characters of a paste in order, going on past those the field does not take, up to its
+  /// first line end (character 13; line ends at its end are no text). False when anything was refused:
+  /// characters the field does not take, all that comes once it is full, the lines after the first.
+  bool paste(std::string_view text);
   /// Editing keys; false when the field has nothing to edit.
   bool home();
   bool left();

@@ -118,7 +118,10 @@ TEST_F(RdstartOptionsTest, HelpSaysWhereTheHelpFileAndTheManualsAre) {
 // A terminal that cannot place the cursor is refused as an unknown one is, before anything is shown.
 TEST_F(RdstartOptionsTest, TerminalThatCannotPlaceTheCursorIsRefusedLikeAnUnknownOne) {
   for (const std::string type : {"dumb", "no-such-terminal"}) {
-    Outcome refused = run_rdstart("", "TERM=" + type);
+    // When curses finds no description of the type it keeps the memory it set aside for one until the
+    // process ends, which the leak checker of a sanitized build would report.
+    const std::string leak_check = type == "dumb" ? "" : "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" ";
+    Outcome refused = run_rdstart("", leak_check + "TERM=" + type);
     EXPECT_EQ(refused.exit_status, 1) << type;
     EXPECT_EQ(refused.output, "") << type;
     EXPECT_EQ(refused.errors, "rdstart: cannot use a terminal of type \"" + type +

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -399,6 +400,57 @@ TEST_F(HelpTest, ShippedHelpFileFitsTheScreenAndPagesToTheEnd) {
     EXPECT_LE(shown[i].size(), 22u) << "page " << i + 1 << " writes on row 23";
   }
   expect_back_at_menu();
+}
+
+// The keys of the README's table "Keys on every screen", one name each: "Up / F1, Down / F2" gives Up,
+// F1, Down and F2.
+std::vector<std::string> readme_keys() {
+  std::ifstream in(shipped_help_file().parent_path() / "README.md");
+  std::vector<std::string> keys;
+  bool in_table = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("Keys on every screen")) {
+      in_table = true;
+      continue;
+    }
+    if (!in_table || line.starts_with("| Key ") || line.starts_with("|---")) continue;
+    if (!line.starts_with("|")) {
+      if (!keys.empty()) break;
+      continue;
+    }
+    const std::string names = line.substr(1, line.find('|', 1) - 1);
+    std::string name;
+    for (char c : names + ",") {
+      if (c == '/' || c == ',') {
+        if (!name.empty()) keys.push_back(name);
+        name.clear();
+      } else if (c != ' ') {
+        name += c;
+      }
+    }
+  }
+  return keys;
+}
+
+// Help's first page names the keys the README's table names, each as a word of its own on the page.
+TEST_F(HelpTest, ShippedHelpFilesFirstPageNamesTheKeysOfTheReadme) {
+  const std::vector<std::string> keys = readme_keys();
+  ASSERT_GE(keys.size(), 10u) << "the README's key table was not found";
+  std::filesystem::copy_file(shipped_help_file(), system.drive_c() / "RD.HLP");
+  system.type("?{RET}{ESC}");
+  system.run_until_script_ends();
+  const std::vector<Lines> shown = pages();
+  ASSERT_FALSE(shown.empty());
+  std::string page;
+  for (const std::string& row : shown[0]) page += " " + row + " ";
+  for (const std::string& key : keys) {
+    bool named = false;
+    for (size_t at = page.find(key); at != std::string::npos && !named; at = page.find(key, at + 1)) {
+      auto is_word_character = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+      named = !is_word_character(page[at - 1]) && !is_word_character(page[at + key.size()]);
+    }
+    EXPECT_TRUE(named) << key << " is not named on Help's first page:\n" << page;
+  }
 }
 
 }  // namespace

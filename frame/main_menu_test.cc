@@ -100,6 +100,14 @@ TEST_F(MainMenuTest, EndClearsTheScreenAndForgetsTheList) {
   EXPECT_EQ(system.block().pending_choice, command::kEnd);
 }
 
+TEST_F(MainMenuTest, ASelectionTypedTooLongKeepsItsFirstTwoLetters) {
+  // "END" fills the two-character selection with "EN"; "D" and "X" are refused, one bell each.
+  system.type("ENDX{RET}");
+  EXPECT_EQ(system.run(), RunEnd::kEnded);
+  EXPECT_EQ(system.terminal().bells(), 2);
+  EXPECT_EQ(system.block().pending_choice, command::kEnd);
+}
+
 TEST_F(MainMenuTest, ACommandReturnsToTheMenuOfTheProgramThatCarriedItOut) {
   // Define File in RDDF (left with ESC at its name prompt), back to RDDF's menu; Update File passes
   // back to RDUF, which asks for a list (left with ESC).

@@ -13,36 +13,15 @@
 #include "index/btree_keyed_access.h"
 #include "rdstart/fatal_error_line.h"
 #include "rdstart/program_catalog.h"
+#include "rdstart/usage_text.h"
 #include "screen/curses_terminal.h"
 #include "screen/screen_driver.h"
 #include "screen/terminal_signals.h"
 
-namespace {
-
-const char kHelp[] =
-    "Usage: rdstart [--help | --version]\n"
-    "\n"
-    "Roster Desk keeps mailing lists and prints labels from them. Start it in the directory that holds\n"
-    "your lists: that directory is drive C, the current drive.\n"
-    "\n"
-    "Keys: RETURN finishes a field and goes to the next; Up/F1 and Down/F2 move between fields;\n"
-    "Left, Right and Home move in a field; Del and Backspace delete; ESC goes one level back.\n"
-    "Typing before any other key replaces a field's whole value. EN at the main menu ends.\n"
-    "\n"
-    "Environment:\n"
-    "  ROSTER_DRIVE_A ... ROSTER_DRIVE_Z  directory that stands for that drive letter (C is the\n"
-    "                                     starting directory)\n"
-    "  ROSTER_PRINTER                     where printed lines go: \"file:PATH\" appends to a file,\n"
-    "                                     \"command:PROGRAM ARGS\" sends them to a program's input\n"
-    "                                     (no shell); not set: the system's lp\n"
-    "  ESCDELAY                           milliseconds to wait after ESC for a key sequence (default 25)\n";
-
-}  // namespace
-
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kHelp, stdout);
+      std::fputs(rd::usage_text(rd::InstalledFiles::of_running_program()).c_str(), stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
@@ -68,16 +47,17 @@ int main(int argc, char** argv) {
   rd::ScreenDriver screen(terminal);
   std::unique_ptr<rd::Printer> printer = rd::printer_from_environment();
   rd::Resident resident{screen, keyed_access, disk, files, terminal, printer.get()};
-  // The help file installed beside the program: <prefix>/share/roster-desk/RD.HLP for <prefix>/bin/rdstart.
-  std::error_code exe_error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", exe_error);
-  if (!exe_error)
-    resident.installed_help = exe.parent_path().parent_path() / "share" / "roster-desk" / "RD.HLP";
+  // The help file installed beside the program, read when the current drive has none.
+  const rd::InstalledFiles installed = rd::InstalledFiles::of_running_program();
+  if (!installed.share.empty()) resident.installed_help = installed.help_file();
   rd::HandoverBlock block;
 
   rd::RunResult result;
   try {
     result = rd::run_system(rd::make_program, block, resident);
+  } catch (const rd::RunEndedByUser&) {
+    terminal.shutdown();
+    return 0;
   } catch (const rd::TerminalClosed& closed) {
     terminal.shutdown();
     std::fprintf(stderr, "rdstart: %s\n", closed.what());

@@ -3,6 +3,7 @@
 // taking and giving back the terminal, key sequences from a terminal, and the size check.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -87,18 +89,36 @@ bool shows_menu(const std::string& screen) {
          screen.find("Enter selection:") != std::string::npos;
 }
 
+// Files the session's shell writes beside the lists: the terminal modes (stty -g) before rdstart starts
+// and after it ends, and rdstart's process number.
+constexpr char kModesBefore[] = ".stty-before";
+constexpr char kModesAfter[] = ".stty-after";
+constexpr char kProcessNumber[] = ".rdstart-pid";
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // rdstart in a detached tmux session of its own server (a socket of its own, so that tests never share
 // a server), started in an empty directory. After rdstart ends the session prints its exit status and
 // runs a plain shell, which shows whether the terminal was given back in a usable state. The session's
 // shell traps SIGINT so that Ctrl-C ends only rdstart (the trap is not inherited by rdstart).
 class RdstartSession {
  public:
-  /// `prepare` puts files into the directory before rdstart starts there.
+  /// `prepare` puts files into the directory before rdstart starts there; `terminal_type`, when given,
+  /// is rdstart's TERM.
   RdstartSession(const std::string& binary, int columns, int rows,
-                 const std::function<void(const std::filesystem::path&)>& prepare = {})
+                 const std::function<void(const std::filesystem::path&)>& prepare = {},
+                 const std::string& terminal_type = "")
       : socket_("rdstart-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_started_)) {
     if (prepare) prepare(directory_.path());
-    std::string command = "trap : INT; " + shell_quote(binary) + "; echo EXIT=$?; exec sh";
+    // The inner shell writes its own number and becomes rdstart, which so keeps that number.
+    std::string start = "echo $$ >" + std::string(kProcessNumber) + "; exec " +
+                        (terminal_type.empty() ? "" : "env TERM=" + shell_quote(terminal_type) + " ") +
+                        shell_quote(binary);
+    std::string command = "trap : INT; stty -g >" + std::string(kModesBefore) + "; sh -c " +
+                          shell_quote(start) + "; echo EXIT=$?; stty -g >" + kModesAfter + "; exec sh";
     int status = -1;
     run(tmux() + " new-session -d -s rd -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
             " -c " + shell_quote(directory_.path().string()) + " " + shell_quote(command),
@@ -118,6 +138,20 @@ class RdstartSession {
   }
   /// Text typed as it is.
   void type(const std::string& text) { run(tmux() + " send-keys -t rd -l " + shell_quote(text)); }
+  /// Text pasted as a terminal pastes it: bracketed when rdstart asked for bracketed paste.
+  void paste(const std::string& text) {
+    run(tmux() + " set-buffer -b rd-paste " + shell_quote(text) + " && " + tmux() +
+        " paste-buffer -p -d -b rd-paste -t rd");
+  }
+  /// Sends the signal `signal_number` to rdstart.
+  void signal(int signal_number) {
+    const std::string number = file_text(directory_.path() / kProcessNumber);
+    const long process = std::strtol(number.c_str(), nullptr, 10);
+    if (process > 1) ::kill(static_cast<pid_t>(process), signal_number);
+  }
+  /// The terminal modes before rdstart started and after it ended; both empty until then.
+  std::string modes_before() const { return file_text(directory_.path() / kModesBefore); }
+  std::string modes_after() const { return file_text(directory_.path() / kModesAfter); }
   void resize(int columns, int rows) {
     run(tmux() + " resize-window -t rd -x " + std::to_string(columns) + " -y " + std::to_string(rows));
   }
@@ -151,11 +185,11 @@ class RdstartTmuxTest : public ::testing::Test {
     binary_ = binary;
   }
 
-  // Ends rdstart with EN at the menu and checks that it cleared its screen, ended with status 0 and left
-  // a usable terminal.
-  void end_and_check_terminal_given_back(RdstartSession& session) {
+  // Ends rdstart with EN at the menu (`typed` there, then RETURN) and checks that it cleared its screen,
+  // ended with status 0 and left a usable terminal.
+  void end_and_check_terminal_given_back(RdstartSession& session, const std::string& typed = "EN") {
     std::string screen;
-    session.type("EN");
+    if (!typed.empty()) session.type(typed);
     session.keys({"Enter"});
     ASSERT_TRUE(
         session.wait_for([](const std::string& s) { return s.find("EXIT=") != std::string::npos; }, screen))
@@ -175,6 +209,21 @@ class RdstartTmuxTest : public ::testing::Test {
     EXPECT_NE(screen.find("echo ok-$((1+1))"), std::string::npos) << screen;
   }
 
+  // After a run that ended by signal `signal_number`: the shell reports the signal, the terminal modes
+  // are those the shell had before, Roster Desk's screen is gone and the shell reads a command.
+  void check_ended_by_signal(RdstartSession& session, int signal_number) {
+    std::string screen;
+    ASSERT_TRUE(
+        session.wait_for([](const std::string& s) { return s.find("EXIT=") != std::string::npos; }, screen))
+        << screen;
+    EXPECT_NE(screen.find("EXIT=" + std::to_string(128 + signal_number)), std::string::npos) << screen;
+    ASSERT_TRUE(session.wait_for([&](const std::string&) { return !session.modes_after().empty(); }, screen));
+    EXPECT_FALSE(session.modes_before().empty());
+    EXPECT_EQ(session.modes_after(), session.modes_before()) << "stty -g before and after differ";
+    EXPECT_EQ(screen.find("Enter selection:"), std::string::npos) << screen;
+    check_shell_reads_a_command(session);
+  }
+
   std::string binary_;
 };
 
@@ -191,6 +240,66 @@ TEST_F(RdstartTmuxTest, InterruptGivesTheTerminalBack) {
   EXPECT_TRUE(has_line(screen, "EXIT=130")) << screen;  // 128 + SIGINT: the run ended by the signal
   check_shell_reads_a_command(session);
 }
+
+// Ctrl-\ is SIGQUIT, which ends the run as Ctrl-C does and must give the terminal back as well.
+TEST_F(RdstartTmuxTest, QuitKeyGivesTheTerminalBack) {
+  RdstartSession session(binary_, 80, 24);
+  ASSERT_TRUE(session.started());
+  std::string screen;
+  ASSERT_TRUE(session.wait_for(shows_menu, screen)) << screen;
+  session.keys({"C-\\"});
+  check_ended_by_signal(session, SIGQUIT);
+}
+
+// Every signal that ends the run gives the terminal back first, whoever sends it.
+class SignalTest : public RdstartTmuxTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalTest, GivesTheTerminalBackBeforeTheRunEnds) {
+  RdstartSession session(binary_, 80, 24);
+  ASSERT_TRUE(session.started());
+  std::string screen;
+  ASSERT_TRUE(session.wait_for(shows_menu, screen)) << screen;
+  session.signal(GetParam());
+  check_ended_by_signal(session, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         ::testing::Values(SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+                                           SIGABRT, SIGXCPU, SIGRTMIN),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           const char* name = sigabbrev_np(info.param);
+                           return name != nullptr ? std::string(name) : "Signal" + std::to_string(info.param);
+                         });
+
+// A paste longer than the selection field gives the field its first two characters and nothing more:
+// with bracketed paste (a terminal type that has it) even a line end inside the paste does not finish
+// the selection; without it (tmux's default type) the paste arrives as plain characters.
+struct PasteCase {
+  const char* terminal_type;
+  const char* pasted;
+};
+
+class PasteTest : public RdstartTmuxTest, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(PasteTest, IsTakenUpToTheFieldsLength) {
+  RdstartSession session(binary_, 80, 24, {}, GetParam().terminal_type);
+  ASSERT_TRUE(session.started());
+  std::string screen;
+  ASSERT_TRUE(session.wait_for(shows_menu, screen)) << screen;
+  session.paste(GetParam().pasted);
+  ASSERT_TRUE(session.wait_for(
+      [](const std::string& s) { return s.find("Enter selection: EN") != std::string::npos; }, screen))
+      << screen;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  screen = session.screen();
+  EXPECT_TRUE(shows_menu(screen)) << "nothing of the paste acted as RETURN\n" << screen;
+  EXPECT_NE(screen.find("Enter selection: EN"), std::string::npos) << screen;
+  end_and_check_terminal_given_back(session, /*typed=*/"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PasteTest,
+                         ::testing::Values(PasteCase{"tmux-256color", "ENDF\nUF"},  // bracketed
+                                           PasteCase{"", "ENDFUF"}));               // plain
 
 TEST_F(RdstartTmuxTest, MenuRefusesAWrongSelectionAndEndGivesTheTerminalBack) {
   RdstartSession session(binary_, 80, 24);
@@ -214,7 +323,8 @@ TEST_F(RdstartTmuxTest, TooSmallTerminalAsksForALargerOneUntilResized) {
   std::string screen;
   const std::string message =
       "Roster Desk needs a terminal of at least 80 columns by 24 rows (this one is 60 x 20). "
-      "Please enlarge it.";
+      "Enlarge the window to go on, or press ESC to end Roster Desk: the terminal is given back, and all "
+      "you accepted or saved is kept.";
   ASSERT_TRUE(session.wait_for(
       [&](const std::string& s) { return joined_lines(s).find(message) != std::string::npos; }, screen))
       << screen;
@@ -232,6 +342,26 @@ TEST_F(RdstartTmuxTest, TooSmallTerminalAsksForALargerOneUntilResized) {
   EXPECT_EQ(session.screen().find("EXIT="), std::string::npos) << screen;
 
   end_and_check_terminal_given_back(session);
+}
+
+// ESC at the size message ends the run as End does: status 0, the terminal as the shell had it.
+TEST_F(RdstartTmuxTest, EscAtTheSizeMessageEndsTheRunCleanly) {
+  RdstartSession session(binary_, 60, 20);
+  ASSERT_TRUE(session.started());
+  std::string screen;
+  ASSERT_TRUE(session.wait_for(
+      [](const std::string& s) { return joined_lines(s).find("press ESC to end") != std::string::npos; },
+      screen))
+      << screen;
+  session.keys({"Escape"});
+  ASSERT_TRUE(
+      session.wait_for([](const std::string& s) { return s.find("EXIT=") != std::string::npos; }, screen))
+      << screen;
+  EXPECT_TRUE(has_line(screen, "EXIT=0")) << screen;
+  EXPECT_EQ(screen.find("needs a terminal"), std::string::npos) << screen;
+  ASSERT_TRUE(session.wait_for([&](const std::string&) { return !session.modes_after().empty(); }, screen));
+  EXPECT_EQ(session.modes_after(), session.modes_before());
+  check_shell_reads_a_command(session);
 }
 
 // A fatal error: the screen shows the number and the location; once the terminal is given back rdstart

@@ -70,4 +70,11 @@ std::optional<KeyStroke> decode_curses_input(CursesInput input) {
   return input.function_key ? decode_function_key(input.code) : decode_character(input.code);
 }
 
+uint8_t pasted_character(uint32_t code) {
+  if (code == '\r' || code == '\n') return 13;
+  std::optional<KeyStroke> key = decode_character(code);
+  if (!key || key->character < 32) return 0;
+  return key->character;
+}
+
 }  // namespace rd

@@ -21,4 +21,9 @@ struct CursesInput {
 /// RETURN, ESC or another control key. KEY_RESIZE is the caller's business and gives nothing here.
 std::optional<KeyStroke> decode_curses_input(CursesInput input);
 
+/// The code page 437 byte for one character of a paste: printable characters as typed; a line end (CR
+/// or LF) as 13, where a paste ends for a field; any other character, one the code page lacks or a
+/// control character, as 0, which no field takes.
+uint8_t pasted_character(uint32_t code);
+
 }  // namespace rd

@@ -92,5 +92,25 @@ TEST(CursesKeysTest, KeyCodeAndCharacterOfTheSameNumberDiffer) {
   EXPECT_EQ(decode_curses_input({false, KEY_DOWN}), std::nullopt);
 }
 
+TEST(CursesKeysTest, PastedCharacters) {
+  struct Case {
+    const char* what;
+    uint32_t code;
+    uint8_t byte;
+  } cases[] = {
+      {"letter", 'A', 'A'},
+      {"blank", ' ', ' '},
+      {"e acute", 0x00E9, 0x82},
+      {"carriage return ends the line", '\r', 13},
+      {"line feed ends the line", '\n', 13},
+      {"Tab is no character of a field", '\t', 0},
+      {"ESC", 27, 0},
+      {"DEL", 127, 0},
+      {"euro sign, not in the code page", 0x20AC, 0},
+      {"eighth note, the glyph of byte 13, is not a line end", 0x266A, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pasted_character(c.code), c.byte) << c.what;
+}
+
 }  // namespace
 }  // namespace rd

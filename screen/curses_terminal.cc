@@ -137,6 +137,25 @@ void append_capability(std::string& out, const char* capability) {
 
 const char* capability(const char* name) { return tigetstr(name); }
 
+// tigetstr gives null for a capability the terminal lacks and -1 for a name that is no string one.
+bool present(const char* capability) {
+  return capability != nullptr && capability != reinterpret_cast<const char*>(-1) && *capability != '\0';
+}
+
+// Key codes of our own for the marks a terminal puts around a bracketed paste; curses keeps key codes
+// in 16 bits, and its own extended keys are numbered just above KEY_MAX.
+constexpr int kPasteStartCode = 0x7000;
+constexpr int kPasteEndCode = 0x7001;
+// The longest pause inside a bracketed paste before it counts as ended without its closing mark.
+constexpr int kPasteGapMs = 500;
+
+std::string unusable_terminal_message() {
+  const char* type = std::getenv("TERM");
+  return std::string("cannot use a terminal of type \"") + (type ? type : "") +
+         "\": Roster Desk needs one that can place the cursor (set TERM to its type, for example "
+         "TERM=xterm-256color)";
+}
+
 }  // namespace
 
 CursesTerminal::~CursesTerminal() {
@@ -154,28 +173,34 @@ void CursesTerminal::start() {
     termios modes;
     if (tcgetattr(terminal_descriptor_, &modes) == 0) shell_modes_ = modes;
     curses_screen_ = newterm(nullptr, stdout, stdin);
-    if (curses_screen_ == nullptr) {
-      const char* type = std::getenv("TERM");
-      throw TerminalClosed(std::string("cannot use a terminal of type \"") + (type ? type : "") + "\"");
-    }
+    if (curses_screen_ == nullptr) throw TerminalClosed(unusable_terminal_message());
     set_term(curses_screen_);
+    // A terminal that cannot place the cursor (TERM=dumb) would show every screen as one run-on line.
+    if (!present(capability("cup"))) {
+      delscreen(curses_screen_);  // nothing was sent and no terminal mode changed yet
+      curses_screen_ = nullptr;
+      throw TerminalClosed(unusable_terminal_message());
+    }
     cbreak();  // Ctrl-C still interrupts; the handlers of terminal_signals restore the terminal
     noecho();
     nonl();
     keypad(stdscr, TRUE);
     set_escdelay(escape_delay());
     choose_glyphs();
+    choose_bracketed_paste();
   } else {
     reset_prog_mode();
     clearok(curscr, TRUE);  // the shell wrote on the terminal meanwhile
   }
   curs_set(1);
+  send_mode(paste_on_);
   active_ = true;
   arm_signal_restore();
 }
 
 void CursesTerminal::suspend() {
   if (!active_) return;
+  send_mode(paste_off_);
   endwin();
   active_ = false;
   disarm_terminal_restore();
@@ -200,6 +225,25 @@ void CursesTerminal::choose_glyphs() {
   }
 }
 
+void CursesTerminal::choose_bracketed_paste() {
+  // Only where the terminal's description says how: a terminal without the mode would show the bytes.
+  const char* on = capability("BE");
+  const char* off = capability("BD");
+  const char* start_mark = capability("PS");
+  const char* end_mark = capability("PE");
+  if (!present(on) || !present(off) || !present(start_mark) || !present(end_mark)) return;
+  if (define_key(start_mark, kPasteStartCode) == ERR || define_key(end_mark, kPasteEndCode) == ERR) return;
+  paste_on_ = on;
+  paste_off_ = off;
+}
+
+void CursesTerminal::send_mode(const std::string& sequence) {
+  if (sequence.empty()) return;
+  // putp writes through standard output, which curses' own output does not flush.
+  putp(sequence.c_str());
+  std::fflush(stdout);
+}
+
 void CursesTerminal::arm_signal_restore() {
   if (!shell_modes_) return;
   // What endwin would send: attributes off, cursor to the bottom line, keypad mode off, cursor shown,
@@ -211,6 +255,7 @@ void CursesTerminal::arm_signal_restore() {
   append_capability(reset, capability("rmkx"));
   append_capability(reset, capability("cnorm"));
   append_capability(reset, capability("rmcup"));
+  if (!paste_off_.empty()) append_capability(reset, paste_off_.c_str());
   arm_terminal_restore(terminal_descriptor_, *shell_modes_, reset);
 }
 
@@ -282,10 +327,66 @@ std::optional<KeyStroke> CursesTerminal::read_key(bool wait) {
     draw();
     return std::nullopt;
   }
-  if (!big_enough()) return std::nullopt;  // keys typed at the size message are not passed on
-  std::optional<KeyStroke> key = decode_curses_input({kind == KEY_CODE_YES, static_cast<uint32_t>(code)});
-  if (!key) beep();
+  const bool function_key = kind == KEY_CODE_YES;
+  std::optional<KeyStroke> key = decode_curses_input({function_key, static_cast<uint32_t>(code)});
+  if (!big_enough()) {
+    // Keys typed at the size message are not passed on; ESC there ends the run, as the message says.
+    if (key && key->character == 27) throw RunEndedByUser("ended at the terminal size message");
+    return std::nullopt;
+  }
+  if (function_key && code == kPasteStartCode) return read_bracketed_paste();
+  if (function_key && code == kPasteEndCode) return std::nullopt;  // its paste was cut off
+  if (!key) {
+    beep();
+    return key;
+  }
+  if (key->scan == 0 && key->character >= 32) return gather_plain_paste(*key);
   return key;
+}
+
+KeyStroke CursesTerminal::read_bracketed_paste() {
+  std::string text;
+  timeout(kPasteGapMs);
+  for (;;) {
+    wint_t code = 0;
+    int kind = get_wch(&code);
+    if (kind == ERR) break;  // the closing mark never came
+    if (kind == KEY_CODE_YES) {
+      if (code == kPasteEndCode) break;
+      if (code == KEY_RESIZE) {
+        ungetch(KEY_RESIZE);
+        break;
+      }
+      text += static_cast<char>(code == KEY_ENTER ? 13 : 0);
+      continue;
+    }
+    text += static_cast<char>(pasted_character(static_cast<uint32_t>(code)));
+  }
+  return KeyStroke::paste(std::move(text));
+}
+
+KeyStroke CursesTerminal::gather_plain_paste(KeyStroke first) {
+  // A terminal without bracketed paste sends a paste as plain characters at once: whatever printable
+  // characters already wait behind the first one belong to it. The first other input waits for later.
+  std::string text(1, static_cast<char>(first.character));
+  timeout(0);
+  for (;;) {
+    wint_t code = 0;
+    int kind = get_wch(&code);
+    if (kind == ERR) break;
+    if (kind == KEY_CODE_YES) {
+      ungetch(static_cast<int>(code));
+      break;
+    }
+    std::optional<KeyStroke> next = decode_curses_input({false, static_cast<uint32_t>(code)});
+    if (!next || next->character < 32) {
+      unget_wch(static_cast<wchar_t>(code));
+      break;
+    }
+    text += static_cast<char>(next->character);
+  }
+  if (text.size() == 1) return first;
+  return KeyStroke::paste(std::move(text));
 }
 
 KeyStroke CursesTerminal::wait_key() {
@@ -310,7 +411,8 @@ void CursesTerminal::write_console_line(std::string_view line) {
 std::string terminal_too_small_message(int columns, int rows) {
   return "Roster Desk needs a terminal of at least " + std::to_string(kScreenColumns) + " columns by " +
          std::to_string(kScreenRows) + " rows (this one is " + std::to_string(columns) + " x " +
-         std::to_string(rows) + "). Please enlarge it.";
+         std::to_string(rows) + "). Enlarge the window to go on, or press ESC to end Roster Desk: the " +
+         "terminal is given back, and all you accepted or saved is kept.";
 }
 
 std::vector<std::string> wrap_words(std::string_view text, int width) {

@@ -20,7 +20,9 @@ namespace rd {
 /// 24 x 80 virtual screen is drawn at the top left, high intensity as bold, each code page 437 byte as
 /// its Unicode character (or, where the locale's character set lacks it, a line-drawing character or
 /// "?"). A terminal smaller than 80 x 24 shows a message asking for a larger one instead, until it is
-/// resized. Keys are decoded to the PC codes of KeyStroke.
+/// resized; ESC there ends the run (RunEndedByUser). A terminal that cannot place the cursor is refused.
+/// Keys are decoded to the PC codes of KeyStroke; a paste, bracketed by the terminal or arriving as a
+/// burst of printable characters, comes as one KeyStroke::paste.
 class CursesTerminal : public Terminal {
  public:
   CursesTerminal() = default;
@@ -31,7 +33,8 @@ class CursesTerminal : public Terminal {
 
   void show(const VirtualScreen& screen) override;
   void bell() override;
-  /// Throws TerminalClosed when the keyboard is gone (end of input).
+  /// Throws TerminalClosed when the keyboard is gone (end of input) or the terminal cannot be used, and
+  /// RunEndedByUser for ESC at the size message.
   KeyStroke wait_key() override;
   /// Reads one key if one is waiting. Before curses has the terminal there is none.
   std::optional<KeyStroke> poll_key() override;
@@ -55,6 +58,10 @@ class CursesTerminal : public Terminal {
   // Gives the terminal back but keeps curses for a later start().
   void suspend();
   void choose_glyphs();
+  // Bracketed paste, where the terminal's description tells how to switch it on and how it marks a paste.
+  void choose_bracketed_paste();
+  // Sends a terminal mode sequence (bracketed paste on or off) at once.
+  void send_mode(const std::string& sequence);
   void arm_signal_restore();
   bool big_enough() const;
   // The kept screen, or the size message when the terminal is too small.
@@ -62,6 +69,10 @@ class CursesTerminal : public Terminal {
   void draw_size_message();
   // One input; nothing when none came (poll), the input was a resize, or it decodes to no key.
   std::optional<KeyStroke> read_key(bool wait);
+  // The rest of a paste whose opening mark has been read, up to its closing mark.
+  KeyStroke read_bracketed_paste();
+  // `first` alone, or a paste of it and the printable characters that arrived with it.
+  KeyStroke gather_plain_paste(KeyStroke first);
 
   struct screen* curses_screen_ = nullptr;
   std::optional<termios> shell_modes_;  // as the shell had them, when the output is a terminal
@@ -69,6 +80,8 @@ class CursesTerminal : public Terminal {
   bool active_ = false;
   VirtualScreen kept_;
   std::array<Glyph, 256> glyphs_{};
+  std::string paste_on_;  // empty: no bracketed paste
+  std::string paste_off_;
 };
 
 /// The message shown instead of the screen on a terminal of `columns` x `rows` below 80 x 24.

@@ -5,13 +5,12 @@
 namespace rd {
 namespace {
 
-TEST(TerminalTooSmallMessageTest, NamesTheNeededAndTheActualSize) {
+TEST(TerminalTooSmallMessageTest, NamesTheSizesAndBothWaysOut) {
   EXPECT_EQ(terminal_too_small_message(60, 20),
             "Roster Desk needs a terminal of at least 80 columns by 24 rows (this one is 60 x 20). "
-            "Please enlarge it.");
-  EXPECT_EQ(terminal_too_small_message(132, 23),
-            "Roster Desk needs a terminal of at least 80 columns by 24 rows (this one is 132 x 23). "
-            "Please enlarge it.");
+            "Enlarge the window to go on, or press ESC to end Roster Desk: the terminal is given back, "
+            "and all you accepted or saved is kept.");
+  EXPECT_NE(terminal_too_small_message(132, 23).find("(this one is 132 x 23)"), std::string::npos);
 }
 
 TEST(WrapWordsTest, BreaksAtBlanksWithinTheWidth) {

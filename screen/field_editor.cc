@@ -104,7 +104,7 @@ void FieldEditor::enter() {
 }
 
 bool FieldEditor::type(uint8_t character) {
-  if (!editable()) return false;
+  if (!editable() || full()) return false;
   switch (spec_.type) {
     case FieldType::kCapitals:
       character = ascii_upper(character);
@@ -144,8 +144,19 @@ bool FieldEditor::type(uint8_t character) {
     fresh_ = false;
   }
   buffer_[cursor_] = static_cast<char>(character);
-  if (cursor_ < width_ - 1) ++cursor_;
+  ++cursor_;
   return true;
+}
+
+bool FieldEditor::paste(std::string_view text) {
+  constexpr char kLineEnd = 13;
+  while (!text.empty() && text.back() == kLineEnd) text.remove_suffix(1);  // copied with its line end
+  size_t line_end = text.find(kLineEnd);
+  bool all_taken = line_end == std::string_view::npos;
+  for (char c : text.substr(0, line_end)) {
+    if (!type(static_cast<uint8_t>(c))) all_taken = false;
+  }
+  return all_taken;
 }
 
 bool FieldEditor::home() {
@@ -171,9 +182,10 @@ bool FieldEditor::right() {
 
 bool FieldEditor::delete_at_cursor() {
   if (!editable()) return false;
+  fresh_ = false;
+  if (full()) return true;  // nothing stands after the last position
   buffer_.erase(cursor_, 1);
   buffer_.insert(buffer_.begin() + (width_ - 1), ' ');
-  fresh_ = false;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "screen/screen_markup.h"
 #include "screen/terminal_configuration.h"
@@ -23,7 +24,10 @@ class ScreenValue;
 ///
 /// Editing: entering puts the cursor on the first character. A character typed before any editing key
 /// replaces the whole value; after Home, Left, Right, delete or backspace a character overwrites the one
-/// at the cursor. Typing on the last position stays there. Text fields take characters 32 to 255 but
+/// at the cursor. The cursor moves on after each character typed, so once the last position has been
+/// typed it rests just after the field: the field is full, and a character typed then is refused (the
+/// value keeps what was typed); backspace takes the last character back, and Right never goes past the
+/// last position. Text fields take characters 32 to 255 but
 /// 127; capitals fields take the same and make a to z capitals; integer fields take digits only (no
 /// minus: the system never asks for a negative number); decimal fields take digits and one decimal
 /// point; yes/no fields take the yes and no letters in either case and show them as configured.
@@ -37,13 +41,19 @@ class FieldEditor {
   const FieldSpec& spec() const { return spec_; }
   /// The characters the field shows now, as wide as the field.
   std::string shown() const;
-  /// The position of the cursor within the field, from 0.
+  /// The position of the cursor within the field, from 0; the field's width when the field is full.
   int cursor() const { return cursor_; }
+  /// The last position has been typed and the cursor rests after it: no character is taken.
+  bool full() const { return !fresh_ && cursor_ >= width_; }
 
   /// Puts the cursor on the first character; the next character typed replaces the value.
   void enter();
-  /// Takes a typed character; false when the field does not take it (nothing changes).
+  /// Takes a typed character; false when the field does not take it or is full (nothing changes).
   bool type(uint8_t character);
+  /// Types the characters of a paste in order, going on past those the field does not take, up to its
+  /// first line end (character 13; line ends at its end are no text). False when anything was refused:
+  /// characters the field does not take, all that comes once it is full, the lines after the first.
+  bool paste(std::string_view text);
   /// Editing keys; false when the field has nothing to edit.
   bool home();
   bool left();

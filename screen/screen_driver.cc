@@ -62,6 +62,12 @@ int16_t ScreenDriver::edit_fields(const FieldList& list, const std::vector<Scree
     writer_.set_cursor(field.spec().row, field.spec().column + field.cursor());
     show();
     KeyStroke stroke = terminal_.wait_key();
+    if (stroke.is_paste) {
+      // One bell for whatever the field could not take, however much that was.
+      if (!field.paste(stroke.pasted)) terminal_.bell();
+      draw(screen_, field, list.high);
+      continue;
+    }
     int key = configuration_.match(stroke);
     bool taken = true;
     switch (key) {

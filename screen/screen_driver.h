@@ -66,6 +66,8 @@ class TextRun {
 /// - Home, Left, Right, delete (the character at the cursor goes, the rest moves left, a blank fills the
 ///   end) and backspace (left, then delete) edit; F9, F3, F4 and keys that match no definition sound the
 ///   bell, as does a character the field does not take.
+/// - A paste is typed into the field being edited, character by character; what the field does not
+///   take, and all that comes once it is full, is refused with one bell. It never reaches another field.
 /// - ESC returns status 2 at once and leaves every variable as it was: values are written only when the
 ///   screen is finished, and only those that changed (status 1 then, else 0).
 /// - An acknowledgement field, and a field without a usable variable, stop the cursor but take only
@@ -93,7 +95,7 @@ class ScreenDriver {
   void install_configuration(const std::string& configuration, int16_t& errors);
 
   /// Waits for one key and gives the number of the key definition it matches (0 RETURN ... 12 F4), or -1
-  /// for a key that matches none.
+  /// for a key that matches none (a paste among them).
   void read_key(int16_t& key);
 
   /// Like read_key for a key that is already waiting; -2 when no key waits. The report run polls this.

@@ -259,8 +259,16 @@ const EditCase kEditCases[] = {
      std::string("ALANTA "), 1, 0},
     {"backspace on the first character deletes nothing", "<A050107>", std::string("ATLANTA"), "{BS}X{RET}",
      std::string("XTLANTA"), 1, 0},
-    {"typing stays on the last position", "<A050104>", std::string("    "), "ABCDEFG{RET}",
-     std::string("ABCG"), 1, 0},
+    {"a full field refuses each character typed after it", "<A050104>", std::string("    "), "ABCDEFG{RET}",
+     std::string("ABCD"), 1, 3},
+    {"backspace in a full field takes the last character back", "<A050104>", std::string("    "),
+     "ABCDE{BS}X{RET}", std::string("ABCX"), 1, 1},
+    {"Left in a full field, then the last position is typed again", "<A050104>", std::string("    "),
+     "ABCD{LEFT}XY{RET}", std::string("ABCX"), 1, 1},
+    {"Del after the last position deletes nothing", "<A050104>", std::string("    "), "ABCD{DEL}E{RET}",
+     std::string("ABCD"), 1, 1},
+    {"the last position reached by Right is typed once", "<A050103>", std::string("abc"),
+     "{RIGHT}{RIGHT}XY{RET}", std::string("abX"), 1, 1},
     {"Right stops at the last position", "<A050103>", std::string("abc"),
      "{RIGHT}{RIGHT}{RIGHT}{RIGHT}X{RET}", std::string("abX"), 1, 0},
     {"RETURN alone changes nothing", "<A050107>", std::string("ATLANTA"), "{RET}", std::string("ATLANTA"), 0,
@@ -279,7 +287,7 @@ const EditCase kEditCases[] = {
     {"C takes other characters as they are", "<C050102>", std::string("  "), "?{RET}", std::string("? "), 1,
      0},
     {"a variable shorter than its field keeps its length", "<A050107>", std::string("AB"), "WXYZ{RET}",
-     std::string("WZ"), 1, 0},
+     std::string("WX"), 1, 2},
     {"a variable longer than its field keeps its tail", "<A050103>", std::string("abcdef"), "X{RET}",
      std::string("X  def"), 1, 0},
     {"length 00 edits the whole variable", "<A050100>", std::string("abcd"),
@@ -309,7 +317,8 @@ const EditCase kEditCases[] = {
     {"Y over yes is no change", "<Y050101>", int16_t{-1}, "Y{RET}", int16_t{-1}, 0, 0},
     {"other letters are not taken", "<Y050101>", int16_t{0}, "x1{RET}", int16_t{0}, 0, 2},
     {"RETURN without an answer keeps the preset", "<Y050101>", int16_t{1}, "{RET}", int16_t{1}, 0, 0},
-    {"a second answer overwrites the first", "<Y050101>", int16_t{0}, "yn{RET}", int16_t{0}, 0, 0},
+    {"a second answer is refused: the first stays", "<Y050101>", int16_t{0}, "yn{RET}", int16_t{-1}, 1, 1},
+    {"backspace takes an answer back", "<Y050101>", int16_t{1}, "y{BS}n{RET}", int16_t{0}, 1, 0},
 
     // Acknowledgement.
     {"Press RETURN takes RETURN", "<I050101>", std::string(" "), "{RET}", std::string(" "), 0, 0},
@@ -340,6 +349,77 @@ void PrintTo(const EditCase& c, std::ostream* os) { *os << c.comment; }
 INSTANTIATE_TEST_SUITE_P(Edit, EditTest, ::testing::ValuesIn(kEditCases), [](const auto& info) {
   return "Field" + info.param.list.substr(1, 1) + "_" + test_name(info.param.comment);
 });
+
+// ---- A full field ----------------------------------------------------------------------------------
+
+// More is typed into a field at row 5, column 10, than it holds: the value keeps the first characters,
+// every character after them is refused with the bell, and the cursor rests just after the field.
+struct FullFieldCase {
+  const char* comment;
+  std::string list;
+  Value before;
+  std::string typed;
+  Value after;
+  int refused;
+  int holds;  // the characters the field takes
+};
+
+// clang-format off
+const FullFieldCase kFullFieldCases[] = {
+    {"A, 1",  "<A051001>", std::string(1, ' '),  "IL",                            std::string("I"),  1, 1},
+    {"A, 2",  "<A051002>", std::string(2, ' '),  "ILLINOIS",                      std::string("IL"), 6, 2},
+    {"A, 25", "<A051025>", std::string(25, ' '), "NORTH CAROLINA AND VIRGINIA",
+     std::string("NORTH CAROLINA AND VIRGIN"), 2, 25},
+    {"N, 1",  "<N051001>", int16_t{0},           "12",                            int16_t{1},        1, 1},
+    {"N, 2",  "<N051002>", int16_t{0},           "123",                           int16_t{12},       1, 2},
+    {"N, 25", "<N051025>", int16_t{0},           std::string(22, '0') + "123456", int16_t{123},      3, 25},
+    {"O, 1",  "<O051001>", 0.0f,                 "12",                            1.0f,              1, 1},
+    {"O, 2",  "<O051002>", 0.0f,                 "123",                           12.0f,             1, 2},
+    {"O, 25", "<O051025>", 0.0f,                 std::string(21, '0') + "99.5678", 99.5f,            3, 25},
+    {"C, 1",  "<C051001>", std::string(1, ' '),  "sf",                            std::string("S"),  1, 1},
+    {"C, 2",  "<C051002>", std::string(2, ' '),  "sfx",                           std::string("SF"), 1, 2},
+    {"C, 25", "<C051025>", std::string(25, ' '), "abcdefghijklmnopqrstuvwxyz",
+     std::string("ABCDEFGHIJKLMNOPQRSTUVWXY"), 1, 25},
+    {"Y, 1",  "<Y051001>", int16_t{1},           "yn",                            int16_t{-1},       1, 1},
+    {"Y, 2 is one character", "<Y051002>", int16_t{1}, "ny",                      int16_t{0},        1, 1},
+    {"Y, 25 is one character", "<Y051025>", int16_t{1}, "yyy",                    int16_t{-1},       2, 1},
+};
+// clang-format on
+
+class FullFieldTest : public DriverTest, public ::testing::WithParamInterface<FullFieldCase> {};
+
+TEST_P(FullFieldTest, KeepsWhatWasTypedAndRefusesTheRest) {
+  const FullFieldCase& c = GetParam();
+  terminal.type(c.typed + "{RET}");
+  std::vector<Value> values = {c.before};
+  show({"[M0501H]" + c.list}, values);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(values[0], c.after);
+  EXPECT_EQ(terminal.bells(), c.refused);
+  const std::vector<VirtualScreen>& waits = terminal.screens_at_waits();
+  ASSERT_EQ(waits.size(), c.typed.size() + 1);
+  const VirtualScreen& at_return = waits.back();
+  EXPECT_EQ(at_return.cursor_row, 5);
+  EXPECT_EQ(at_return.cursor_column, 10 + c.holds) << "the cursor rests just after the field";
+  if (auto* text = std::get_if<std::string>(&c.after)) {
+    EXPECT_EQ(at_return.row_text(5).substr(9, c.holds), *text);
+  }
+  EXPECT_EQ(at_return.row_text(5).substr(9 + c.holds), std::string(80 - 9 - c.holds, ' '))
+      << "nothing spills past the field";
+}
+
+void PrintTo(const FullFieldCase& c, std::ostream* os) { *os << c.comment; }
+
+INSTANTIATE_TEST_SUITE_P(FieldTypesAndLengths, FullFieldTest, ::testing::ValuesIn(kFullFieldCases));
+
+TEST_F(DriverTest, AFullFieldAtTheRightEdgeKeepsTheCursorOnTheScreen) {
+  terminal.type("ABC{RET}");
+  std::vector<Value> values = {std::string("  ")};
+  show({"[M0501]<A057902>"}, values);
+  EXPECT_EQ(std::get<std::string>(values[0]), "AB");
+  EXPECT_EQ(terminal.bells(), 1);
+  EXPECT_EQ(terminal.screens_at_waits().back().cursor_column, 80);
+}
 
 TEST_F(DriverTest, EnteringShowsTheValueWithTheCursorOnItsFirstCharacter) {
   terminal.type("B{RIGHT}{RET}");

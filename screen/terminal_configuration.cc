@@ -10,7 +10,7 @@ bool is_sign_character(uint8_t c) { return c > ' ' && c != 127 && !(c >= '0' && 
 
 }  // namespace
 
-bool TerminalConfiguration::Alternative::matches(KeyStroke key) const {
+bool TerminalConfiguration::Alternative::matches(const KeyStroke& key) const {
   if (character != 0) return key.character == character;
   return scan != 0 && key.character == 0 && key.scan == scan;
 }
@@ -83,7 +83,8 @@ TerminalConfiguration TerminalConfiguration::parse(std::string_view text, int& e
   return config;
 }
 
-int TerminalConfiguration::match(KeyStroke key) const {
+int TerminalConfiguration::match(const KeyStroke& key) const {
+  if (key.is_paste) return kNoKey;
   for (int k = 0; k < kKeyCount; ++k) {
     for (const Alternative& alternative : keys_[k]) {
       if (alternative.defined() && alternative.matches(key)) return k;

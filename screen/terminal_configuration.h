@@ -60,8 +60,8 @@ class TerminalConfiguration {
   /// two different key numbers.
   static TerminalConfiguration parse(std::string_view text, int& errors);
 
-  /// The number of the key definition `key` matches, or kNoKey.
-  int match(KeyStroke key) const;
+  /// The number of the key definition `key` matches, or kNoKey (always for a paste).
+  int match(const KeyStroke& key) const;
 
   uint8_t decimal_point() const { return decimal_point_; }
   uint8_t minus() const { return minus_; }
@@ -73,7 +73,7 @@ class TerminalConfiguration {
     uint8_t character = 0;
     uint8_t scan = 0;
     bool defined() const { return character != 0 || scan != 0; }
-    bool matches(KeyStroke key) const;
+    bool matches(const KeyStroke& key) const;
   };
 
   uint8_t decimal_point_ = '.';

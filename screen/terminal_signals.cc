@@ -26,14 +26,32 @@ size_t reset_length = 0;
 
 CursesTerminal* terminal_at_exit = nullptr;
 
-constexpr int kRestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
-constexpr int kSignalCount = sizeof kRestoringSignals / sizeof kRestoringSignals[0];
-// What each signal did before: the default action, or a handler of a run-time checker, which then still
-// reports a crash.
-struct sigaction previous_actions[kSignalCount];
+// Every signal whose default action ends the process and that can be caught, but the real-time ones,
+// which are added when the handlers are installed. SIGTSTP, SIGTTIN and SIGTTOU only stop it, and curses
+// handles the stop and the return itself.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
+// What each signal did before, by signal number: the default action, or a handler of a run-time checker,
+// which then still reports a crash.
+struct sigaction previous_actions[NSIG];
+bool handled[NSIG];
+
+// A fault of the processor happens again when its handler returns: the failing instruction runs again.
 bool is_processor_fault(int signal_number) {
-  return signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE;
+  return signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE ||
+         signal_number == SIGILL;
 }
 
 extern "C" void restore_terminal_and_resignal(int signal_number, siginfo_t* info, void*) {
@@ -47,9 +65,8 @@ extern "C" void restore_terminal_and_resignal(int signal_number, siginfo_t* info
     }
     tcsetattr(restore_descriptor, TCSANOW, &restore_modes);
   }
-  for (int i = 0; i < kSignalCount; ++i) {
-    if (kRestoringSignals[i] == signal_number) sigaction(signal_number, &previous_actions[i], nullptr);
-  }
+  if (signal_number > 0 && signal_number < NSIG && handled[signal_number])
+    sigaction(signal_number, &previous_actions[signal_number], nullptr);
   // A fault of the processor happens again when the handler returns, now under the previous action. A
   // signal that was sent is sent again; it is blocked until the handler returns, and takes effect then.
   if (!is_processor_fault(signal_number) || info == nullptr || info->si_code <= 0) raise(signal_number);
@@ -87,15 +104,17 @@ void install_terminal_restoring_signal_handlers(CursesTerminal& terminal) {
   action.sa_sigaction = restore_terminal_and_resignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_SIGINFO;
-  for (int i = 0; i < kSignalCount; ++i) {
-    int signal_number = kRestoringSignals[i];
-    if (sigaction(signal_number, nullptr, &previous_actions[i]) != 0) continue;
+  auto install = [&](int signal_number) {
+    if (signal_number <= 0 || signal_number >= NSIG) return;
+    if (sigaction(signal_number, nullptr, &previous_actions[signal_number]) != 0) return;
     // A signal the invoking shell told us to ignore (nohup, a background job) stays ignored.
-    if (previous_actions[i].sa_handler == SIG_IGN && !is_processor_fault(signal_number) &&
+    if (previous_actions[signal_number].sa_handler == SIG_IGN && !is_processor_fault(signal_number) &&
         signal_number != SIGABRT)
-      continue;
-    sigaction(signal_number, &action, nullptr);
-  }
+      return;
+    if (sigaction(signal_number, &action, nullptr) == 0) handled[signal_number] = true;
+  };
+  for (int signal_number : kEndingSignals) install(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) install(signal_number);
 }
 
 }  // namespace rd

@@ -8,14 +8,15 @@ namespace rd {
 
 class CursesTerminal;
 
-/// Gives the terminal back to the shell when the run ends by a signal: on SIGINT, SIGTERM and SIGHUP,
-/// and on a crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE). The handler restores the terminal if curses holds
-/// it, puts back the action the signal had before (normally the default; in a checked build the
-/// checker's crash report) and lets the signal take it, so the run ends as that signal would end it
-/// (exit status 128 + signal number in the shell; a core dump for a crash). Also makes a run that ends
-/// through exit() give the terminal back. Call once from main, before the first screen is shown,
-/// so that curses keeps these handlers instead of installing its own. SIGTSTP and SIGWINCH are left to
-/// curses, which suspends, resumes and reports resizes itself.
+/// Gives the terminal back to the shell when the run ends by a signal: on every signal that would end
+/// it and can be caught (SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1 ... and the real-time
+/// signals), a crash among them (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL). The handler restores the terminal
+/// if curses holds it, puts back the action the signal had before (normally the default; in a checked build
+/// the checker's crash report) and lets the signal take it, so the run ends as that signal would end it (exit
+/// status 128 + signal number in the shell; a core dump for a crash). Also makes a run that ends through
+/// exit() give the terminal back. Call once from main, before the first screen is shown, so that curses keeps
+/// these handlers instead of installing its own. SIGTSTP and SIGWINCH are left to curses, which suspends,
+/// resumes and reports resizes itself.
 void install_terminal_restoring_signal_handlers(CursesTerminal& terminal);
 
 /// How a signal handler gives the terminal back, recorded by CursesTerminal whenever curses takes the

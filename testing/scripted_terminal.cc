@@ -65,6 +65,14 @@ void ScriptedTerminal::type(std::string_view keys) {
   for (KeyStroke key : parse(keys)) script_.push_back(key);
 }
 
+void ScriptedTerminal::paste(std::string_view text) {
+  std::string bytes = utf8_to_cp437(text);
+  for (char& c : bytes) {
+    if (c == '\n') c = 13;
+  }
+  script_.push_back(KeyStroke::paste(std::move(bytes)));
+}
+
 KeyStroke ScriptedTerminal::wait_key() {
   waits_.push_back(screen_);
   if (script_.empty()) throw ScriptExhausted(screen_.dump());

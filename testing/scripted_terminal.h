@@ -30,6 +30,8 @@ class ScriptedTerminal : public Terminal {
   /// Appends keys to the script.
   void type(std::string_view keys);
   void press(KeyStroke key) { script_.push_back(key); }
+  /// Appends a paste of `text` (UTF-8, given as code page 437; "\n" as a line end) as one input.
+  void paste(std::string_view text);
   /// Parses the notation above.
   static std::vector<KeyStroke> parse(std::string_view keys);
 

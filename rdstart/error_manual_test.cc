@@ -1,0 +1,112 @@
+// docs/ERRORS.md is the manual the fatal-error screen sends the user to: it must explain, in words and
+// with what to do, every number the system can show. The numbers are read from the headers that
+// declare them, so that a number added there without a line in the manual fails here.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace rd {
+namespace {
+
+const std::filesystem::path kSourceRoot = std::filesystem::path(__FILE__).parent_path().parent_path();
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The values of the constants `constexpr int16_t kName = N;` inside `namespace <name> {` blocks.
+std::set<int> numbers_declared(const std::filesystem::path& header, const std::string& namespace_name) {
+  const std::string text = file_text(header);
+  std::set<int> numbers;
+  const std::string opening = "namespace " + namespace_name + " {";
+  const std::regex constant(R"(constexpr\s+int16_t\s+k\w+\s*=\s*(\d+)\s*;)");
+  for (size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+    const size_t end = text.find("}  // namespace", at);
+    const std::string block = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    for (std::sregex_iterator it(block.begin(), block.end(), constant), last; it != last; ++it)
+      numbers.insert(std::stoi((*it)[1]));
+  }
+  return numbers;
+}
+
+// Every number a user can meet on the fatal-error screen.
+std::set<int> numbers_the_system_shows() {
+  std::set<int> numbers = numbers_declared(kSourceRoot / "host" / "raised_error.h", "error_number");
+  numbers.merge(numbers_declared(kSourceRoot / "storage" / "storage_errors.h", "error_number"));
+  // Keyed-access statuses are raised as numbers of the same value; 0 is success.
+  std::set<int> statuses = numbers_declared(kSourceRoot / "index" / "keyed_access.h", "keyed_status");
+  statuses.erase(0);
+  numbers.merge(statuses);
+  // Declared where they are raised: out of memory and internal error (the error trap,
+  // frame/framed_program.cc) and the failed free-space query (Define File).
+  numbers.insert({7, 51, 150});
+  return numbers;
+}
+
+struct ManualRow {
+  std::string what_went_wrong;
+  std::string what_to_do;
+};
+
+// The rows of the tables under "## What each number means and what to do", by number; a row may name
+// several numbers ("101, 102").
+std::map<int, ManualRow> manual_rows(std::vector<std::string>& faults) {
+  std::istringstream in(file_text(kSourceRoot / "docs" / "ERRORS.md"));
+  std::map<int, ManualRow> rows;
+  bool in_section = false;
+  const std::regex row(R"(^\|\s*([0-9, ]+?)\s*\|(.*)\|(.*)\|\s*$)");
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("## ")) in_section = line == "## What each number means and what to do";
+    if (!in_section || !line.starts_with("|")) continue;
+    std::smatch match;
+    if (!std::regex_match(line, match, row)) {
+      if (!line.starts_with("| Number") && !line.starts_with("|---")) faults.push_back("not a row: " + line);
+      continue;
+    }
+    std::istringstream numbers(match[1].str());
+    for (std::string number; std::getline(numbers, number, ',');) {
+      if (!rows.emplace(std::stoi(number), ManualRow{match[2], match[3]}).second)
+        faults.push_back("number told twice: " + number);
+    }
+  }
+  return rows;
+}
+
+// A cell of a few words ("As for 57." at the least), not an empty or one-word cell.
+bool has_words(const std::string& cell) {
+  std::istringstream words(cell);
+  return std::distance(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()) >= 3;
+}
+
+TEST(ErrorManualTest, ExplainsEveryNumberTheSystemShowsWithWhatToDo) {
+  std::vector<std::string> faults;
+  const std::map<int, ManualRow> rows = manual_rows(faults);
+  EXPECT_EQ(faults, std::vector<std::string>{});
+  const std::set<int> shown = numbers_the_system_shows();
+  ASSERT_GE(shown.size(), 30u) << "the headers were not read";
+  for (int number : shown) {
+    auto row = rows.find(number);
+    if (row == rows.end()) {
+      ADD_FAILURE() << "error " << number << " is not in the manual";
+      continue;
+    }
+    EXPECT_TRUE(has_words(row->second.what_went_wrong)) << number << ": what went wrong, in words";
+    EXPECT_TRUE(has_words(row->second.what_to_do)) << number << ": what to do";
+  }
+  for (const auto& [number, row] : rows)
+    EXPECT_TRUE(shown.contains(number)) << number << " is no error number";
+}
+
+}  // namespace
+}  // namespace rd

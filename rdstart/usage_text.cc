@@ -1,0 +1,59 @@
+#include "rdstart/usage_text.h"
+
+#include <system_error>
+
+namespace rd {
+
+InstalledFiles InstalledFiles::of_running_program() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return {exe.parent_path().parent_path() / "share"};
+}
+
+std::string usage_text(const InstalledFiles& files) {
+  auto path_line = [](const std::filesystem::path& path) {
+    return "    " + (path.empty() ? std::string("(not known)") : path.string()) + "\n";
+  };
+  const bool known = !files.share.empty();
+  return std::string(
+             "Usage: rdstart [OPTION]\n"
+             "Keep mailing lists and print labels from them, on a 24 x 80 text screen.\n"
+             "Start rdstart in the directory that holds your lists: that directory is\n"
+             "drive C, the current drive.\n"
+             "\n"
+             "Options:\n"
+             "  -h, --help     show this help and exit\n"
+             "      --version  show the version and exit\n"
+             "\n"
+             "Keys: every answer, Y or N included, ends with RETURN, and a command letter\n"
+             "does nothing until RETURN. Up/F1 and Down/F2 move between fields; Left, Right\n"
+             "and Home move in a field; Del and Backspace delete; ESC goes one level back.\n"
+             "EN and RETURN at the main menu end Roster Desk.\n"
+             "\n"
+             "Environment:\n"
+             "  ROSTER_DRIVE_A ... ROSTER_DRIVE_Z\n"
+             "                 the directory that stands for that drive letter, where a\n"
+             "                 name such as B:MEMBERS is kept. Default: no such drive\n"
+             "                 (\"Drive not in system.\"). ROSTER_DRIVE_C is not read:\n"
+             "                 C is always the starting directory\n"
+             "  ROSTER_PRINTER where printed lines go: file:PATH appends them to a file,\n"
+             "                 command:PROGRAM ARGS sends each job to that program's\n"
+             "                 input (no shell). Default: the lp command found on PATH\n"
+             "  ESCDELAY       milliseconds to wait after ESC for the rest of a key's\n"
+             "                 sequence. Default: 25\n"
+             "  TERM           the terminal's type; a terminal that cannot place the\n"
+             "                 cursor (TERM=dumb) is refused\n"
+             "\n"
+             "Files:\n"
+             "  the help text that Get Help! (? at the main menu) shows: RD.HLP in the\n"
+             "  starting directory, or else the installed copy\n") +
+         path_line(known ? files.help_file() : std::filesystem::path()) +
+         "  the manual: commands, keys, drives, files and the printer\n" +
+         path_line(known ? files.manual() : std::filesystem::path()) +
+         "  the manual of error numbers (SEE MANUAL on the fatal-error screen): what\n"
+         "  each number means and what to do\n" +
+         path_line(known ? files.error_manual() : std::filesystem::path());
+}
+
+}  // namespace rd

@@ -1,6 +1,6 @@
-// An addition in Update File whose writes fail, one write at a time: each failure reaches the error trap
-// with its number and the location of the step, nothing is written after it, and the files stay as the
-// writes before it left them.
+// An addition, a key change and a deletion in Update File whose writes fail, one write at a time: each
+// failure reaches the error trap with its number and the location of the step, nothing is written after it,
+// and the files stay as the writes before it left them.
 
 #include <gtest/gtest.h>
 
@@ -113,6 +113,82 @@ TEST(FailedAdditionTest, EachWriteOfAnAdditionThatFailsReachesTheErrorTrapAndLea
     }
   }
 }
+
+// A key change and a deletion whose writes fail, one write at a time, as an addition's above: each
+// failure reaches the error trap at the step of the write, nothing is written after it (no index entry
+// moved on, no record written or released), and the files stay as the writes before it left them.
+struct FailedChangeCase {
+  const char* what;
+  const char* keys;
+  // The file and the step of each write the change makes, in order.
+  std::vector<std::pair<std::filesystem::path, int>> writes;
+};
+
+constexpr int kSaveDeleteKeyStep = 3210;
+constexpr int kSaveInsertKeyStep = 3220;
+constexpr int kSaveWriteRecordStep = 3230;
+constexpr int kDeleteKeysStep = 3410;
+constexpr int kDeleteReleaseStep = 3420;
+
+class FailedChangeTest : public ::testing::TestWithParam<FailedChangeCase> {};
+
+TEST_P(FailedChangeTest, EachFailedWriteReachesTheErrorTrapAndLeavesTheFilesBeforeIt) {
+  const FailedChangeCase& c = GetParam();
+  {
+    AdditionRun run;
+    run.system.files().start_journal();
+    run.system.type(c.keys);
+    run.system.run_until_script_ends();
+    ASSERT_EQ(run.fatal_error(), std::nullopt);
+    std::vector<std::filesystem::path> written, expected;
+    for (const FaultyFileSystem::Change& change : run.system.files().journal()) {
+      if (change.write != 0) written.push_back(change.file.filename());
+    }
+    for (const auto& [file, step] : c.writes) expected.push_back(file);
+    ASSERT_EQ(written, expected) << "the files written by " << c.what;
+  }
+  for (size_t k = 1; k <= c.writes.size(); ++k) {
+    const auto& [file, step] = c.writes[k - 1];
+    SCOPED_TRACE(std::string(c.what) + ", write " + std::to_string(k) + " to " + file.string());
+    AdditionRun run;
+    FaultyFileSystem& files = run.system.files();
+    files.start_journal();
+    files.fail({.call = Call::kWrite, .nth = static_cast<int>(k), .fault = Fault::kDiskFull});
+    run.system.type(c.keys);
+    run.system.run_until_script_ends();
+    const bool to_index = file.extension() != ".DAT";
+    EXPECT_EQ(run.fatal_error(), std::pair(to_index ? 108 : 61, step));
+    EXPECT_EQ(files.journal_writes(), static_cast<int>(k)) << "nothing is written after the failure";
+    for (const auto& [changed, bytes] : files.files_after_write(static_cast<int>(k) - 1)) {
+      SCOPED_TRACE(changed.filename().string());
+      ASSERT_TRUE(bytes.has_value());
+      EXPECT_EQ(run.bytes_on_disk(changed), *bytes);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FailedChangeTest,
+                         ::testing::Values(
+                             FailedChangeCase{
+                                 "a key change",
+                                 "UF{RET}MEMBERS{RET}{RET}Smith{RET}N{RET}Smyth{RET}{RET}{RET}{RET}{RET}",
+                                 {{"MEMBERS.KY1", kSaveDeleteKeyStep},
+                                  {"MEMBERS.KY1", kSaveDeleteKeyStep},
+                                  {"MEMBERS.KY1", kSaveDeleteKeyStep},
+                                  {"MEMBERS.KY1", kSaveInsertKeyStep},
+                                  {"MEMBERS.KY1", kSaveInsertKeyStep},
+                                  {"MEMBERS.KY1", kSaveInsertKeyStep},
+                                  {"MEMBERS.DAT", kSaveWriteRecordStep}}},
+                             FailedChangeCase{"a deletion",
+                                              "UF{RET}MEMBERS{RET}{RET}Brown{RET}D{RET}Y{RET}",
+                                              {{"MEMBERS.KY1", kDeleteKeysStep},
+                                               {"MEMBERS.KY1", kDeleteKeysStep},
+                                               {"MEMBERS.KY1", kDeleteKeysStep},
+                                               {"MEMBERS.KY2", kDeleteKeysStep},
+                                               {"MEMBERS.KY2", kDeleteKeysStep},
+                                               {"MEMBERS.KY2", kDeleteKeysStep},
+                                               {"MEMBERS.DAT", kDeleteReleaseStep},
+                                               {"MEMBERS.DAT", kDeleteReleaseStep}}}));
 
 }  // namespace
 }  // namespace rd

@@ -287,6 +287,145 @@ TEST_F(RecordEntryTest, TheKeyComesBackAfterTheAssumedValues) {
   EXPECT_EQ(system.row(5), "Last name: Smith");
 }
 
+// Writes to each file of the list (data file, index 1 on last name, index 2 on city) during `keys`.
+struct WrittenFiles {
+  bool data;
+  bool primary;
+  bool cross;
+  bool operator==(const WrittenFiles&) const = default;
+};
+
+void PrintTo(const WrittenFiles& w, std::ostream* os) {
+  *os << "{data " << w.data << ", primary " << w.primary << ", cross " << w.cross << "}";
+}
+
+struct WrittenCase {
+  const char* keys;
+  WrittenFiles written;
+  const char* why;
+};
+
+class WrittenFilesTest : public RecordEntryTest, public ::testing::WithParamInterface<WrittenCase> {};
+
+TEST_P(WrittenFilesTest, WritesOnlyWhatTheCommandsChange) {
+  make_list();
+  using Call = FaultyFileSystem::Call;
+  FaultyFileSystem& files = system.files();
+  const int data = files.calls(Call::kWrite, "MEMBERS.DAT");
+  const int primary = files.calls(Call::kWrite, "MEMBERS.KY1");
+  const int cross = files.calls(Call::kWrite, "MEMBERS.KY2");
+  run(GetParam().keys);
+  const WrittenFiles written{files.calls(Call::kWrite, "MEMBERS.DAT") > data,
+                             files.calls(Call::kWrite, "MEMBERS.KY1") > primary,
+                             files.calls(Call::kWrite, "MEMBERS.KY2") > cross};
+  EXPECT_EQ(written, GetParam().written) << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unchanged, WrittenFilesTest,
+    ::testing::Values(WrittenCase{"Brown{RET}{RET}", {false, false, false}, "accepted as shown"},
+                      WrittenCase{"Brown{RET}F{RET}", {false, false, false}, "F from a record as shown"},
+                      WrittenCase{"Brown{RET}B{RET}", {false, false, false}, "B from a record as shown"},
+                      WrittenCase{"Brown{RET}A{RET}{ESC}", {false, false, false}, "A, the addition left"},
+                      WrittenCase{"Brown{RET}N{RET}{RET}{RET}{RET}{RET}F{RET}",
+                                  {false, false, false},
+                                  "edited without a change, then F"},
+                      WrittenCase{"Brown{RET}D{RET}{RET}{RET}", {false, false, false}, "delete answered N"},
+                      WrittenCase{"Brown{RET}P{RET}{RET}", {false, false, false}, "printed, then accepted"}));
+
+INSTANTIATE_TEST_SUITE_P(Changed, WrittenFilesTest,
+                         ::testing::Values(WrittenCase{"Smith{RET}N{RET}Smyth{RET}{RET}{RET}{RET}{RET}",
+                                                       {true, true, false},
+                                                       "the last name: its index only"},
+                                           WrittenCase{"Brown{RET}N{RET}{RET}{RET}{RET}Ayr{RET}{RET}",
+                                                       {true, false, true},
+                                                       "the city: its index only"},
+                                           WrittenCase{"Smith{RET}N{RET}{RET}{RET}Jim{RET}{RET}{RET}",
+                                                       {true, false, false},
+                                                       "the first name: no index"},
+                                           WrittenCase{"Smith{RET}N{RET}{RET}4{RET}{RET}{RET}{RET}",
+                                                       {true, false, false},
+                                                       "the copies: no index"}));
+
+// The commands that leave an edited record (A, B, Y) write its edits before they go on. F: see
+// ForwardAfterAnEditSavesFirst.
+struct LeaveCase {
+  const char* command;
+  const char* why;
+};
+
+class SavedBeforeLeavingTest : public RecordEntryTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(SavedBeforeLeavingTest, WritesTheEditsFirst) {
+  TestList& list = make_list();
+  run(std::string("Smith{RET}N{RET}{RET}{RET}Jim{RET}{RET}") + GetParam().command);
+  EXPECT_EQ(list.values(3), (std::vector<std::string>{"Smith", "Jim", "Leeds"})) << GetParam().why;
+  EXPECT_EQ(list.header()[3], 3) << "no record added: " << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SavedBeforeLeavingTest,
+                         ::testing::Values(LeaveCase{"A{RET}{ESC}", "A, the addition then left"},
+                                           LeaveCase{"B{RET}", "B"}, LeaveCase{"{RET}", "accepted"}));
+
+// The room check of an addition counts the records as the additions and deletions of the same run
+// left them.
+struct RoomAfterCase {
+  int reserved;
+  int members;  // M0, M1, ...
+  const char* keys;
+  bool full;
+  const char* why;
+};
+
+class RoomAfterChangesTest : public RecordEntryTest, public ::testing::WithParamInterface<RoomAfterCase> {};
+
+TEST_P(RoomAfterChangesTest, CountsTheRecordsInUseNow) {
+  ListSpec spec = two_indexes();
+  spec.reserved = GetParam().reserved;
+  make_list(spec, false);
+  for (int i = 0; i < GetParam().members; ++i) list_->add({"M" + std::to_string(i), "", "X"});
+  run(GetParam().keys);
+  if (GetParam().full) {
+    EXPECT_EQ(system.row(8), "** File is full - To continue addition you can:") << GetParam().why;
+  } else {
+    EXPECT_EQ(system.row(8), "Last name.: Zed" + std::string(54, ' ') + "1") << GetParam().why;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Room, RoomAfterChangesTest,
+    ::testing::Values(RoomAfterCase{3, 2, "Zoe{RET}Y{RET}{RET}{RET}{RET}{RET}Y{RET}Zed{RET}Y{RET}", true,
+                                    "capacity 5: the record just added took the last free one"},
+                      RoomAfterCase{3, 3, "M1{RET}D{RET}Y{RET}Zed{RET}Y{RET}", false,
+                                    "capacity 5, full: the record just deleted is free again"}));
+
+// The key item of a list whose key is shorter than the item (30 characters, keys of 23).
+class LongKeyItemTest : public RecordEntryTest {
+ protected:
+  TestList& make_company_list() {
+    ListSpec spec;
+    spec.items = {{"Company", 30}, {"Town", 10}};
+    TestList& list = make_list(spec, false);
+    list.add({kCompany, "Leeds"});
+    return list;
+  }
+  static constexpr const char* kCompany = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
+};
+
+TEST_F(LongKeyItemTest, TheKeyDisplayOfANewRecordShowsTheKeyCutToTheKeyLength) {
+  make_company_list();
+  run("{RET}A{RET}");  // A from the shown record: its full company name is the new one's
+  EXPECT_EQ(system.row(5), std::string("Company: ") + std::string(kCompany).substr(0, 23));
+  EXPECT_EQ(system.row(8).substr(0, 39), std::string("Company: ") + kCompany) << "the value in full";
+}
+
+TEST_F(LongKeyItemTest, ANewRecordTakesTheWholeItemWhenStartedFromATypedKey) {
+  TestList& list = make_company_list();
+  const std::string name = "Zed Brothers Engineering Ltd.";  // 29 characters, longer than a key
+  run("Zed{RET}Y{RET}" + name + "{RET}{RET}{RET}Y{RET}");
+  EXPECT_EQ(list.values(4), (std::vector<std::string>{name, ""}));
+}
+
 // The print-out of a record: 22 lines.
 TEST_F(RecordEntryTest, PrintsARecordOfThreeItems) {
   make_list();

@@ -290,6 +290,29 @@ TEST_F(BrowseAfterChangeTest, AFailureFindingTheMovedEntryIsFatal) {
   EXPECT_EQ(std::stoi(shown.row_text(24).substr(17, 6)), 2420) << "the return to the moved entry";
 }
 
+// Steps that reverse direction more than once, reach an end by stepping, or follow a key prompt after a
+// step backward: each reversal steps over the record shown, each step in the same direction does not.
+INSTANTIATE_TEST_SUITE_P(
+    Steps, BrowseTest,
+    ::testing::Values(BrowseCase{"Smith{RET}B{RET}F{RET}", "Smith", "F after B comes back to the record"},
+                      BrowseCase{"Adams{RET}F{RET}B{RET}F{RET}F{RET}", "Smith",
+                                 "after a reversal to F, the next F steps once"},
+                      BrowseCase{"Young{RET}B{RET}F{RET}B{RET}B{RET}", "Brown",
+                                 "after a reversal to B, the next B steps once"},
+                      BrowseCase{"Brown{RET}B{RET}B{RET}", "Adams", "B at the first record reached by B"},
+                      BrowseCase{"Smith{RET}F{RET}F{RET}", "Young", "F at the last record reached by F"},
+                      BrowseCase{"Smith{RET}B{RET}{ESC}Young{RET}B{RET}", "Smith",
+                                 "a key prompt after B starts forward again"}));
+
+// The index chosen again is rewound: a blank key starts from its first entry, not from where the last
+// look-up left it.
+TEST_F(UpdateFileTest, AnIndexChosenAgainStartsFromItsFirstEntry) {
+  make_list(three_indexes());
+  system.type("UF{RET}MEMBERS{RET}{RET}Smith{RET}{ESC}{ESC}{RET}{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(shown_last_name(), "Adams");
+}
+
 TEST_F(UpdateFileTest, AFoundRecordIsShownWithItsLabels) {
   make_list();
   system.type("UF{RET}MEMBERS{RET}Brown{RET}");

@@ -270,12 +270,61 @@ INSTANTIATE_TEST_SUITE_P(
                       DataFileCase{"UF{RET}MEMBERS{RET}", true, "for Update File: open at the key prompt"}),
     NameBy<&DataFileCase::why>());
 
+// Every file of the list is closed again when Update File ends (here with ESC at the index choice).
+class ClosedAfterUpdateFileTest : public SelectFileTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ClosedAfterUpdateFileTest, IsNotHeldOpenAtTheMenu) {
+  ListSpec spec;
+  spec.index_items = {1, 3, 0};
+  make_list(spec);
+  ProbingTerminal terminal(std::filesystem::canonical(system.drive_c() / GetParam()));
+  terminal.type("UF{RET}MEMBERS{RET}{RET}{ESC}{ESC}");
+  ScreenDriver screen(terminal);
+  CapturedPrinter printer;
+  BTreeKeyedAccess keyed_access(system.files());
+  Resident resident{screen, keyed_access, system.disk(), system.files(), terminal, &printer};
+  HandoverBlock block;
+  EXPECT_THROW(run_system(make_program, block, resident), ScriptExhausted);
+  EXPECT_EQ(screen.screen().row_text(16).substr(28, 16), "Enter selection:");
+  ASSERT_TRUE(terminal.file_open.has_value());
+  EXPECT_FALSE(*terminal.file_open);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ClosedAfterUpdateFileTest,
+                         ::testing::Values("MEMBERS.DAT", "MEMBERS.KY1", "MEMBERS.KY2"));
+
 TEST_F(SelectFileTest, UpdateFileWithoutAListAsksForOneFirst) {
   make_list();
   system.type("UF{RET}MEMBERS{RET}");
   system.run_until_script_ends();
   EXPECT_EQ(system.row(2), "** Update File: Club members **");
   EXPECT_EQ(system.row(5), "Last name:");
+}
+
+TEST_F(SelectFileTest, EscapeAtTheSelectFileOfUpdateFileGoesBackToTheMenu) {
+  make_list();
+  system.type("UF{RET}{ESC}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(16), std::string(28, ' ') + "Enter selection:");
+  EXPECT_EQ(system.row(22), "");
+  EXPECT_TRUE(system.block().current_file.empty());
+  EXPECT_EQ(system.programs_run(), (std::vector<std::string>{"RDSTART", "RDUF"}));
+}
+
+// A list selected after another has been updated gets Update File screens of its own: heading and labels.
+TEST_F(SelectFileTest, AnotherListSelectedGetsItsOwnUpdateFileScreens) {
+  make_list();
+  ListSpec stock;
+  stock.name = "STOCK";
+  stock.title = "Parts";
+  stock.items = {{"Part", 8}, {"Shelf", 4}};
+  TestList other = make_list(stock);
+  other.add({"Bolt", "A1"});
+  system.type("UF{RET}MEMBERS{RET}{ESC}SF{RET}STOCK{RET}UF{RET}{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(2), "** Update File: Parts **");
+  EXPECT_EQ(system.row(8).substr(0, 12), "Part.: Bolt ");
+  EXPECT_EQ(system.row(9), "Shelf: A1");
 }
 
 }  // namespace

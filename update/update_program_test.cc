@@ -1,0 +1,121 @@
+// The Update File run over the files of the current list: what it reports when the definition or an
+// index file is damaged, and the data header it works from.
+
+#include "update/update_program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "frame/menu_program.h"
+#include "storage/library_file.h"
+#include "testing/file_bytes.h"
+#include "testing/system_harness.h"
+#include "testing/test_list.h"
+
+namespace rd {
+namespace {
+
+// Members filed under last name (index 1) and city (index 2).
+class UpdateProgramTest : public ::testing::Test {
+ protected:
+  TestList& make_list(ListSpec spec = two_indexes()) {
+    list_.emplace(system.files(), spec);
+    list_->create();
+    list_->add({"Smith", "Ann", "Leeds"});
+    list_->add({"Brown", "Bob", "York"});
+    return *list_;
+  }
+  static ListSpec two_indexes() {
+    ListSpec spec;
+    spec.index_items = {1, 3, 0};
+    return spec;
+  }
+  // The number and location of the fatal error the run ended with; none when it ended otherwise.
+  std::optional<std::pair<int, int>> fatal_error() const {
+    if (!system.fatal_error()) return std::nullopt;
+    return std::pair<int, int>{system.fatal_error()->number, system.fatal_error()->location};
+  }
+
+  SystemHarness system;
+  std::optional<TestList> list_;
+};
+
+// An index item the definition holds, and the error trap's number and location for it: the run stops
+// before any index is opened or any screen built from it.
+struct IndexItemCase {
+  int index;
+  int16_t item;
+  const char* why;
+};
+
+class DamagedIndexItemTest : public UpdateProgramTest, public ::testing::WithParamInterface<IndexItemCase> {};
+
+TEST_P(DamagedIndexItemTest, IsReportedAsADamagedFile) {
+  make_list();
+  {
+    LibraryFile library = open_library_file(system.files(), "MEMBERS");
+    FileDefinition definition = library.ReadFileDefinition();
+    definition.set_index_item(GetParam().index, GetParam().item);
+    library.WriteFileDefinition(definition);
+  }
+  system.type("UF{RET}MEMBERS{RET}{RET}");
+  EXPECT_EQ(system.run(), RunEnd::kFatalError) << GetParam().why;
+  EXPECT_EQ(fatal_error(), std::pair(140, 2010)) << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, DamagedIndexItemTest,
+                         ::testing::Values(IndexItemCase{1, 0, "the primary index names no item"},
+                                           IndexItemCase{2, 4, "an item past the list's three"},
+                                           IndexItemCase{2, 15, "an item past the fourteen of any list"}));
+
+// An index file that is missing or foreign, and the keyed-access status the error trap shows for it, at
+// the opening of that index.
+struct IndexFileCase {
+  const char* file;
+  bool foreign;  // else missing
+  int error;
+  int location;
+};
+
+class DamagedIndexFileTest : public UpdateProgramTest, public ::testing::WithParamInterface<IndexFileCase> {};
+
+TEST_P(DamagedIndexFileTest, IsReportedWhenItIsOpened) {
+  make_list();
+  const std::filesystem::path file = system.drive_c() / GetParam().file;
+  if (GetParam().foreign) {
+    write_file_text(file, std::string(512, 'x'));
+  } else {
+    std::filesystem::remove(file);
+  }
+  system.type("UF{RET}MEMBERS{RET}{RET}");
+  EXPECT_EQ(system.run(), RunEnd::kFatalError);
+  EXPECT_EQ(fatal_error(), std::pair(GetParam().error, GetParam().location));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedIndexFileTest,
+                         ::testing::Values(IndexFileCase{"MEMBERS.KY1", false, 104, 2021},
+                                           IndexFileCase{"MEMBERS.KY2", false, 104, 2022},
+                                           IndexFileCase{"MEMBERS.KY2", true, 105, 2022}));
+
+// Update File on the current list reads the data header again: another program may have added records
+// since the list was selected, and the room check counts them.
+TEST_F(UpdateProgramTest, UpdateFileTakesTheDataHeaderAsTheFileHoldsItNow) {
+  ListSpec spec = two_indexes();
+  spec.reserved = 3;  // capacity 5: room for three members
+  TestList& list = make_list(spec);
+  system.type("SF{RET}MEMBERS{RET}");
+  system.run_until_script_ends();
+  ASSERT_EQ(system.block().used_count, 2);
+  list.add({"Young", "Cat", "Bath"});  // the last free record
+
+  system.block().pending_choice = command::kUpdateFile;
+  system.type("{RET}Zed{RET}Y{RET}");
+  system.run_from(program_name::kUpdate, true);
+  EXPECT_EQ(system.row(8), "** File is full - To continue addition you can:");
+  EXPECT_EQ(system.block().used_count, 3);
+}
+
+}  // namespace
+}  // namespace rd

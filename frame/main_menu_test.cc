@@ -2,6 +2,7 @@
 
 #include "frame/menu_program.h"
 #include "testing/system_harness.h"
+#include "testing/test_list.h"
 #include "testing/test_names.h"
 
 namespace rd {
@@ -165,13 +166,24 @@ TEST_F(ListSelectedTest, ShowsTheCurrentFileLineWithTheDriveLetter) {
   EXPECT_TRUE(system.screen().at(22, 24).high);
 }
 
-TEST_F(ListSelectedTest, ProduceReportAndPrintFormatsPassOnWhenAListIsCurrent) {
-  system.type("PR{RET}{RET}DP{RET}{RET}EN{RET}");
+// Define Print Formats opens the current list's files: these tests make it a list that is on the drive,
+// of the same title.
+class ListOnDriveTest : public ListSelectedTest {
+ protected:
+  void SetUp() override {
+    ListSelectedTest::SetUp();
+    TestList(system.files(), ListSpec{}).create();
+    system.block().current_file = "MEMBERS";
+  }
+};
+
+TEST_F(ListOnDriveTest, ProduceReportAndPrintFormatsPassOnWhenAListIsCurrent) {
+  system.type("PR{RET}{RET}DP{RET}{ESC}EN{RET}");
   EXPECT_EQ(system.run_from("RDUF"), RunEnd::kEnded);
   EXPECT_EQ(system.programs_run(), (std::vector<std::string>{"RDUF", "RDPR", "RDDP"}));
 }
 
-TEST_F(ListSelectedTest, TitleCentredOverTheHeadingOfTheReportAndFormatPrograms) {
+TEST_F(ListOnDriveTest, TitleCentredOverTheHeadingOfTheReportAndFormatPrograms) {
   system.type("PR{RET}");
   system.run_from("RDUF", true);
   // 12 div 2 + 4 = 10 blanks before the name in RDPR.

@@ -29,6 +29,25 @@ struct Described {
   int every = 0;
 };
 
+/// From the start of the run to the format name prompt: the list selected, then DP.
+inline std::string to_name_prompt() { return "SF{RET}MEMBERS{RET}DP{RET}"; }
+
+/// The fields of a description, each typed and finished with RETURN.
+inline std::string description_fields(const Described& d) {
+  std::string keys;
+  for (int value : {d.across, d.width, d.lines, d.skip, d.between, d.extra, d.every})
+    keys += std::to_string(value) + "{RET}";
+  return keys;
+}
+
+/// The fields of a description, then Y at "Accept (Y/N)?".
+inline std::string description(const Described& d) { return description_fields(d) + "Y{RET}"; }
+
+/// A new format `name` described as `d`: the keys from the name prompt to the grid.
+inline std::string new_format(const std::string& name, const Described& d) {
+  return name + "{RET}Y{RET}" + description(d);
+}
+
 class PrintFormatsTest : public ::testing::Test {
  protected:
   /// Members with three items: Last name (15), First name (10) and City (12).
@@ -36,20 +55,6 @@ class PrintFormatsTest : public ::testing::Test {
     list_.emplace(system.files(), spec);
     list_->create();
     return *list_;
-  }
-
-  /// From the start of the run to the format name prompt: the list selected, then DP.
-  static std::string to_name_prompt() { return "SF{RET}MEMBERS{RET}DP{RET}"; }
-  /// The fields of a description, each typed and finished with RETURN, then Y at "Accept (Y/N)?".
-  static std::string description(const Described& d) {
-    std::string keys;
-    for (int value : {d.across, d.width, d.lines, d.skip, d.between, d.extra, d.every})
-      keys += std::to_string(value) + "{RET}";
-    return keys + "Y{RET}";
-  }
-  /// A new format `name` described as `d`: the keys from the name prompt to the grid.
-  static std::string new_format(const std::string& name, const Described& d) {
-    return name + "{RET}Y{RET}" + description(d);
   }
 
   /// Runs from the start with `keys` after the name prompt, until the script runs out.

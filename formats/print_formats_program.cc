@@ -109,9 +109,10 @@ void PrintFormatsProgram::load(int slot) {
   FormatDamage damage;
   format_ = LoadFormat(*library_, slot, &damage);
   if (!damage.empty()) {
-    std::string detail =
-        "print format " + format_.name + " (library record " + std::to_string(slot + 2) + ")";
-    for (const std::string& finding : damage.findings) detail += ": " + finding;
+    std::string name = format_.name;
+    name.erase(name.find_last_not_of(' ') + 1);
+    std::string detail = "print format " + name + " (library record " + std::to_string(slot + 2) + ")";
+    for (size_t f = 0; f < damage.findings.size(); ++f) detail += (f == 0 ? ": " : "; ") + damage.findings[f];
     throw RaisedError(error_number::kDamagedFile, detail);
   }
   accepted_ = LabelDescription::of(format_);

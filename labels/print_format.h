@@ -66,13 +66,15 @@ struct PrintFormat {
   // The placement per item while items are positioned: line and column, 0 = not placed.
   std::array<int16_t, kMaxItems + 1> item_line{};
   std::array<int16_t, kMaxItems + 1> item_column{};
+
+  bool operator==(const PrintFormat&) const = default;
 };
 
 /// What LoadFormat found wrong in a format record and mended in the format it gives. The record on
 /// disk is left as it is: the mended format replaces it only when it is stored. Empty for a sound record.
 struct FormatDamage {
-  /// One finding per mend, in record order, e.g. "label width 80 taken as 75" or "line 2: item 15 at
-  /// column 4 left out".
+  /// One finding per mend, in record order, e.g. "label width 80 taken as 75" or "line 2: 1 pair(s)
+  /// left out: no such item".
   std::vector<std::string> findings;
   bool empty() const { return findings.empty(); }
 };

@@ -336,6 +336,8 @@ std::vector<uint8_t> with_value(int offset, uint8_t value) {
   return bytes;
 }
 
+void PrintTo(const DamagedRecordCase& c, std::ostream* os) { *os << c.name; }
+
 class DamagedRecordTest : public ::testing::TestWithParam<DamagedRecordCase> {};
 
 TEST_P(DamagedRecordTest, IsReadWithinTheRecordAndMended) {
@@ -533,6 +535,8 @@ const StartColumnsCase kStartColumns[] = {
 };
 // clang-format on
 
+void PrintTo(const StartColumnsCase& c, std::ostream* os) { *os << c.name; }
+
 class StartColumnsTest : public ::testing::TestWithParam<StartColumnsCase> {};
 
 TEST_P(StartColumnsTest, FollowTheWidthAndTheCharactersBetween) {
@@ -612,6 +616,8 @@ const RequiredSizeCase kRequiredSizes[] = {
     {"line 9", {{9, {1, 14}}}, {3, 9}},
 };
 // clang-format on
+
+void PrintTo(const RequiredSizeCase& c, std::ostream* os) { *os << c.name; }
 
 class RequiredSizeTest : public ::testing::TestWithParam<RequiredSizeCase> {};
 

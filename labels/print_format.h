@@ -134,9 +134,10 @@ void DefaultStartColumns(PrintFormat& format);
 /// `label_lines` and each of its pairs, the item is placed at that line and column.
 void LinesToPositions(PrintFormat& format);
 
-/// The line lists of lines 1 to `label_lines` rebuilt from the placement: taking the items in item
-/// order, each placed item's pair goes before the first pair of its line whose column is greater than
-/// or equal to its own, or at the end. Items placed on a line after `label_lines` are left out.
+/// The line lists rebuilt from the placement: all ten are emptied, then, taking the items in item order,
+/// each placed item's pair goes before the first pair of its line whose column is greater than or equal
+/// to its own, or at the end. An item left on a line after `label_lines` (the label described shorter)
+/// keeps its pair, so RequiredSize still counts it; only lines 1 to `label_lines` are stored or printed.
 void PositionsToLines(PrintFormat& format);
 
 /// The smallest label a format's placed items need.

@@ -463,14 +463,18 @@ void expect_sound(const PrintFormat& format, const std::string& where) {
   std::array<int, kMaxItems + 1> seen{};
   for (int line = 1; line <= kLineLists; ++line) {
     const LineList& list = format.line_items[line];
-    if (line > format.label_lines) EXPECT_TRUE(list.empty()) << "line " << line;
+    if (line > format.label_lines) {
+      EXPECT_TRUE(list.empty()) << "line " << line;
+    }
     for (size_t p = 0; p < list.size(); ++p) {
       ASSERT_GE(list[p].item, 1);
       ASSERT_LE(list[p].item, kMaxItems);
       EXPECT_EQ(++seen[list[p].item], 1) << "item " << list[p].item;
       EXPECT_GE(list[p].column, 1);
       EXPECT_LE(list[p].column, format.label_width);
-      if (p > 0) EXPECT_LE(list[p - 1].column, list[p].column);
+      if (p > 0) {
+        EXPECT_LE(list[p - 1].column, list[p].column);
+      }
     }
   }
   FormatDamage again;

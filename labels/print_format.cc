@@ -45,6 +45,7 @@ constexpr int kEntryBytes = kDirectoryNameWidth + 1;
 struct RawFormat {
   std::array<int, kValueBytes + 1> values{};      // 1 to 12, in record order
   std::array<std::string, kLineLists + 1> lists;  // 1 to 10: the pair bytes
+  std::array<std::string, kLineLists + 1> notes;  // what reading a list found, told before its pairs
 };
 
 struct ValueRange {
@@ -58,7 +59,7 @@ struct ValueRange {
 constexpr ValueRange kValueRanges[] = {
     {"label width", 0, kMaxLabelWidth},
     {"label lines", 0, kMaxLabelLines},
-    {"lines between rows", 0, 9},
+    {"lines between records", 0, 9},
     {"characters between labels", 0, 9},
     {"labels across", 1, kMaxAcross},
     {"extra lines", 0, 9},
@@ -92,35 +93,40 @@ PrintFormat mend(const RawFormat& raw, FormatDamage* damage) {
         held(raw.values[r], low, kMaxStartColumn, "starting column of label " + std::to_string(r), damage);
   }
 
+  // Pairs left out are counted per line and reason, so that a record full of rubbish gives a few
+  // findings, not hundreds.
+  enum Reason { kNoSuchItem, kPastLastLine, kOutsideLabel, kPlacedBefore, kReasons };
+  static constexpr const char* kReasonTexts[kReasons] = {"no such item", "past the last label line",
+                                                         "outside the label", "placed before"};
   std::array<bool, kMaxItems + 1> placed{};
   for (int line = 1; line <= kLineLists; ++line) {
     const std::string& bytes = raw.lists[line];
+    if (!raw.notes[line].empty() && damage) damage->findings.push_back(line_prefix(line) + raw.notes[line]);
     if (bytes.size() % 2 != 0 && damage) {
       damage->findings.push_back(line_prefix(line) + "odd list length " + std::to_string(bytes.size()) +
                                  ", its last byte left out");
     }
+    std::array<int, kReasons> left_out{};
     LineList& list = format.line_items[line];
     for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
       const LinePair pair{static_cast<uint8_t>(bytes[at]), static_cast<uint8_t>(bytes[at + 1])};
-      const char* why = nullptr;
       if (pair.item < 1 || pair.item > kMaxItems) {
-        why = "no such item";
+        ++left_out[kNoSuchItem];
       } else if (line > format.label_lines) {
-        why = "past the last label line";
+        ++left_out[kPastLastLine];
       } else if (pair.column < 1 || pair.column > format.label_width) {
-        why = "outside the label";
+        ++left_out[kOutsideLabel];
       } else if (placed[pair.item]) {
-        why = "placed before";
+        ++left_out[kPlacedBefore];
+      } else {
+        placed[pair.item] = true;
+        list.push_back(pair);
       }
-      if (why) {
-        if (damage) {
-          damage->findings.push_back(line_prefix(line) + "item " + std::to_string(pair.item) + " at column " +
-                                     std::to_string(pair.column) + " left out: " + why);
-        }
-        continue;
-      }
-      placed[pair.item] = true;
-      list.push_back(pair);
+    }
+    for (int reason = 0; reason < kReasons && damage; ++reason) {
+      if (left_out[reason] == 0) continue;
+      damage->findings.push_back(line_prefix(line) + std::to_string(left_out[reason]) +
+                                 " pair(s) left out: " + kReasonTexts[reason]);
     }
     const auto by_column = [](const LinePair& a, const LinePair& b) { return a.column < b.column; };
     if (!std::is_sorted(list.begin(), list.end(), by_column)) {
@@ -178,11 +184,8 @@ PrintFormat decode_format_record(std::span<const uint8_t, kMappedRecordBytes> by
     const size_t length = bytes[at++];
     const size_t inside = std::min(length, bytes.size() - at);
     if (inside < length) {
-      if (damage) {
-        damage->findings.push_back(line_prefix(line) + "list of " + std::to_string(length) +
-                                   " bytes runs past the record, " + std::to_string(inside / 2) +
-                                   " pair(s) read");
-      }
+      raw.notes[line] = "list of " + std::to_string(length) + " bytes runs past the record, " +
+                        std::to_string(inside / 2) + " pair(s) read";
       raw.lists[line].assign(bytes.begin() + at, bytes.begin() + at + (inside - inside % 2));
       break;
     }

@@ -56,11 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                          {"Longname", 1}},
                         10,
                         "1"},
-        PlaceholderCase{"the third part of a run",
-                        {{"Street", 20}, {"", 20}, {"", 20}},
-                        3,
-                        "Street/3"
-                        "************"},
+        PlaceholderCase{
+            "the third part of a run", {{"Street", 20}, {"", 20}, {"", 20}}, 3, "Street/3************"},
         PlaceholderCase{
             "a part exactly two longer than the name takes the name", {{"NAME", 4}, {"", 6}}, 2, "NAME/2"},
         PlaceholderCase{"a part one short of that takes the number", {{"NAME", 4}, {"", 5}}, 2, "1/2**"},

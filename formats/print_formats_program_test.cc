@@ -283,6 +283,24 @@ TEST_F(CommandLineTest, DeleteOfAFormatNeverSavedWritesNothing) {
   EXPECT_EQ(library_bytes(), before);
 }
 
+TEST_F(CommandLineTest, TheFormatIsWorkedOnInMemoryUntilSave) {
+  using Call = FaultyFileSystem::Call;
+  // The reads and writes of the library file during a run of `keys`.
+  auto calls_of_run = [&](const std::string& keys) {
+    const int reads = system.files().calls(Call::kRead, "MEMBERS.QSB");
+    const int writes = system.files().calls(Call::kWrite, "MEMBERS.QSB");
+    run(keys);
+    return std::pair(system.files().calls(Call::kRead, "MEMBERS.QSB") - reads,
+                     system.files().calls(Call::kWrite, "MEMBERS.QSB") - writes);
+  };
+  const auto to_command_line = calls_of_run("LABELS{RET}");
+  // The same way to the command line, then every command but Save and Delete: nothing more.
+  EXPECT_EQ(calls_of_run("LABELS{RET}I{RET}{RIGHT}{DOWN}{F3}2{RET}{F9}2{RET}{F3}3{RET}{ESC}F{RET}" +
+                         description({2, 30, 3}) + "V{RET}{RET}{RET}T{RET}I{RET}{ESC}"),
+            to_command_line);
+  EXPECT_GT(calls_of_run("LABELS{RET}S{RET}").second, to_command_line.second);
+}
+
 // Whether this process holds `path` open, by the links of its descriptors.
 bool holds_open(const std::filesystem::path& path) {
   for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {

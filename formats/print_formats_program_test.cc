@@ -346,6 +346,41 @@ TEST_F(CommandLineTest, TheLibraryFileIsOpenWhileTheCommandRunsAndClosedAfter) {
   EXPECT_EQ(keyboard.open_at_waits, open);
 }
 
+// The library file when the command opens it, and the error the trap shows for it at location 6000.
+struct LibraryCase {
+  const char* why;
+  bool missing;  // else cut short to one record
+  int16_t error;
+};
+
+void PrintTo(const LibraryCase& c, std::ostream* os) { *os << c.why; }
+
+class LibraryFileTest : public FormatListTest, public ::testing::WithParamInterface<LibraryCase> {};
+
+TEST_P(LibraryFileTest, IsReportedWhenTheCommandOpensIt) {
+  // Selected, then the library file goes (another program may have removed or damaged it).
+  system.type("SF{RET}MEMBERS{RET}");
+  system.run_until_script_ends();
+  const std::filesystem::path file = system.drive_c() / "MEMBERS.QSB";
+  if (GetParam().missing) {
+    std::filesystem::remove(file);
+  } else {
+    std::filesystem::resize_file(file, 256);
+  }
+  system.block().pending_choice = command::kDefinePrintFormats;
+  switch_menu_arrangement(system.block());
+  system.type("{RET}");
+  EXPECT_EQ(system.run_from(program_name::kPrintFormats), RunEnd::kFatalError);
+  ASSERT_TRUE(system.fatal_error());
+  EXPECT_EQ(system.fatal_error()->number, GetParam().error);
+  EXPECT_EQ(system.fatal_error()->location, 6000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LibraryFileTest,
+                         ::testing::Values(LibraryCase{"missing", true, 53},
+                                           LibraryCase{"cut short", false, 141}),
+                         NameBy<&LibraryCase::why>());
+
 TEST_F(CommandLineTest, ADamagedFormatRecordIsReportedAsADamagedFile) {
   // Label width (byte 6 of record 3) 80: more than a label can be.
   const uint8_t width = 80;

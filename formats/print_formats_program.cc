@@ -40,7 +40,8 @@ const std::string kDeletePrompt = "[M2401ZL]Delete (Y/N)?[H]<Y001501>";
 constexpr std::string_view kCommands = "SVTIFD";
 enum Command { kSave, kVerticalAlignment, kTestPrint, kItemPositioning, kFormatDescription, kDelete };
 
-// The stored names under "Current Formats:", one per row from row 5 at column 60.
+// The stored names under "Current Formats:", one per row from row 5 at column 60. The title screen
+// leaves the cursor on row 1, so the text starts on row 4.
 std::string format_names_text(const std::vector<FormatListEntry>& names) {
   std::string text = "[M0400]";
   if (names.empty()) return text + "[RM0060](None)<>";

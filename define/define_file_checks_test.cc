@@ -131,6 +131,7 @@ TEST(DefineFileChecksTest, IndexesOutsideTheItemsOrRepeatedAreInvalid) {
   };
   for (const Case& c : kCases) {
     FileDefinition definition;
+    definition.title = "Club";
     for (int k = 1; k <= kMaxItems; ++k) {
       const std::string name = "ITEM " + std::to_string(k);
       definition.item_lengths[k] = 5;

@@ -341,34 +341,42 @@ struct Damage {
   const char* what;
   std::vector<Patch> patches;
   int16_t error;
+  const char* detail;  // what the error says beside its number
 };
 
 // A file of capacity 7 with records 3 to 6 handed out and the chain 6 -> 4 -> end, then fields
-// damaged. Opening must raise the error; it must never crash, loop or write.
+// damaged. Opening must raise the error, with a detail that names the field found impossible; it must
+// never crash, loop or write.
 TEST_F(DataFileTest, DamagedHeaderOrChainIsRefusedAtOpening) {
+  constexpr int16_t kContradicts = error_number::kDataHeaderContradicts;
+  constexpr int16_t kChainBroken = error_number::kReleaseChainBroken;
+  constexpr int16_t kShort = error_number::kDataFileShort;
+  // clang-format off
   const Damage kDamages[] = {
-      {"capacity below 2", {{1, 0, 1}}, error_number::kDataHeaderContradicts},
-      {"capacity 0", {{1, 0, 0}}, error_number::kDataHeaderContradicts},
-      {"capacity negative", {{1, 0, -5}}, error_number::kDataHeaderContradicts},
-      {"capacity 32768 read as negative", {{1, 0, -32768}}, error_number::kDataHeaderContradicts},
-      {"capacity beyond the file", {{1, 0, 8}}, error_number::kDataFileShort},
-      {"high_record below 2", {{1, 3, 1}}, error_number::kDataHeaderContradicts},
-      {"high_record above capacity", {{1, 3, 8}}, error_number::kDataHeaderContradicts},
-      {"free_head on the assumed values", {{1, 5, 2}}, error_number::kDataHeaderContradicts},
-      {"free_head above high_record", {{1, 5, 7}}, error_number::kDataHeaderContradicts},
-      {"free_head negative", {{1, 5, -1}}, error_number::kDataHeaderContradicts},
-      {"used_count negative", {{1, 7, -1}}, error_number::kDataHeaderContradicts},
-      {"used_count above capacity - 2", {{1, 7, 6}}, error_number::kDataHeaderContradicts},
-      {"chain link past high_record", {{4, 0, 7}}, error_number::kReleaseChainBroken},
-      {"chain link to the header", {{4, 0, 1}}, error_number::kReleaseChainBroken},
-      {"chain link to the assumed values", {{6, 0, 2}}, error_number::kReleaseChainBroken},
-      {"chain record in use", {{4, 0, -1}}, error_number::kReleaseChainBroken},
-      {"chain loops back to its head", {{4, 0, 6}}, error_number::kReleaseChainBroken},
-      {"chain record links to itself", {{6, 0, 6}}, error_number::kReleaseChainBroken},
+      {"capacity below 2", {{1, 0, 1}}, kContradicts, "data header: capacity 1"},
+      {"capacity 0", {{1, 0, 0}}, kContradicts, "data header: capacity 0"},
+      {"capacity negative", {{1, 0, -5}}, kContradicts, "data header: capacity -5"},
+      {"capacity 32768 read as negative", {{1, 0, -32768}}, kContradicts, "data header: capacity -32768"},
+      {"capacity beyond the file", {{1, 0, 8}}, kShort, "LIST.DAT holds 7 of its 8 records"},
+      {"high_record below 2", {{1, 3, 1}}, kContradicts, "data header: high_record 1"},
+      {"high_record above capacity", {{1, 3, 8}}, kContradicts, "data header: high_record 8"},
+      {"free_head on the assumed values", {{1, 5, 2}}, kContradicts, "data header: free_head 2"},
+      {"free_head above high_record", {{1, 5, 7}}, kContradicts, "data header: free_head 7"},
+      {"free_head negative", {{1, 5, -1}}, kContradicts, "data header: free_head -1"},
+      {"used_count negative", {{1, 7, -1}}, kContradicts, "data header: used_count -1"},
+      {"used_count above capacity - 2", {{1, 7, 6}}, kContradicts, "data header: used_count 6"},
+      {"chain link past high_record", {{4, 0, 7}}, kChainBroken, "released record 4 links to 7"},
+      {"chain link to the header", {{4, 0, 1}}, kChainBroken, "released record 4 links to 1"},
+      {"chain link to the assumed values", {{6, 0, 2}}, kChainBroken, "released record 6 links to 2"},
+      {"chain record in use", {{4, 0, -1}}, kChainBroken, "released record 4 links to -1"},
+      {"chain loops back to its head", {{4, 0, 6}}, kChainBroken, "release chain returns to record 6"},
+      {"chain record links to itself", {{6, 0, 6}}, kChainBroken, "release chain returns to record 6"},
       // With the chain empty nothing else contradicts high_record 1, and the next allocation would hand
       // out record 2, the assumed values.
-      {"high_record 1, chain empty", {{1, 3, 1}, {1, 5, 0}, {1, 7, 0}}, error_number::kDataHeaderContradicts},
+      {"high_record 1, chain empty", {{1, 3, 1}, {1, 5, 0}, {1, 7, 0}}, kContradicts,
+       "data header: high_record 1"},
   };
+  // clang-format on
   for (const Damage& damage : kDamages) {
     SCOPED_TRACE(damage.what);
     create(5);
@@ -381,7 +389,13 @@ TEST_F(DataFileTest, DamagedHeaderOrChainIsRefusedAtOpening) {
     for (const Patch& patch : damage.patches) patch_int(patch.record, patch.offset, patch.value);
     const std::vector<uint8_t> before = file_bytes("LIST.DAT");
     const int writes_before = writes();
-    EXPECT_RAISES(open(), damage.error);
+    try {
+      open();
+      ADD_FAILURE() << "opened";
+    } catch (const RaisedError& error) {
+      EXPECT_EQ(error.number(), damage.error);
+      EXPECT_EQ(error.what(), "error " + std::to_string(damage.error) + ": " + damage.detail);
+    }
     EXPECT_EQ(writes(), writes_before) << damage.what;
     EXPECT_EQ(file_bytes("LIST.DAT"), before) << damage.what;
   }

@@ -129,6 +129,8 @@ void LibraryFile::FreeDirectoryEntry(int record) {
   write_mapped(kDirectoryRecord, directory);
 }
 
+LibraryRecordBytes LibraryFile::read_directory() { return read_mapped(kDirectoryRecord); }
+
 LibraryRecordBytes LibraryFile::read_library_record(int record) {
   check_entry_record(record);
   return read_mapped(record);

@@ -50,6 +50,9 @@ class LibraryFile {
   /// the record itself is left as it is.
   void FreeDirectoryEntry(int record);
 
+  /// The 255 mapped bytes of the directory, library record 2, for reading its entries.
+  LibraryRecordBytes read_directory();
+
   /// The 255 mapped bytes of print format or report record `record` (3 to 30, else error 146).
   LibraryRecordBytes read_library_record(int record);
   /// Writes print format or report record `record` (3 to 30, else error 146).

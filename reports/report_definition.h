@@ -97,6 +97,8 @@ struct ReportDefinition {
   int16_t item(int c) const { return profile[item_entry(c)]; }
   int16_t comparison(int c) const { return profile[comparison_entry(c)]; }
   const std::string& value(int c) const { return values[c - 1]; }
+
+  bool operator==(const ReportDefinition&) const = default;
 };
 
 /// What LoadReport found wrong in a report record and mended in the report it gives, one finding per
@@ -182,12 +184,15 @@ void DefaultReport(ReportDefinition& report, std::string_view blank_file_name);
 /// The print format is put in by put_report_format.
 void put_report_handover(const ReportDefinition& report, HandoverBlock& block);
 
+/// The values of a print format record before its line lists, as `format_numbers` 1 to 12 hold them.
+inline constexpr int kFormatValues = 12;
+
 /// Puts the print format that a report prints with into `format_numbers` 1 to 12 and `format_lines` 1
 /// to 10 as the report run takes it: the twelve values of the format record in their order, with the
 /// starting columns (1 to 5) counted from 0, and the line lists of lines 1 to `label_lines` (each the
 /// string of its pair bytes, column then item, as the record holds them after the length byte), the
 /// lists after `label_lines` emptied.
-void put_report_format(std::span<const int16_t, 12> format_values, std::span<const std::string, 10> lines,
-                       HandoverBlock& block);
+void put_report_format(std::span<const int16_t, kFormatValues> format_values,
+                       std::span<const std::string, 10> lines, HandoverBlock& block);
 
 }  // namespace rd

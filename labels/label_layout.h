@@ -83,8 +83,8 @@ class PrinterLabelOutput : public LabelOutput {
 
 /// The report run's options that act within the layout; all off for the test print.
 struct LabelOptions {
-  /// A text is cut before its first run of twelve blanks (so trailing blanks go); off: it is printed
-  /// exactly as long as its item, cut or blank-padded.
+  /// A text is cut before its first run of twelve blanks (so trailing blanks go). Either way a text is
+  /// first cut to its item's length, and an empty text prints nothing.
   bool cut_texts = false;
   /// Leave out label lines whose items all print nothing: the label's later lines move up, and the label
   /// still takes `label_lines` output lines (`compress_lines`).

@@ -66,13 +66,15 @@ struct PrintFormat {
   // The placement per item while items are positioned: line and column, 0 = not placed.
   std::array<int16_t, kMaxItems + 1> item_line{};
   std::array<int16_t, kMaxItems + 1> item_column{};
+
+  bool operator==(const PrintFormat&) const = default;
 };
 
 /// What LoadFormat found wrong in a format record and mended in the format it gives. The record on
 /// disk is left as it is: the mended format replaces it only when it is stored. Empty for a sound record.
 struct FormatDamage {
-  /// One finding per mend, in record order, e.g. "label width 80 taken as 75" or "line 2: item 15 at
-  /// column 4 left out".
+  /// One finding per mend, in record order, e.g. "label width 80 taken as 75" or "line 2: 1 pair(s)
+  /// left out: no such item".
   std::vector<std::string> findings;
   bool empty() const { return findings.empty(); }
 };
@@ -132,9 +134,10 @@ void DefaultStartColumns(PrintFormat& format);
 /// `label_lines` and each of its pairs, the item is placed at that line and column.
 void LinesToPositions(PrintFormat& format);
 
-/// The line lists of lines 1 to `label_lines` rebuilt from the placement: taking the items in item
-/// order, each placed item's pair goes before the first pair of its line whose column is greater than
-/// or equal to its own, or at the end. Items placed on a line after `label_lines` are left out.
+/// The line lists rebuilt from the placement: all ten are emptied, then, taking the items in item order,
+/// each placed item's pair goes before the first pair of its line whose column is greater than or equal
+/// to its own, or at the end. An item left on a line after `label_lines` (the label described shorter)
+/// keeps its pair, so RequiredSize still counts it; only lines 1 to `label_lines` are stored or printed.
 void PositionsToLines(PrintFormat& format);
 
 /// The smallest label a format's placed items need.

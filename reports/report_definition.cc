@@ -43,7 +43,6 @@ constexpr int kProfileAt = 26;
 constexpr int kValuesAt = kProfileAt + kProfileEntries;  // 60
 
 constexpr int kFirstReportRecord = 17;
-constexpr int kLabelLinesValue = 7;  // `label_lines` among the twelve format values
 constexpr int kLowestComparison = comparison::kLessThan;
 constexpr int kHighestComparison = comparison::kExcludes;
 
@@ -303,17 +302,12 @@ void put_report_handover(const ReportDefinition& report, HandoverBlock& block) {
                  : std::string(std::clamp<int>(block.item_lengths[first], 0, block.max_key_length), ' ');
 }
 
-void put_report_format(std::span<const int16_t, kFormatValues> format_values,
-                       std::span<const std::string, 10> lines, HandoverBlock& block) {
-  for (int n = 1; n <= kFormatValues; ++n) block.format_numbers[n] = format_values[n - 1];
-  // The report run counts the starting columns of the labels from 0.
-  for (int r = 1; r <= kMaxAcross; ++r) {
-    block.format_numbers[r] = static_cast<int16_t>(std::max(0, format_values[r - 1] - 1));
-  }
-  const int label_lines = format_values[kLabelLinesValue - 1];
-  for (int line = 1; line <= kLineLists; ++line) {
-    block.format_lines[line] = line <= label_lines ? lines[line - 1] : std::string();
-  }
+bool load_report_format(LibraryFile& library, const ReportDefinition& report, HandoverBlock& block,
+                        FormatDamage* damage) {
+  const std::optional<int> slot = FindFormat(library, report.format_name);
+  if (!slot) return false;
+  put_format(LoadFormat(library, *slot, damage), block, ColumnsCounted::kFromZero);
+  return true;
 }
 
 }  // namespace rd

@@ -10,6 +10,7 @@
 
 #include "handover/handover_block.h"
 #include "handover/list_limits.h"
+#include "labels/print_format.h"
 #include "storage/file_definition.h"
 #include "storage/library_file.h"
 
@@ -181,18 +182,14 @@ void DefaultReport(ReportDefinition& report, std::string_view blank_file_name);
 /// - `report_index`: then the first index of 1, 2, 3 whose index item is sort item 1 (else 0);
 /// - `report_key`: then blanks as long as that index's keys, the item's length but at most
 ///   `max_key_length` (else empty).
-/// The print format is put in by put_report_format.
+/// The print format is put in by load_report_format.
 void put_report_handover(const ReportDefinition& report, HandoverBlock& block);
 
-/// The values of a print format record before its line lists, as `format_numbers` 1 to 12 hold them.
-inline constexpr int kFormatValues = 12;
-
-/// Puts the print format that a report prints with into `format_numbers` 1 to 12 and `format_lines` 1
-/// to 10 as the report run takes it: the twelve values of the format record in their order, with the
-/// starting columns (1 to 5) counted from 0, and the line lists of lines 1 to `label_lines` (each the
-/// string of its pair bytes, column then item, as the record holds them after the length byte), the
-/// lists after `label_lines` emptied.
-void put_report_format(std::span<const int16_t, kFormatValues> format_values,
-                       std::span<const std::string, 10> lines, HandoverBlock& block);
+/// Loads the print format that `report` names (`format_name`) into `format_numbers` 1 to 12 and
+/// `format_lines` 1 to 10 as the report run takes it: read as LoadFormat reads it (what was mended in
+/// `damage`), the line lists after `label_lines` emptied, and the starting columns counted from 0.
+/// False, with the block left as it was, when the list has no print format of that name.
+bool load_report_format(LibraryFile& library, const ReportDefinition& report, HandoverBlock& block,
+                        FormatDamage* damage = nullptr);
 
 }  // namespace rd

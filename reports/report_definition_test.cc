@@ -592,6 +592,8 @@ const SortPathCase kSortPaths[] = {
     {"a sort item beyond the items, as an index item of a damaged list", {1, 40, 0}, {40, 0, 0}, kYes, 0, 0},
 };
 
+void PrintTo(const SortPathCase& sort_path, std::ostream* os) { *os << sort_path.why; }
+
 class SortPathTest : public ::testing::TestWithParam<SortPathCase> {};
 
 TEST_P(SortPathTest, ChoosesTheIndexOrTheWorkFiles) {
@@ -612,6 +614,8 @@ struct LetterCase {
   int16_t output_device;
   int16_t ascending;
 };
+
+void PrintTo(const LetterCase& letter, std::ostream* os) { *os << printable(letter.letter); }
 
 class LetterTest : public ::testing::TestWithParam<LetterCase> {};
 
@@ -655,19 +659,42 @@ TEST(ReportHandoverTest, NeverHandsOnAProfileTheRunCannotEvaluate) {
   EXPECT_EQ(block.profile[conjunction_entry(4)], conjunction::kDone);
 }
 
-TEST(ReportHandoverTest, PutsThePrintFormatWithItsStartingColumnsCountedFromZero) {
-  HandoverBlock block = block_for({1, 0, 0});
-  block.format_lines[4] = "old";
-  // Three across from columns 1, 39 and 77; two more columns, unused; width 35, 3 lines, skip 1,
-  // 3 between, 3 across, 2 extra lines every 4 rows.
-  const std::array<int16_t, kFormatValues> values = {1, 39, 77, 100, 255, 35, 3, 1, 3, 3, 2, 4};
-  const std::array<std::string, 10> lines = {"\x01\x01", "", "\x01\x02\x0c\x03", "\x05\x04"};
-  put_report_format(values, lines, block);
+TEST_F(ReportRecordTest, LoadsThePrintFormatWithItsStartingColumnsCountedFromZero) {
+  PrintFormat format;
+  format.name = "LABELS  ";
+  format.start_column = {0, 1, 39, 77, 100, 255};  // the last two after records_across, kept as stored
+  format.label_width = 35;
+  format.label_lines = 3;
+  format.skip_lines = 1;
+  format.between_chars = 3;
+  format.records_across = 3;
+  format.extra_lines = 2;
+  format.extra_every = 4;
+  format.line_items[1] = {{1, 1}};
+  format.line_items[3] = {{1, 2}, {12, 3}};
+  ASSERT_TRUE(StoreFormat(library_, format));
+  patch_record(3, 22, {2, 5, 4});  // a list for line 4, after label_lines
+  HandoverBlock block;
+  block.format_lines[5] = "old";
+
+  ASSERT_TRUE(load_report_format(library_, ten_criteria_report(), block));
   EXPECT_EQ(std::vector<int16_t>(block.format_numbers.begin() + 1, block.format_numbers.end()),
             (std::vector<int16_t>{0, 38, 76, 99, 254, 35, 3, 1, 3, 3, 2, 4}));
-  EXPECT_EQ(block.format_lines[1], "\x01\x01");
-  EXPECT_EQ(block.format_lines[3], "\x01\x02\x0c\x03");
-  EXPECT_EQ(block.format_lines[4], "") << "a line after label_lines is emptied";
+  const std::vector<std::string> lines(block.format_lines.begin() + 1, block.format_lines.end());
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"\x01\x01", "", "\x01\x02\x0c\x03", "", "", "", "", "", "", ""}));
+}
+
+TEST_F(ReportRecordTest, FindsNoPrintFormatWhereOnlyAReportHasTheName) {
+  ReportDefinition report = ten_criteria_report();
+  report.name = "LABELS  ";  // the report's format name
+  ASSERT_TRUE(StoreReport(library_, report));
+  HandoverBlock block;
+  block.format_numbers[1] = 7;
+  block.format_lines[1] = "kept";
+  EXPECT_FALSE(load_report_format(library_, report, block));
+  EXPECT_EQ(block.format_numbers[1], 7);
+  EXPECT_EQ(block.format_lines[1], "kept");
 }
 
 }  // namespace

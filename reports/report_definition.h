@@ -103,7 +103,7 @@ struct ReportDefinition {
 };
 
 /// What LoadReport found wrong in a report record and mended in the report it gives, one finding per
-/// mend in record order, e.g. "criterion 3: item 15 is not an item of the list; profile ends before it".
+/// mend in record order, e.g. "criterion 3: item 15 is not an item of the list; the profile ends before it".
 /// The record on disk is left as it is until the mended report is stored. Empty for a sound record.
 struct ReportDamage {
   std::vector<std::string> findings;
@@ -119,9 +119,17 @@ struct ReportDamage {
 LibraryRecordBytes encode_report_record(const ReportDefinition& report);
 
 /// The report held in the mapped bytes of a report record, for a list of `item_count` items (name and
-/// slot left as in a default ReportDefinition). Any non-zero flag byte reads as yes. Every byte pattern
-/// gives a report that the report run can carry out: what had to be mended is added to `damage` when
-/// given. Reads nothing past the 255 bytes.
+/// slot left as in a default ReportDefinition). Any non-zero flag byte reads as yes. Reads nothing past
+/// the 255 bytes, and every byte pattern gives a report that the options and profile screens can show
+/// and, once the options check passes, the run can carry out; each mend is added to `damage` when given:
+/// - a sort item or the reverse item above 14 is taken as 0 (none; with sort item 1 at 0 the options
+///   check asks for one); one from `item_count` + 1 to 14 is kept for the options check to name;
+/// - copies above 9 are taken as 1;
+/// - the profile ends before its first criterion that the run cannot evaluate (end_profile_at_damage);
+/// - a value is read as far as it leaves a length byte for every later value (the rule the writer
+///   keeps); one that runs further is cut there and the later values are taken as empty.
+/// The letters and texts are kept as stored: the options check refuses a letter that is none of the
+/// choices and a format name that names no print format.
 ReportDefinition decode_report_record(std::span<const uint8_t, kMappedRecordBytes> bytes, int item_count,
                                       ReportDamage* damage = nullptr);
 

@@ -543,7 +543,9 @@ TEST(DamagedReportBytesTest, EveryByteAtEveryPositionGivesARunnableReport) {
         EXPECT_GE(report.comparison(c), comparison::kLessThan) << c;
         EXPECT_LE(report.comparison(c), comparison::kExcludes) << c;
       }
-      if (length == kMaxCriteria) EXPECT_EQ(report.profile[kClosingEntry], conjunction::kDone);
+      if (length == kMaxCriteria) {
+        EXPECT_EQ(report.profile[kClosingEntry], conjunction::kDone);
+      }
       for (int k = 1; k <= kSortItems; ++k) EXPECT_LE(report.sort_item(k), kMaxItems);
       EXPECT_LE(report.reverse_item, kMaxItems);
       EXPECT_LE(report.copies, kMaxReportCopies);

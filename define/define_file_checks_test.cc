@@ -45,6 +45,43 @@ TEST(DefineFileChecksTest, AContiguousDefinitionIsAcceptedUnchanged) {
   EXPECT_EQ(definition.item_lengths, before.item_lengths);
 }
 
+TEST(DefineFileChecksTest, JudgesTheItems) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> lengths;
+    std::vector<std::pair<int, std::string>> names;
+    DefinitionCheck::Result result;
+    DefinitionCheck::Message message;
+    int item;  // of the item-length message, and its limit
+    int limit;
+  };
+  const std::string kLong = "ABCDEFGHIJKLMN";  // a name of 14
+  const Case kCases[] = {
+      {"a stray name alone is a rearrangement: the items are shown again",
+       {{1, 10}},
+       {{1, "Name"}, {9, "Lost"}},
+       DefinitionCheck::kRearranged,
+       DefinitionCheck::Message::kNone,
+       0,
+       0},
+      {"the limit follows the longest name, not the last one",
+       {{1, 10}, {2, 63}},
+       {{1, kLong}, {2, "B"}},
+       DefinitionCheck::kRefused,
+       DefinitionCheck::Message::kItemTooLong,
+       2,
+       62},
+  };
+  for (const Case& c : kCases) {
+    FileDefinition definition = definition_with(c.lengths, c.names);
+    const DefinitionCheck check = check_definition(definition, 512);
+    EXPECT_EQ(check.result, c.result) << c.what;
+    EXPECT_EQ(check.message, c.message) << c.what;
+    EXPECT_EQ(check.item, c.item) << c.what;
+    EXPECT_EQ(check.limit, c.limit) << c.what;
+  }
+}
+
 TEST(DefineFileChecksTest, IndexesAreSqueezedBeforeTheyAreJudged) {
   struct Case {
     int primary, cross1, cross2;
@@ -73,6 +110,37 @@ TEST(DefineFileChecksTest, IndexesAreSqueezedBeforeTheyAreJudged) {
     IndexCheck check = check_indexes(definition, 3);
     EXPECT_EQ(check.index_count, c.index_count) << c.primary << c.cross1 << c.cross2;
     EXPECT_EQ(check.valid, c.valid) << c.primary << c.cross1 << c.cross2;
+  }
+}
+
+// An index must name an item from 1 to the item count, each item once.
+TEST(DefineFileChecksTest, IndexesOutsideTheItemsOrRepeatedAreInvalid) {
+  struct Case {
+    const char* what;
+    int item_count;
+    int primary, cross1, cross2;
+    bool valid;
+  };
+  const Case kCases[] = {
+      {"three different items", 3, 1, 2, 3, true},
+      {"both cross indexes on one item", 3, 1, 2, 2, false},
+      {"a negative item number", 3, -1, 0, 0, false},
+      {"the item after the count, though it has a name", 3, 4, 0, 0, false},
+      {"item 15 of a list of fourteen", 14, 15, 0, 0, false},
+      {"item 14 of a list of fourteen", 14, 14, 0, 0, true},
+  };
+  for (const Case& c : kCases) {
+    FileDefinition definition;
+    definition.title = "Club";
+    for (int k = 1; k <= kMaxItems; ++k) {
+      const std::string name = "ITEM " + std::to_string(k);
+      definition.item_lengths[k] = 5;
+      definition.item_names[k] = name + std::string(kItemNameWidth - name.size(), ' ');
+    }
+    definition.set_index_item(1, static_cast<int16_t>(c.primary));
+    definition.set_index_item(2, static_cast<int16_t>(c.cross1));
+    definition.set_index_item(3, static_cast<int16_t>(c.cross2));
+    EXPECT_EQ(check_indexes(definition, c.item_count).valid, c.valid) << c.what;
   }
 }
 

@@ -630,9 +630,13 @@ TEST_F(ExistingFileTest, ANewNameThatExistsIsRefused) {
 }
 
 TEST_F(ExistingFileTest, ARenameThatWouldSplitTheListStopsBeforeMovingAnything) {
+  system.run_until_script_ends();         // the list OLD is defined
   std::ofstream(path("NEW.DAT")) << "x";  // a data file without its library file
-  system.type("1{RET}NEW{RET}{RET}");
+  // From here the journal holds every change to a file: a rename that moved anything would be in it.
+  system.files().start_journal();
+  system.type("DF{RET}OLD{RET}1{RET}NEW{RET}{RET}");
   EXPECT_EQ(system.run(), RunEnd::kFatalError);
+  EXPECT_TRUE(system.files().journal().empty());
   EXPECT_TRUE(exists("OLD.QSB"));
   EXPECT_TRUE(exists("OLD.DAT"));
   EXPECT_FALSE(exists("NEW.QSB"));

@@ -49,6 +49,19 @@ TEST(RecordCapacityTest, IndexSizesAreRoundedUpToWholeUnits) {
   }
 }
 
+// Where a unit is not a whole number of index blocks, an index's units are fractional: 55 units of 1000
+// bytes give 548 records of 100 bytes, and an index of key length 23 for them takes 168 blocks, 21.504
+// units. The sum is rounded after each index: 55 + 21.504 gives 77, and 77 + 21.504 gives 99 (rounding
+// once would give 98, cutting each index 97).
+TEST(RecordCapacityTest, FractionalIndexUnitsAreRoundedAfterEachIndex) {
+  ASSERT_EQ(records_for_data_units(55, 1000, 100), 548);
+  ASSERT_EQ(index_blocks(548, 23, 1000), 168);
+  const std::vector<int> one = {23};
+  const std::vector<int> two = {23, 23};
+  EXPECT_EQ(units_for_data_units(55, 1000, 100, one), 77);
+  EXPECT_EQ(units_for_data_units(55, 1000, 100, two), 99);
+}
+
 TEST(RecordCapacityTest, RecordsForDataUnitsDoesNotOverflowSixteenBits) {
   // 1024 units of 32767 bytes are far beyond 16 bits before the division.
   EXPECT_EQ(records_for_data_units(1024, 32767, 1024), 32767 - 2);

@@ -7,6 +7,7 @@
 
 #include "storage/list_names.h"
 #include "storage/storage_errors.h"
+#include "testing/faulty_file_system.h"
 #include "testing/temp_drive_test_util.h"
 
 namespace rd {
@@ -42,8 +43,10 @@ class DataFileTest : public TempDriveTest {
     EXPECT_EQ(reread.free_head, free_head);
     EXPECT_EQ(reread.used_count, used);
   }
-  DataHeader create(int reserved) { return CreateDataFile(fs_, "LIST", layout_, reserved); }
-  DataFile open() { return OpenDataFile(fs_, "LIST", layout_); }
+  DataHeader create(int reserved) { return CreateDataFile(files_, "LIST", layout_, reserved); }
+  DataFile open() { return OpenDataFile(files_, "LIST", layout_); }
+  // Writes to the data file so far, through the data file operations.
+  int writes() const { return files_.calls(FaultyFileSystem::Call::kWrite, "LIST.DAT"); }
   // Allocates a record holding `name` and writes it.
   int add(DataFile& data, const std::string& name) {
     const int record = data.AllocateRecord();
@@ -54,6 +57,7 @@ class DataFileTest : public TempDriveTest {
     return record;
   }
 
+  FaultyFileSystem files_{fs_};
   RecordLayout layout_;
 };
 
@@ -100,7 +104,38 @@ TEST_F(DataFileTest, LayoutThatDoesNotFitItsRecordLengthIsRefused) {
   layout_.item_lengths[2] = 9;  // 3 + 5 + 9 = 17 bytes of fields in records of 16
   EXPECT_RAISES(create(2), error_number::kDamagedFile);
   EXPECT_RAISES(open(), error_number::kDamagedFile);
+  layout_.item_lengths[2] = 3;
+  layout_.record_length = 11;  // the fields fit, but no list has records below 16 bytes
+  EXPECT_RAISES(create(2), error_number::kDamagedFile);
+  EXPECT_RAISES(open(), error_number::kDamagedFile);
   EXPECT_FALSE(list_file_exists(fs_, "LIST.DAT"));
+}
+
+// The hand-over block is filled from a definition; one holding counts or lengths no definition gives
+// still yields a layout inside the record buffer's fourteen items.
+TEST_F(DataFileTest, TheLayoutOfABlockStaysWithinFourteenItemsOfNoNegativeLength) {
+  struct Case {
+    const char* what;
+    int16_t item_count;
+    int16_t item_length;  // of every item of the block
+    int expected_count;
+    int16_t expected_length;  // of item 1
+  };
+  const Case kCases[] = {
+      {"item count past 14", 17, 1, 14, 1},
+      {"negative item count", -3, 1, 0, 0},
+      {"negative item lengths", 2, -5, 2, 0},
+  };
+  for (const Case& c : kCases) {
+    HandoverBlock block;
+    block.record_length = 32;
+    block.item_count = c.item_count;
+    block.item_lengths.fill(c.item_length);
+    const RecordLayout layout = RecordLayout::of(block);
+    EXPECT_EQ(layout.item_count, c.expected_count) << c.what;
+    EXPECT_EQ(layout.item_lengths[1], c.expected_length) << c.what;
+    for (int i = 1; i <= kMaxItems; ++i) EXPECT_GE(layout.item_lengths[i], 0) << c.what << ", item " << i;
+  }
 }
 
 TEST_F(DataFileTest, WritesLinkCopiesAndItemsCutOrPadded) {
@@ -128,6 +163,19 @@ TEST_F(DataFileTest, WritesLinkCopiesAndItemsCutOrPadded) {
   EXPECT_EQ(assumed.link, 0);
   EXPECT_EQ(assumed.copies, 1);
   EXPECT_EQ(assumed.values[1], "     ");
+}
+
+// Bytes 12 to 16 follow the items and are written as zeros, even after the buffer held a record whose
+// bytes there were not (a file written by some other means).
+TEST_F(DataFileTest, WrittenRecordsEndInZeroBytesWhateverTheBufferLastHeld) {
+  create(2);
+  patch_file("LIST.DAT", 2 * 16 + 11, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE});  // record 3
+  DataFile data = open();
+  data.ReadRecord(3);
+  data.WriteRecord(4);
+  const std::vector<uint8_t> expected = {0x00, 0x00, 0x01, ' ',  ' ',  ' ',  ' ',  ' ',
+                                         ' ',  ' ',  ' ',  0x00, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(record_bytes(4), expected);
 }
 
 TEST_F(DataFileTest, LastRecordReleasedIsTheFirstReused) {
@@ -164,7 +212,9 @@ TEST_F(DataFileTest, FullFileGivesNoRecordLeft) {
   EXPECT_EQ(add(data, "A"), 3);
   EXPECT_EQ(add(data, "B"), 4);
   const std::vector<uint8_t> before = file_bytes("LIST.DAT");
+  const int writes_before = writes();
   EXPECT_RAISES(data.AllocateRecord(), error_number::kNoRecordLeft);
+  EXPECT_EQ(writes(), writes_before) << "a refused allocation writes nothing";
   EXPECT_EQ(file_bytes("LIST.DAT"), before);
   expect_header(data.header(), 4, 4, 0, 2);
 }
@@ -186,8 +236,10 @@ TEST_F(DataFileTest, AllocationCanLeaveTheHeaderForLater) {
   create(5);
   DataFile data = open();
   const std::vector<uint8_t> header = record_bytes(1);
+  const int writes_before = writes();
   EXPECT_EQ(data.AllocateRecord(HeaderWrite::kLater), 3);
   EXPECT_EQ(data.AllocateRecord(HeaderWrite::kLater), 4);
+  EXPECT_EQ(writes(), writes_before);
   EXPECT_EQ(record_bytes(1), header);
   EXPECT_EQ(data.header().high_record, 4);
   EXPECT_EQ(data.header().used_count, 2);
@@ -231,12 +283,14 @@ TEST_F(DataFileTest, RecordNumbersOutsideTheFileAreRefused) {
   create(2);
   DataFile data = open();
   add(data, "A");
+  const int writes_before = writes();
   for (int record : {-1, 0, 1, 5, 32767}) {
     EXPECT_RAISES(data.ReadRecord(record), error_number::kRecordOutsideFile);
     EXPECT_RAISES(data.WriteRecord(record), error_number::kRecordOutsideFile);
   }
   // Only records handed out can be released: not the assumed values, nor one above high_record.
   for (int record : {1, 2, 4, 5}) EXPECT_RAISES(data.ReleaseRecord(record), error_number::kRecordOutsideFile);
+  EXPECT_EQ(writes(), writes_before);
   EXPECT_EQ(file_bytes("LIST.DAT").size(), 64u);
 }
 
@@ -246,54 +300,85 @@ TEST_F(DataFileTest, ReleasingARecordNotInUseIsRefused) {
   add(data, "A");
   add(data, "B");
   data.ReleaseRecord(4);
+  const int writes_before = writes();
   EXPECT_RAISES(data.ReleaseRecord(4), error_number::kReleaseChainBroken);  // would link 4 to itself
+  EXPECT_EQ(writes(), writes_before);
   expect_header(data.header(), 6, 4, 4, 1);
 }
 
+// Records 3 and 4 handed out in a file of capacity 6, record 3 released: then the link of record 3 is
+// changed behind the open file's back. The allocation must refuse it, write nothing and keep the header.
 TEST_F(DataFileTest, AllocationRefusesAChainRecordWithAnImpossibleLink) {
-  create(4);
-  DataFile data = open();
-  add(data, "A");
-  add(data, "B");
-  data.ReleaseRecord(3);
-  patch_int(3, 0, -1);  // the released record turns up in use behind the open file's back
-  EXPECT_RAISES(data.AllocateRecord(), error_number::kReleaseChainBroken);
-  EXPECT_EQ(data.header().free_head, 3);
-  EXPECT_EQ(data.header().used_count, 1);
+  const struct {
+    const char* what;
+    int16_t link;
+  } kLinks[] = {
+      {"the record turns up in use", -1},  {"the record links to itself", 3}, {"a link to the header", 1},
+      {"a link to the assumed values", 2}, {"a link above high_record", 5},
+  };
+  for (const auto& c : kLinks) {
+    SCOPED_TRACE(c.what);
+    create(4);
+    DataFile data = open();
+    add(data, "A");
+    add(data, "B");
+    data.ReleaseRecord(3);
+    patch_int(3, 0, c.link);
+    const int writes_before = writes();
+    EXPECT_RAISES(data.AllocateRecord(), error_number::kReleaseChainBroken);
+    EXPECT_EQ(writes(), writes_before) << c.what;
+    EXPECT_EQ(data.header(), (DataHeader{6, 4, 3, 1})) << c.what;
+  }
 }
 
-struct Damage {
-  const char* what;
+struct Patch {
   int record;  // patched record, from 1
   int offset;  // byte offset in it, from 0
   int16_t value;
-  int16_t error;
 };
 
-// A file of capacity 7 with records 3 to 6 handed out and the chain 6 -> 4 -> end, then one field
-// damaged. Opening must raise the error; it must never crash, loop or write.
+struct Damage {
+  const char* what;
+  std::vector<Patch> patches;
+  int16_t error;
+  const char* detail;  // what the error says beside its number
+};
+
+// A file of capacity 7 with records 3 to 6 handed out and the chain 6 -> 4 -> end, then fields
+// damaged. Opening must raise the error, with a detail that names the field found impossible; it must
+// never crash, loop or write.
 TEST_F(DataFileTest, DamagedHeaderOrChainIsRefusedAtOpening) {
+  constexpr int16_t kContradicts = error_number::kDataHeaderContradicts;
+  constexpr int16_t kChainBroken = error_number::kReleaseChainBroken;
+  constexpr int16_t kShort = error_number::kDataFileShort;
+  // clang-format off
   const Damage kDamages[] = {
-      {"capacity below 2", 1, 0, 1, error_number::kDataHeaderContradicts},
-      {"capacity 0", 1, 0, 0, error_number::kDataHeaderContradicts},
-      {"capacity negative", 1, 0, -5, error_number::kDataHeaderContradicts},
-      {"capacity 32768 read as negative", 1, 0, -32768, error_number::kDataHeaderContradicts},
-      {"capacity beyond the file", 1, 0, 8, error_number::kDataFileShort},
-      {"high_record below 2", 1, 3, 1, error_number::kDataHeaderContradicts},
-      {"high_record above capacity", 1, 3, 8, error_number::kDataHeaderContradicts},
-      {"free_head on the assumed values", 1, 5, 2, error_number::kDataHeaderContradicts},
-      {"free_head above high_record", 1, 5, 7, error_number::kDataHeaderContradicts},
-      {"free_head negative", 1, 5, -1, error_number::kDataHeaderContradicts},
-      {"used_count negative", 1, 7, -1, error_number::kDataHeaderContradicts},
-      {"used_count above capacity - 2", 1, 7, 6, error_number::kDataHeaderContradicts},
-      {"chain link past high_record", 4, 0, 7, error_number::kReleaseChainBroken},
-      {"chain link to the header", 4, 0, 1, error_number::kReleaseChainBroken},
-      {"chain link to the assumed values", 6, 0, 2, error_number::kReleaseChainBroken},
-      {"chain record in use", 4, 0, -1, error_number::kReleaseChainBroken},
-      {"chain loops back to its head", 4, 0, 6, error_number::kReleaseChainBroken},
-      {"chain record links to itself", 6, 0, 6, error_number::kReleaseChainBroken},
+      {"capacity below 2", {{1, 0, 1}}, kContradicts, "data header: capacity 1"},
+      {"capacity 0", {{1, 0, 0}}, kContradicts, "data header: capacity 0"},
+      {"capacity negative", {{1, 0, -5}}, kContradicts, "data header: capacity -5"},
+      {"capacity 32768 read as negative", {{1, 0, -32768}}, kContradicts, "data header: capacity -32768"},
+      {"capacity beyond the file", {{1, 0, 8}}, kShort, "LIST.DAT holds 7 of its 8 records"},
+      {"high_record below 2", {{1, 3, 1}}, kContradicts, "data header: high_record 1"},
+      {"high_record above capacity", {{1, 3, 8}}, kContradicts, "data header: high_record 8"},
+      {"free_head on the assumed values", {{1, 5, 2}}, kContradicts, "data header: free_head 2"},
+      {"free_head above high_record", {{1, 5, 7}}, kContradicts, "data header: free_head 7"},
+      {"free_head negative", {{1, 5, -1}}, kContradicts, "data header: free_head -1"},
+      {"used_count negative", {{1, 7, -1}}, kContradicts, "data header: used_count -1"},
+      {"used_count above capacity - 2", {{1, 7, 6}}, kContradicts, "data header: used_count 6"},
+      {"chain link past high_record", {{4, 0, 7}}, kChainBroken, "released record 4 links to 7"},
+      {"chain link to the header", {{4, 0, 1}}, kChainBroken, "released record 4 links to 1"},
+      {"chain link to the assumed values", {{6, 0, 2}}, kChainBroken, "released record 6 links to 2"},
+      {"chain record in use", {{4, 0, -1}}, kChainBroken, "released record 4 links to -1"},
+      {"chain loops back to its head", {{4, 0, 6}}, kChainBroken, "release chain returns to record 6"},
+      {"chain record links to itself", {{6, 0, 6}}, kChainBroken, "release chain returns to record 6"},
+      // With the chain empty nothing else contradicts high_record 1, and the next allocation would hand
+      // out record 2, the assumed values.
+      {"high_record 1, chain empty", {{1, 3, 1}, {1, 5, 0}, {1, 7, 0}}, kContradicts,
+       "data header: high_record 1"},
   };
+  // clang-format on
   for (const Damage& damage : kDamages) {
+    SCOPED_TRACE(damage.what);
     create(5);
     {
       DataFile data = open();
@@ -301,9 +386,17 @@ TEST_F(DataFileTest, DamagedHeaderOrChainIsRefusedAtOpening) {
       data.ReleaseRecord(4);
       data.ReleaseRecord(6);
     }
-    patch_int(damage.record, damage.offset, damage.value);
+    for (const Patch& patch : damage.patches) patch_int(patch.record, patch.offset, patch.value);
     const std::vector<uint8_t> before = file_bytes("LIST.DAT");
-    EXPECT_RAISES(open(), damage.error);
+    const int writes_before = writes();
+    try {
+      open();
+      ADD_FAILURE() << "opened";
+    } catch (const RaisedError& error) {
+      EXPECT_EQ(error.number(), damage.error);
+      EXPECT_EQ(error.what(), "error " + std::to_string(damage.error) + ": " + damage.detail);
+    }
+    EXPECT_EQ(writes(), writes_before) << damage.what;
     EXPECT_EQ(file_bytes("LIST.DAT"), before) << damage.what;
   }
 }

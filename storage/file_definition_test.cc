@@ -122,8 +122,11 @@ TEST(FileDefinitionTest, KeyLengthIsTheItemLengthUpToTwentyThree) {
   EXPECT_EQ(definition.key_length(3), 5);
   definition.set_index_item(3, 0);  // no cross index 2
   EXPECT_EQ(definition.key_length(3), 0);
-  definition.set_index_item(2, 200);  // a damaged index item number names no item
-  EXPECT_EQ(definition.key_length(2), 0);
+  // Damaged index item numbers name no item: 15 to 17 would read the index item numbers as lengths.
+  for (int16_t item : {15, 17, 200}) {
+    definition.set_index_item(2, item);
+    EXPECT_EQ(definition.key_length(2), 0) << item;
+  }
 }
 
 TEST(FileDefinitionTest, TrimsNamesAndFindsTheLongest) {

@@ -7,6 +7,7 @@
 
 #include "storage/list_names.h"
 #include "storage/storage_errors.h"
+#include "testing/faulty_file_system.h"
 #include "testing/temp_drive_test_util.h"
 
 namespace rd {
@@ -29,11 +30,16 @@ std::vector<uint8_t> bytes_of(std::string_view text) {
 
 class LibraryFileTest : public TempDriveTest {
  protected:
-  LibraryFile create() { return create_library_file(fs_, "CLIENTS", small_definition()); }
+  LibraryFile create() { return create_library_file(files_, "CLIENTS", small_definition()); }
+  LibraryFile open() { return open_library_file(files_, "CLIENTS"); }
+  // Writes to the library file so far.
+  int writes() const { return files_.calls(FaultyFileSystem::Call::kWrite, "CLIENTS.QSB"); }
   std::vector<uint8_t> record_bytes(int record) {
     const std::vector<uint8_t> all = file_bytes("CLIENTS.QSB");
     return std::vector<uint8_t>(all.begin() + (record - 1) * kRecord, all.begin() + record * kRecord);
   }
+
+  FaultyFileSystem files_{fs_};
 };
 
 TEST_F(LibraryFileTest, CreatesExactlyThirtyTwoRecordsWithTheDefinitionFirst) {
@@ -108,9 +114,11 @@ TEST_F(LibraryFileTest, FifteenthEntryOfAHalfDoesNotFit) {
     EXPECT_EQ(library.AddDirectoryEntry("R" + std::to_string(k), DirectoryHalf::kReports), k + 16);
   }
   const std::vector<uint8_t> before = file_bytes("CLIENTS.QSB");
+  const int writes_before = writes();
   EXPECT_EQ(library.AddDirectoryEntry("F15", DirectoryHalf::kFormats), std::nullopt);
   EXPECT_EQ(library.AddDirectoryEntry("R15", DirectoryHalf::kReports), std::nullopt);
-  EXPECT_EQ(file_bytes("CLIENTS.QSB"), before);  // nothing stored
+  EXPECT_EQ(writes(), writes_before) << "nothing stored";
+  EXPECT_EQ(file_bytes("CLIENTS.QSB"), before);
   EXPECT_EQ(library.FindDirectoryEntry("F14", DirectoryHalf::kFormats), 16);
   EXPECT_EQ(library.FindDirectoryEntry("R14", DirectoryHalf::kReports), 30);
 }
@@ -182,10 +190,29 @@ TEST_F(LibraryFileTest, DamagedDirectoryEntryAcrossTheHalvesDoesNotCount) {
   for (int p = 0; p < 117; ++p) directory[p] = 'X';                  // entries 1-13 taken
   patch_file("CLIENTS.QSB", kRecord, directory);
 
-  LibraryFile library = open_library_file(fs_, "CLIENTS");
+  LibraryFile library = open();
   EXPECT_EQ(library.FindDirectoryEntry("ACROSS", DirectoryHalf::kFormats), std::nullopt);
+  const int writes_before = writes();
   EXPECT_EQ(library.AddDirectoryEntry("F14", DirectoryHalf::kFormats),
             std::nullopt);  // bytes 118-126 not free
+  EXPECT_EQ(writes(), writes_before);
+}
+
+// A stray byte in entry 14 (byte 118) leaves nine zero bytes only from byte 119, reaching byte 127, the
+// first of the report half. That run is no free print format entry: storing one there would take the
+// name of report entry 15, and the record the entry describes would be one already in use.
+TEST_F(LibraryFileTest, AFreeRunReachingIntoTheReportHalfIsNoFreePrintFormatEntry) {
+  create();
+  std::vector<uint8_t> directory(kRecord, 0);
+  for (int p = 0; p < 118; ++p) directory[p] = 'X';  // entries 1-13 taken, and byte 118
+  patch_file("CLIENTS.QSB", kRecord, directory);
+
+  LibraryFile library = open();
+  const int writes_before = writes();
+  EXPECT_EQ(library.AddDirectoryEntry("F14", DirectoryHalf::kFormats), std::nullopt);
+  EXPECT_EQ(writes(), writes_before);
+  EXPECT_EQ(record_bytes(2), directory);
+  EXPECT_EQ(library.AddDirectoryEntry("R1", DirectoryHalf::kReports), 17) << "the report half is free";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "host/raised_error.h"
 #include "index/btree_keyed_access.h"
 #include "storage/list_names.h"
+#include "testing/faulty_file_system.h"
 #include "testing/temp_drive_test_util.h"
 
 namespace rd {
@@ -53,7 +54,7 @@ FileDefinition two_item_definition() {
 
 class ListFilesTest : public TempDriveTest {
  protected:
-  ListFilesTest() : keyed_access_(fs_) {
+  ListFilesTest() : keyed_access_(files_) {
     int16_t status = 0;
     const int16_t count = 10;
     keyed_access_.InitKeyedAccess(status, count);
@@ -62,13 +63,16 @@ class ListFilesTest : public TempDriveTest {
   // Creates LIST with the two-item definition and two indexes, noting the file kinds announced.
   DataHeader create(int reserved) {
     const std::vector<PlannedIndex> indexes = {{20, 16}, {7, 8}};
-    return create_list_files(fs_, keyed_access_, "LIST", two_item_definition(), reserved, indexes,
+    return create_list_files(files_, keyed_access_, "LIST", two_item_definition(), reserved, indexes,
                              [this](int kind) { kinds_.push_back(kind); });
   }
   bool exists(const std::string& name) { return list_file_exists(fs_, name); }
   // Puts a file of a few recognisable bytes on drive C.
   void put(const std::string& name) { set_file_bytes(name, {name.begin(), name.end()}); }
 
+  int renames() const { return files_.calls(FaultyFileSystem::Call::kRename); }
+
+  FaultyFileSystem files_{fs_};
   RecordingKeyedAccess keyed_access_;
   std::vector<int> kinds_;
 };
@@ -97,7 +101,7 @@ TEST_F(ListFilesTest, AFailingIndexIsRaisedBeforeTheDataAndLibraryFiles) {
 
 TEST_F(ListFilesTest, RenameMovesEveryFileThereIsAndSkipsTheOthers) {
   for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY1", "OTHER.KY2"}) put(name);
-  rename_list(fs_, "OLD", "NEW");
+  rename_list(files_, "OLD", "NEW");
   for (const char* name : {"NEW.QSB", "NEW.DAT", "NEW.KY1"}) {
     EXPECT_TRUE(exists(name)) << name;
     EXPECT_EQ(file_bytes(name)[0], 'O') << name << " holds what the old file held";
@@ -109,18 +113,54 @@ TEST_F(ListFilesTest, RenameMovesEveryFileThereIsAndSkipsTheOthers) {
 
 TEST_F(ListFilesTest, RenameMovesNothingWhenAFileOfTheNewNameIsInTheWay) {
   for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY1", "NEW.KY1"}) put(name);
-  EXPECT_RAISES(rename_list(fs_, "OLD", "NEW"), error_number::kFileAlreadyExists);
+  EXPECT_RAISES(rename_list(files_, "OLD", "NEW"), error_number::kFileAlreadyExists);
+  EXPECT_EQ(renames(), 0);
   for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY1", "NEW.KY1"}) EXPECT_TRUE(exists(name)) << name;
   EXPECT_FALSE(exists("NEW.QSB"));
   EXPECT_EQ(file_bytes("NEW.KY1")[0], 'N') << "the file in the way is left as it was";
 }
 
+// Only a file that would be overwritten is in the way: a file of the new name where the old list has
+// none stays beside the moved files.
+TEST_F(ListFilesTest, AFileOfTheNewNameWhereTheOldListHasNoneIsNotInTheWay) {
+  for (const char* name : {"OLD.QSB", "OLD.DAT", "NEW.KY3"}) put(name);
+  rename_list(files_, "OLD", "NEW");
+  EXPECT_TRUE(exists("NEW.QSB"));
+  EXPECT_TRUE(exists("NEW.DAT"));
+  EXPECT_EQ(file_bytes("NEW.KY3")[0], 'N');
+}
+
 TEST_F(ListFilesTest, DeleteRemovesEveryFileThereIsAndSkipsTheOthers) {
   for (const char* name : {"OLD.QSB", "OLD.KY3", "OLDER.DAT"}) put(name);
-  delete_list(fs_, "OLD");
+  delete_list(files_, "OLD");
   EXPECT_FALSE(exists("OLD.QSB"));
   EXPECT_FALSE(exists("OLD.KY3"));
   EXPECT_TRUE(exists("OLDER.DAT")) << "another list's file";
+}
+
+// Only a missing file is skipped: any other failure of a rename or delete reaches the error trap, and
+// the files after it are not touched.
+TEST_F(ListFilesTest, ARenameOrDeleteThatFailsIsRaised) {
+  const struct {
+    const char* what;
+    FaultyFileSystem::Call call;
+  } kCases[] = {
+      {"rename", FaultyFileSystem::Call::kRename},
+      {"delete", FaultyFileSystem::Call::kRemove},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"OLD.QSB", "OLD.DAT"}) put(name);
+    files_.fail({.call = c.call, .fault = FaultyFileSystem::Fault::kDeviceError, .file = "OLD.QSB"});
+    if (c.call == FaultyFileSystem::Call::kRename) {
+      EXPECT_RAISES(rename_list(files_, "OLD", "NEW"), error_number::kDeviceIo);
+    } else {
+      EXPECT_RAISES(delete_list(files_, "OLD"), error_number::kDeviceIo);
+    }
+    EXPECT_TRUE(exists("OLD.QSB"));
+    EXPECT_TRUE(exists("OLD.DAT"));
+    delete_list(files_, "OLD");
+  }
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ class RecordEntryTest : public ::testing::Test {
     system.run_until_script_ends();
   }
   std::vector<uint8_t> bytes(const std::string& name) { return read_file_bytes(system.drive_c() / name); }
+  // Writes to the file `name` so far.
+  int writes(const std::string& name) { return system.files().calls(FaultyFileSystem::Call::kWrite, name); }
   std::vector<IndexEntryRead> entries(int16_t j, std::vector<std::pair<std::string, int16_t>> keys) {
     std::vector<IndexEntryRead> out;
     for (auto& [value, record] : keys) out.push_back({list_->key(j, value), record});
@@ -89,8 +91,11 @@ TEST_P(EscapedAdditionTest, WritesNothing) {
   TestList& list = make_list();
   const auto data_before = bytes("MEMBERS.DAT");
   const auto index_before = bytes("MEMBERS.KY1");
+  const int data_writes = writes("MEMBERS.DAT"), index_writes = writes("MEMBERS.KY1") + writes("MEMBERS.KY2");
   run(std::string("Zed{RET}Y{RET}") + GetParam());
   EXPECT_EQ(system.row(5), "Last name:");
+  EXPECT_EQ(writes("MEMBERS.DAT"), data_writes);
+  EXPECT_EQ(writes("MEMBERS.KY1") + writes("MEMBERS.KY2"), index_writes);
   EXPECT_EQ(bytes("MEMBERS.DAT"), data_before);
   EXPECT_EQ(bytes("MEMBERS.KY1"), index_before);
   EXPECT_EQ(list.header()[3], 3);
@@ -166,8 +171,10 @@ TEST_F(RecordEntryTest, TheFileIsFullMessageGoesOnToTheKeyPromptOrLeavesWithEsca
 TEST_F(RecordEntryTest, AChangeToANonKeyItemRewritesTheRecordAndTouchesNoIndex) {
   TestList& list = make_list();
   const auto primary = bytes("MEMBERS.KY1"), cross = bytes("MEMBERS.KY2");
+  const int index_writes = writes("MEMBERS.KY1") + writes("MEMBERS.KY2");
   run("Smith{RET}N{RET}{RET}{RET}Jim{RET}{RET}{RET}");
   EXPECT_EQ(list.values(3), (std::vector<std::string>{"Smith", "Jim", "Leeds"}));
+  EXPECT_EQ(writes("MEMBERS.KY1") + writes("MEMBERS.KY2"), index_writes);
   EXPECT_EQ(bytes("MEMBERS.KY1"), primary);
   EXPECT_EQ(bytes("MEMBERS.KY2"), cross);
   EXPECT_EQ(system.row(5), "Last name:");
@@ -193,7 +200,10 @@ TEST_F(RecordEntryTest, ACityChangeMovesTheCrossIndexEntry) {
 TEST_F(RecordEntryTest, AcceptingWithoutAChangeWritesNothing) {
   make_list();
   const auto data_before = bytes("MEMBERS.DAT");
+  const int data_writes = writes("MEMBERS.DAT"), index_writes = writes("MEMBERS.KY1") + writes("MEMBERS.KY2");
   run("Smith{RET}N{RET}{RET}{RET}{RET}{RET}{RET}");
+  EXPECT_EQ(writes("MEMBERS.DAT"), data_writes);
+  EXPECT_EQ(writes("MEMBERS.KY1") + writes("MEMBERS.KY2"), index_writes);
   EXPECT_EQ(bytes("MEMBERS.DAT"), data_before);
 }
 

@@ -15,6 +15,19 @@ constexpr size_t kMostDigits = 5;
 
 }  // namespace
 
+void remove_work_file(FileSystem& files, std::string_view name) {
+  try {
+    files.remove(name);
+  } catch (const RaisedError&) {
+    // Left behind without a message.
+  }
+}
+
+void delete_work_files(FileSystem& files) {
+  remove_work_file(files, kSortInputFile);
+  remove_work_file(files, kSortOutputFile);
+}
+
 WorkFileWriter::WorkFileWriter(std::unique_ptr<ByteFile> file, std::string_view name)
     : file_(std::move(file)), name_(name) {
   buffer_.reserve(kWriteBlock + 128);

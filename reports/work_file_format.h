@@ -39,6 +39,11 @@ constexpr int16_t kWorkFileDamaged = 147;  // a sort work file line is not as it
 inline constexpr std::string_view kSortInputFile = "QSSI.$$$";
 inline constexpr std::string_view kSortOutputFile = "QSSO.$$$";
 
+/// Deletes the work file `name`; one that is not there, or cannot be deleted, is left as it is.
+void remove_work_file(FileSystem& files, std::string_view name);
+/// Deletes both work files, the same way.
+void delete_work_files(FileSystem& files);
+
 /// The character that stands for a double quote of the key text in a work file.
 inline constexpr char kQuoteStandIn = '!';
 

@@ -17,14 +17,6 @@ std::string_view other_work_file(std::string_view name) {
   return name == kSortInputFile ? kSortOutputFile : kSortInputFile;
 }
 
-void remove_quietly(FileSystem& files, std::string_view name) {
-  try {
-    files.remove(name);
-  } catch (const RaisedError&) {
-    // A work file that is not there, or cannot be deleted, is left as it is.
-  }
-}
-
 // One run being merged: its reader, and the text that places its line now. That is the largest text of
 // the run up to this line (ascending) or the smallest (descending): a key that a merge of the run into
 // a result would have placed by an earlier, larger (smaller) text of its run stays placed by that one,
@@ -99,7 +91,7 @@ std::string_view WorkFileSort::finish() {
   if (!keys_.empty()) write_run();
   const std::string_view result = run_ends_.size() % 2 == 0 ? kSortInputFile : kSortOutputFile;
   if (run_ends_.empty()) {
-    remove_quietly(files_, kSortOutputFile);
+    remove_work_file(files_, kSortOutputFile);
     return result;
   }
 
@@ -119,10 +111,10 @@ std::string_view WorkFileSort::finish() {
   input.reset();
 
   if (input_name != result) {
-    remove_quietly(files_, result);
+    remove_work_file(files_, result);
     files_.rename(input_name, result);
   } else {
-    remove_quietly(files_, other_work_file(result));
+    remove_work_file(files_, other_work_file(result));
   }
   return result;
 }
@@ -178,13 +170,6 @@ void WorkFileSort::merge_runs(ByteFile& input, std::string_view input_name,
       cursor.placing_text.assign(text);
     std::push_heap(heap.begin(), heap.end(), after);
   }
-}
-
-void WorkFileSort::close_files() { runs_file_.reset(); }
-
-void WorkFileSort::delete_files() {
-  remove_quietly(files_, kSortInputFile);
-  remove_quietly(files_, kSortOutputFile);
 }
 
 }  // namespace rd

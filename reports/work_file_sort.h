@@ -47,8 +47,8 @@ std::vector<int> shell_sort_gaps(int count);
 /// an even number of runs, QSSO.$$$ after an odd number, byte for byte the same. The time is
 /// O(n log n) for n keys; the memory is one run and one read buffer per run merged at once.
 ///
-/// Failures of the file system are raised (61 when the disk is full); the caller then closes and
-/// deletes the work files.
+/// Failures of the file system are raised (61 when the disk is full); the caller then destroys the
+/// sort, which closes the work files, and deletes them (delete_work_files).
 class WorkFileSort {
  public:
   /// A sort of keys whose text is `text_length` characters long. Creates QSSI.$$$ empty, the result of
@@ -62,11 +62,6 @@ class WorkFileSort {
   /// Sorts and merges what was added; the other work file is deleted (a failure to delete it is
   /// ignored). Gives the name of the file that holds the result, closed.
   std::string_view finish();
-
-  /// Closes the work files the sort holds open.
-  void close_files();
-  /// Deletes both work files, ignoring failures.
-  void delete_files();
 
   /// Runs taken so far.
   int runs() const { return static_cast<int>(run_ends_.size()); }

@@ -190,16 +190,6 @@ TEST(WorkFileSortTest, NoKeyLeavesQssiEmptyAndNoQsso) {
   EXPECT_FALSE(drive.has(kSortOutputFile));
 }
 
-TEST(WorkFileSortTest, DeletingTheFilesLeavesNone) {
-  Drive drive;
-  WorkFileSort sort(drive.files, 1, /*ascending=*/true, 2);
-  for (int r = 3; r < 10; ++r) sort.add("A", r);
-  sort.close_files();
-  sort.delete_files();
-  EXPECT_FALSE(drive.has(kSortInputFile));
-  EXPECT_FALSE(drive.has(kSortOutputFile));
-}
-
 TEST(ShellSortGapsTest, StartTwoBelowTheFirstGapNotBelowTheCount) {
   EXPECT_EQ(shell_sort_gaps(100), (std::vector<int>{13, 4, 1}));
   EXPECT_EQ(shell_sort_gaps(50), (std::vector<int>{13, 4, 1}));

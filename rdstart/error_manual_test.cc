@@ -42,8 +42,15 @@ std::set<int> numbers_declared(const std::filesystem::path& header, const std::s
 
 // Every number a user can meet on the fatal-error screen.
 std::set<int> numbers_the_system_shows() {
-  std::set<int> numbers = numbers_declared(kSourceRoot / "host" / "raised_error.h", "error_number");
-  numbers.merge(numbers_declared(kSourceRoot / "storage" / "storage_errors.h", "error_number"));
+  // Every header of the tree that declares numbers of its own in an error_number block.
+  std::set<int> numbers;
+  for (const auto& folder : std::filesystem::directory_iterator(kSourceRoot)) {
+    const std::string name = folder.path().filename().string();
+    if (!folder.is_directory() || name.starts_with(".") || name.starts_with("build")) continue;
+    for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+      if (file.path().extension() == ".h") numbers.merge(numbers_declared(file.path(), "error_number"));
+    }
+  }
   // Keyed-access statuses are raised as numbers of the same value; 0 is success.
   std::set<int> statuses = numbers_declared(kSourceRoot / "index" / "keyed_access.h", "keyed_status");
   statuses.erase(0);

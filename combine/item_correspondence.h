@@ -38,7 +38,7 @@ class ItemCorrespondence {
  private:
   /// The table screen for the two lists, its field list closed after the Add File's last item.
   void build_table(const CombineList& add, const CombineList& to);
-  /// Shows the marks of the rows and their legends; gives whether any mark was set.
+  /// Shows the marks of the rows and their legends, when any mark is set.
   void show_marks(const CombineList& add, const CombineList& to);
 
   CombineProgram& program_;

@@ -39,24 +39,24 @@ class LoggingKeyedAccess : public BTreeKeyedAccess {
       : BTreeKeyedAccess(files), row5_(std::move(row5)) {}
 
   void OpenIndex(int16_t& status, const std::string& file_name, const int16_t& index_number) override {
-    log({"open", index_number});
+    log("open", index_number);
     BTreeKeyedAccess::OpenIndex(status, file_name, index_number);
   }
   void CloseIndex(int16_t& status, const int16_t& index_number) override {
-    log({"close", index_number});
+    log("close", index_number);
     BTreeKeyedAccess::CloseIndex(status, index_number);
   }
   void InsertKey(int16_t& status, const int16_t& index_number, const int16_t& record_number,
                  const std::string& key) override {
-    log({"insert", index_number, record_number, key});
+    log("insert", index_number, record_number, key);
     BTreeKeyedAccess::InsertKey(status, index_number, record_number, key);
   }
   void begin_long_change(int16_t& status, const int16_t& index_number) override {
-    log({"begin", index_number});
+    log("begin", index_number);
     BTreeKeyedAccess::begin_long_change(status, index_number);
   }
   void end_long_change(int16_t& status, const int16_t& index_number) override {
-    log({"end", index_number});
+    log("end", index_number);
     BTreeKeyedAccess::end_long_change(status, index_number);
   }
 
@@ -72,9 +72,8 @@ class LoggingKeyedAccess : public BTreeKeyedAccess {
   }
 
  private:
-  void log(KeyedCall call) {
-    call.row5 = row5_();
-    calls_.push_back(std::move(call));
+  void log(const char* call, int16_t index, int16_t record = 0, const std::string& key = {}) {
+    calls_.push_back(KeyedCall{call, index, record, key, row5_()});
   }
 
   std::function<std::string()> row5_;

@@ -89,8 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, SelectionTest,
                                            Selection{"PR{RET}", 3, kStartedOnly, "Current File:"},
                                            Selection{"DP{RET}", 4, kStartedOnly, "Current File:"},
                                            Selection{"DF{RET}", 5, kToDefineFile, "** Define File **"},
-                                           Selection{"CF{RET}", 6, kToCombine,
-                                                     "Combine Files is not available yet"}),
+                                           Selection{"CF{RET}", 6, kToCombine, "** Combine Files **"}),
                          NameBy<&Selection::keys>());
 
 TEST_F(MainMenuTest, EndClearsTheScreenAndForgetsTheList) {

@@ -207,4 +207,12 @@ void BTreeKeyedAccess::FindKey(int16_t& status, const int16_t& index_number, int
   index->position = Position{Position::kAfter, std::move(found)};
 }
 
+void BTreeKeyedAccess::begin_long_change(int16_t& status, const int16_t& index_number) {
+  if (OpenIndexFile* index = open_index_of(status, index_number)) status = index->tree->begin_long_change();
+}
+
+void BTreeKeyedAccess::end_long_change(int16_t& status, const int16_t& index_number) {
+  if (OpenIndexFile* index = open_index_of(status, index_number)) status = index->tree->end_long_change();
+}
+
 }  // namespace rd

@@ -43,6 +43,8 @@ class BTreeKeyedAccess : public KeyedAccess {
                    std::string& key) override;
   void FindKey(int16_t& status, const int16_t& index_number, int16_t& record_number,
                std::string& key) override;
+  void begin_long_change(int16_t& status, const int16_t& index_number) override;
+  void end_long_change(int16_t& status, const int16_t& index_number) override;
 
   static constexpr int kIndexNumbers = 3;
 

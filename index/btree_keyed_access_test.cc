@@ -1029,5 +1029,203 @@ TEST_F(KeyedAccessTest, FindKeyReturnsTheLowestRecordNumberOfAKeyWhateverItsSign
   EXPECT_EQ(record, -32768);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Long changes: an index marked "change in progress" across many inserts.
+
+using Entry = std::pair<std::string, int16_t>;
+
+class LongChangeTest : public KeyedAccessTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(create("LONG.KY1", 23, 20), kOk);
+    ASSERT_EQ(open("LONG.KY1"), kOk);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(insert(key_of(i), static_cast<int16_t>(i + 3)), kOk);
+  }
+  int16_t begin(int16_t index = 1) {
+    int16_t status = -1;
+    access_.begin_long_change(status, index);
+    return status;
+  }
+  int16_t end(int16_t index = 1) {
+    int16_t status = -1;
+    access_.end_long_change(status, index);
+    return status;
+  }
+  static std::string key_of(int i) {
+    char key[24];
+    std::snprintf(key, sizeof key, "%023d", i * 7);
+    return key;
+  }
+  // The state byte of the header page as the file holds it.
+  uint8_t state_on_disk() { return read_bytes(host_path("LONG.KY1")).at(13); }
+  // How a second module, as the next program would, finds the file.
+  int16_t status_of_next_open() {
+    BTreeKeyedAccess other(files_);
+    int16_t status = -1;
+    other.InitKeyedAccess(status, 10);
+    other.OpenIndex(status, "LONG.KY1", 1);
+    return status;
+  }
+  // Every entry in key order: the status that ended the walk and the entries met.
+  int16_t walk_entries(std::vector<Entry>& met) {
+    rewind();
+    while (true) {
+      int16_t record = 0;
+      std::string key(23, ' ');
+      const int16_t status = next(record, key);
+      if (status != kOk) return status;
+      met.emplace_back(key, record);
+    }
+  }
+  // Enough inserts after the first five to split leaves and grow the tree a level.
+  static constexpr int kMany = 3 * leaf_capacity(23);
+};
+
+TEST_F(LongChangeTest, TheFileSaysChangeInProgressFromBeginToEndAndHoldsEveryEntryAfter) {
+  EXPECT_EQ(state_on_disk(), kStateConsistent);
+  ASSERT_EQ(begin(), kOk);
+  EXPECT_EQ(state_on_disk(), kStateChanging);
+  EXPECT_EQ(status_of_next_open(), kDamagedPage);
+  for (int i = 5; i < kMany; ++i) ASSERT_EQ(insert(key_of(i), static_cast<int16_t>(i + 3)), kOk);
+  ASSERT_EQ(erase(key_of(0), 3), kOk);
+  EXPECT_EQ(state_on_disk(), kStateChanging) << "no change inside clears the mark";
+  EXPECT_EQ(status_of_next_open(), kDamagedPage);
+  // The module itself goes on answering from the tree it holds.
+  int16_t record = 0;
+  std::string key = key_of(kMany - 1);
+  EXPECT_EQ(find(record, key), kOk);
+  EXPECT_EQ(record, kMany + 2);
+
+  ASSERT_EQ(end(), kOk);
+  EXPECT_EQ(state_on_disk(), kStateConsistent);
+  ASSERT_EQ(close(), kOk);
+  ASSERT_EQ(open("LONG.KY1"), kOk);
+  EXPECT_EQ(check_tree(), "");
+  EXPECT_EQ(access_.tree(1)->header().entry_count, static_cast<uint32_t>(kMany - 1));
+  std::vector<Entry> met;
+  EXPECT_EQ(walk_entries(met), kNoMoreEntries);
+  ASSERT_EQ(met.size(), static_cast<size_t>(kMany - 1));
+  EXPECT_EQ(met.front(), Entry(key_of(1), 4));
+  EXPECT_EQ(met.back(), Entry(key_of(kMany - 1), static_cast<int16_t>(kMany + 2)));
+}
+
+TEST_F(LongChangeTest, AChangeInsideWritesOnlyItsPagesAndTheEndOneHeader) {
+  ASSERT_EQ(begin(), kOk);
+  int before = files_.calls(Call::kWrite, "LONG.KY1");
+  ASSERT_EQ(insert(key_of(100), 100), kOk);  // the leaf has room: one page
+  EXPECT_EQ(files_.calls(Call::kWrite, "LONG.KY1") - before, 1);
+  before = files_.calls(Call::kWrite, "LONG.KY1");
+  ASSERT_EQ(begin(), kOk) << "a second begin while one is held changes nothing";
+  EXPECT_EQ(files_.calls(Call::kWrite, "LONG.KY1") - before, 0);
+  ASSERT_EQ(end(), kOk);
+  EXPECT_EQ(files_.calls(Call::kWrite, "LONG.KY1") - before, 1);
+  before = files_.calls(Call::kWrite, "LONG.KY1");
+  EXPECT_EQ(end(), kOk) << "ending when none is held";
+  EXPECT_EQ(files_.calls(Call::kWrite, "LONG.KY1") - before, 0);
+  // Outside a long change an insert marks, writes and clears again.
+  ASSERT_EQ(insert(key_of(101), 101), kOk);
+  EXPECT_EQ(files_.calls(Call::kWrite, "LONG.KY1") - before, 3);
+}
+
+TEST_F(LongChangeTest, TheFileAsAfterAnyWriteInsideIsMarkedAndAfterTheEndComplete) {
+  files_.start_journal();
+  ASSERT_EQ(begin(), kOk);
+  for (int i = 5; i < kMany; ++i) ASSERT_EQ(insert(key_of(i), static_cast<int16_t>(i + 3)), kOk);
+  ASSERT_EQ(end(), kOk);
+  const int writes = files_.journal_writes();
+  ASSERT_GT(writes, kMany - 5);
+  ASSERT_EQ(close(), kOk);
+  for (int k = 0; k <= writes; ++k) {
+    SCOPED_TRACE("after write " + std::to_string(k));
+    files_.restore_after_write(k);
+    const int16_t status = open("LONG.KY1");
+    if (k == 0 || k == writes) {
+      ASSERT_EQ(status, kOk);
+      EXPECT_EQ(check_tree(), "");
+      EXPECT_EQ(access_.tree(1)->header().entry_count, k == 0 ? 5u : static_cast<uint32_t>(kMany));
+    } else {
+      EXPECT_EQ(status, kDamagedPage) << "a long change cut short says so";
+    }
+    close();
+  }
+}
+
+TEST_F(LongChangeTest, AFailedWriteInsideLeavesTheMarkAndTheEndReportsIt) {
+  ASSERT_EQ(begin(), kOk);
+  files_.fail({.call = Call::kWrite, .nth = 1, .fault = Fault::kDeviceError, .file = "LONG.KY1"});
+  EXPECT_EQ(insert(key_of(100), 100), kIoError);
+  EXPECT_EQ(end(), kIoError);
+  EXPECT_EQ(state_on_disk(), kStateChanging);
+  close();
+  EXPECT_EQ(open("LONG.KY1"), kDamagedPage);
+}
+
+TEST_F(LongChangeTest, AFailedBeginOrEndIsReportedAndNeverClearsTheMark) {
+  struct Case {
+    const char* what;
+    bool fail_begin;
+    uint8_t state;  // on disk afterwards
+  };
+  const Case kCases[] = {
+      {"the mark itself cannot be written", true, kStateConsistent},
+      {"the end cannot be written", false, kStateChanging},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    close();
+    ASSERT_EQ(open("LONG.KY1"), kOk);
+    if (!c.fail_begin) {
+      ASSERT_EQ(begin(), kOk);
+    }
+    files_.fail({.call = Call::kWrite, .nth = 1, .fault = Fault::kDiskFull, .file = "LONG.KY1"});
+    EXPECT_EQ(c.fail_begin ? begin() : end(), kDiskFull);
+    EXPECT_EQ(state_on_disk(), c.state);
+    EXPECT_EQ(insert(key_of(200), 200), kDiskFull) << "the tree answers every call with the failure";
+  }
+}
+
+TEST_F(LongChangeTest, ClosingOrAKilledProcessLeavesTheMark) {
+  ASSERT_EQ(begin(), kOk);
+  ASSERT_EQ(insert(key_of(100), 100), kOk);
+  ASSERT_EQ(close(), kOk);
+  EXPECT_EQ(open("LONG.KY1"), kDamagedPage) << "CloseIndex does not end a long change";
+
+  ASSERT_EQ(create("KILL.KY1", 8), kOk);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    BTreeKeyedAccess other(files_);
+    int16_t status = -1;
+    other.InitKeyedAccess(status, 10);
+    other.OpenIndex(status, "KILL.KY1", 1);
+    other.begin_long_change(status, 1);
+    for (int i = 0; i < 300 && status == kOk; ++i) {
+      char key[9];
+      std::snprintf(key, sizeof key, "%08d", i);
+      other.InsertKey(status, 1, static_cast<int16_t>(i + 3), key);
+    }
+    if (status == kOk) kill(getpid(), SIGKILL);  // every key is in, the end never written
+    _exit(1);
+  }
+  int wait_status = 0;
+  ASSERT_EQ(waitpid(child, &wait_status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(wait_status));
+  EXPECT_EQ(open("KILL.KY1"), kDamagedPage);
+}
+
+TEST_F(LongChangeTest, AnIndexNumberNotOpenGives109) {
+  struct Case {
+    const char* what;
+    int16_t index;
+  };
+  const Case kCases[] = {{"not open", 2}, {"below the numbers", 0}, {"above them", 4}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(begin(c.index), kBadArgument);
+    EXPECT_EQ(end(c.index), kBadArgument);
+  }
+  EXPECT_EQ(state_on_disk(), kStateConsistent);
+}
+
 }  // namespace
 }  // namespace rd

@@ -71,6 +71,11 @@
 // unchanged. A process killed between (1) and (3) leaves state 1 behind, so the file is then taken as
 // damaged, never read as a silently wrong tree.
 //
+// A long change (IndexTree::begin_long_change, the keyed-access call begin_long_change) holds state 1
+// across many changes: the header is written with state 1 once at its start, each change inside writes
+// only its pages, and the end writes the header with state 0 and the counts. Combine Files holds one
+// over the whole copy into a list, so a copy cut short leaves indexes that say so.
+//
 // How a damaged or foreign file is recognised: a file whose signature, version, page size or key length
 // differ, or that is shorter than a page and does not begin with the signature, is not an index file
 // (status 105). A header page cut short after the signature, a header with a bad checksum, state 1, or

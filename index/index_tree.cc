@@ -260,15 +260,19 @@ int16_t IndexTree::commit() {
     }
   }
   uint8_t bytes[kPageSize];
-  IndexHeader changing = header_;
-  changing.state = kStateChanging;
-  encode_header(changing, bytes);
-  int16_t status = write_page(0, bytes);
+  int16_t status = kOk;
+  // Inside a long change the header on disk already says state 1; it is written once more at the end.
+  if (!long_change_) {
+    IndexHeader changing = header_;
+    changing.state = kStateChanging;
+    encode_header(changing, bytes);
+    status = write_page(0, bytes);
+  }
   for (auto it = pending_.begin(); status == kOk && it != pending_.end(); ++it) {
     encode_page(it->second, header_.key_length, bytes);
     status = write_page(it->first, bytes);
   }
-  if (status == kOk) {
+  if (status == kOk && !long_change_) {
     encode_header(pending_header_, bytes);
     status = write_page(0, bytes);
   }
@@ -282,6 +286,37 @@ int16_t IndexTree::commit() {
   header_ = pending_header_;
   for (auto& [number, page] : pending_) cache_.insert_or_assign(number, std::move(page));
   pending_.clear();
+  return kOk;
+}
+
+int16_t IndexTree::begin_long_change() {
+  if (failure_) return failure_;
+  if (long_change_) return kOk;
+  uint8_t bytes[kPageSize];
+  IndexHeader changing = header_;
+  changing.state = kStateChanging;
+  encode_header(changing, bytes);
+  if (int16_t status = write_page(0, bytes); status != kOk) {
+    // Part of the header may have landed: the file can no longer be trusted.
+    failure_ = status;
+    cache_.clear();
+    return status;
+  }
+  long_change_ = true;
+  return kOk;
+}
+
+int16_t IndexTree::end_long_change() {
+  if (!long_change_) return failure_;
+  if (failure_) return failure_;
+  uint8_t bytes[kPageSize];
+  encode_header(header_, bytes);
+  if (int16_t status = write_page(0, bytes); status != kOk) {
+    failure_ = status;
+    cache_.clear();
+    return status;
+  }
+  long_change_ = false;
   return kOk;
 }
 

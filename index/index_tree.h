@@ -43,6 +43,19 @@ class IndexTree {
   /// The last entry below `bound` (at or below it when `inclusive`); without a bound the last entry.
   int16_t predecessor(const IndexEntry* bound, bool inclusive, IndexEntry* found);
 
+  /// Begins a long change: the header is written at once with state 1 ("a change is being written") and
+  /// keeps it while inserts and erases follow, each writing only its pages; end_long_change writes the
+  /// header with state 0 and the counts. A process killed, or a write failed, anywhere inside leaves
+  /// state 1 behind, so the file is then taken as damaged instead of being read as a tree that silently
+  /// lacks entries. 0, or the write's failure (107, 108); beginning again while one is held changes
+  /// nothing. Destroying the tree while a long change is held leaves the mark.
+  int16_t begin_long_change();
+  /// Ends a long change: writes the header with state 0 and the counts of every change since it began.
+  /// 0 (also when none is held), or the write's failure, after which the file stays marked.
+  int16_t end_long_change();
+  /// Whether a long change is held.
+  bool in_long_change() const { return long_change_; }
+
   /// Walks the whole file and tests the format's invariants one by one: 0, or 106 with `problem` saying
   /// which one failed where.
   int16_t check(std::string* problem);
@@ -85,6 +98,7 @@ class IndexTree {
   std::unordered_map<uint32_t, IndexPage> cache_;
   uint64_t file_size_;
   int16_t failure_ = 0;
+  bool long_change_ = false;  // the header on disk says state 1 until end_long_change
 };
 
 }  // namespace rd

@@ -55,6 +55,16 @@ class KeyedAccess {
   /// after the entry returned.
   virtual void FindKey(int16_t& status, const int16_t& index_number, int16_t& record_number,
                        std::string& key) = 0;
+
+  /// Marks the open index as in the middle of a change until end_long_change, while many keys go in (or
+  /// out): a run cut short anywhere inside leaves an index that its next OpenIndex reports as damaged
+  /// (106) rather than one that silently lacks keys. 0, 109 when the index is not open, or a failure
+  /// writing the mark (107, 108).
+  virtual void begin_long_change(int16_t& status, const int16_t& index_number) = 0;
+  /// Ends the long change begun on the open index: the index is consistent again. 0 (also when none was
+  /// begun), 109 when the index is not open, or a failure writing it (107, 108), the mark then staying.
+  /// CloseIndex does not end one.
+  virtual void end_long_change(int16_t& status, const int16_t& index_number) = 0;
 };
 
 }  // namespace rd

@@ -470,6 +470,8 @@ class ScriptedKeyedAccess : public KeyedAccess {
     take(status, record);
   }
   void FindKey(int16_t& status, const int16_t&, int16_t&, std::string&) override { status = 101; }
+  void begin_long_change(int16_t& status, const int16_t&) override { status = 0; }
+  void end_long_change(int16_t& status, const int16_t&) override { status = 0; }
 
  private:
   void take(int16_t& status, int16_t& record) {

@@ -1,0 +1,305 @@
+// A copy cut short, by a write that fails or a process that dies, never leaves an index of the To File
+// that opens as sound while it misses a record in use: each index is either complete or says that a
+// change was in progress (106), from the first record written until its last key is in.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+
+#include "frame/program_runner.h"
+#include "rdstart/program_catalog.h"
+#include "storage/list_names.h"
+#include "testing/captured_printer.h"
+#include "testing/system_harness.h"
+#include "testing/test_list.h"
+
+namespace rd {
+namespace {
+
+using Call = FaultyFileSystem::Call;
+using Fault = FaultyFileSystem::Fault;
+
+constexpr const char* kCopyByName = "CF{RET}ADD{RET}MEMBERS{RET}1{RET}3{RET}Y{RET}";
+
+// Location numbers of the copy and of Update File's opening of index 1.
+constexpr int kFirstCopyLocation = 7300;
+constexpr int kLastCopyLocation = 7599;
+constexpr int kUpdateOpensIndex1 = 2021;
+constexpr int kCombineOpensIndex1 = 7301;
+
+ListSpec members_spec() {
+  ListSpec spec;
+  spec.index_items = {1, 3, 0};
+  return spec;
+}
+
+ListSpec add_spec() {
+  ListSpec spec;
+  spec.name = "ADD";
+  spec.items = {{"Surname", 30}, {"Town", 12}};
+  return spec;
+}
+
+// MEMBERS with one freed record (the first copy reuses it) and ADD with six records, the rest appended.
+void make_lists(FileSystem& files) {
+  TestList members(files, members_spec());
+  members.create();
+  members.add({"Smith", "Ann", "Leeds"});
+  const int freed = members.add({"Gone", "", "Ely"});
+  {
+    BTreeKeyedAccess keys(files);
+    int16_t status = 0;
+    keys.InitKeyedAccess(status, 10);
+    const std::pair<int16_t, std::string> kKeys[] = {{1, members.key(1, "Gone")}, {2, members.key(2, "Ely")}};
+    for (const auto& [j, key] : kKeys) {
+      keys.OpenIndex(status, list_file_name("MEMBERS", index_file_kind(j)), j);
+      const int16_t record = static_cast<int16_t>(freed);
+      keys.DeleteKey(status, j, record, key);
+      keys.CloseIndex(status, j);
+    }
+    DataFile data = OpenDataFile(files, members.block());
+    data.ReleaseRecord(freed);
+  }
+  TestList add(files, add_spec());
+  add.create();
+  const char* const kNames[] = {"Fox", "Bell", "Dunn", "Ash", "Cole", "Eyre"};
+  for (const char* name : kNames) add.add({name, std::string(name) + "ton"});
+}
+
+// What an index of MEMBERS says of itself now, against the records the data file has in use.
+enum class IndexState { kComplete, kChangeInProgress, kMissesRecords };
+
+std::string state_name(IndexState state) {
+  switch (state) {
+    case IndexState::kComplete:
+      return "complete";
+    case IndexState::kChangeInProgress:
+      return "change in progress";
+    case IndexState::kMissesRecords:
+      return "misses records";
+  }
+  return "?";
+}
+
+std::vector<IndexState> index_states(FileSystem& files) {
+  TestList members(files, members_spec());
+  members.open_definition();
+  HandoverBlock& b = members.block();
+  DataFile data = OpenDataFile(files, b);
+  std::vector<IndexState> states;
+  for (int16_t j = 1; j <= b.index_count; ++j) {
+    const int item = b.index_item(j);
+    std::set<std::pair<std::string, int16_t>> expected;
+    for (int r = kFirstDataRecord; r <= data.header().high_record; ++r) {
+      const DataRecord& record = data.ReadRecord(r);
+      if (record.in_use()) expected.insert({members.key(j, record.values[item]), static_cast<int16_t>(r)});
+    }
+    BTreeKeyedAccess keys(files);
+    int16_t status = 0;
+    keys.InitKeyedAccess(status, 10);
+    keys.OpenIndex(status, list_file_name("MEMBERS", index_file_kind(j)), j);
+    if (status == keyed_status::kDamagedPage) {
+      states.push_back(IndexState::kChangeInProgress);
+      continue;
+    }
+    EXPECT_EQ(status, 0);
+    std::set<std::pair<std::string, int16_t>> found;
+    while (true) {
+      int16_t record = 0;
+      std::string key(members.key(j, "").size(), ' ');
+      keys.NextKey(status, j, record, key);
+      if (status != 0) break;
+      found.insert({key, record});
+    }
+    // Keys of records beyond the header's high record (written ahead of the header) may be there too.
+    states.push_back(std::includes(found.begin(), found.end(), expected.begin(), expected.end())
+                         ? IndexState::kComplete
+                         : IndexState::kMissesRecords);
+  }
+  return states;
+}
+
+std::string describe(const std::vector<IndexState>& states) {
+  std::string out;
+  for (IndexState s : states) out += state_name(s) + "; ";
+  return out;
+}
+
+// The writes of a whole copy, file by file, from a run with a journal.
+std::vector<std::filesystem::path> writes_of_a_copy() {
+  SystemHarness system;
+  make_lists(system.files());
+  system.files().start_journal();
+  system.type(kCopyByName);
+  system.run_until_script_ends();
+  std::vector<std::filesystem::path> written;
+  for (const FaultyFileSystem::Change& change : system.files().journal()) {
+    if (change.write != 0) written.push_back(change.file.filename());
+  }
+  EXPECT_EQ(index_states(system.files()),
+            (std::vector<IndexState>{IndexState::kComplete, IndexState::kComplete}));
+  return written;
+}
+
+TEST(InterruptedCopyTest, AWriteThatFailsAnywhereLeavesEachIndexCompleteOrMarked) {
+  const std::vector<std::filesystem::path> written = writes_of_a_copy();
+  ASSERT_GT(written.size(), 10u);
+  int marked = 0;
+  for (size_t k = 1; k <= written.size(); ++k) {
+    SCOPED_TRACE("write " + std::to_string(k) + " to " + written[k - 1].string());
+    SystemHarness system;
+    make_lists(system.files());
+    system.files().fail({.call = Call::kWrite, .nth = static_cast<int>(k), .fault = Fault::kDiskFull});
+    system.type(std::string(kCopyByName) + "{RET}");
+    system.run();
+    ASSERT_TRUE(system.fatal_error().has_value());
+    EXPECT_TRUE(system.fatal_error()->number == 61 || system.fatal_error()->number == 108)
+        << system.fatal_error()->number;
+    EXPECT_GE(system.fatal_error()->location, kFirstCopyLocation);
+    EXPECT_LE(system.fatal_error()->location, kLastCopyLocation);
+    const std::vector<IndexState> states = index_states(system.files());
+    for (IndexState state : states) {
+      EXPECT_NE(state, IndexState::kMissesRecords) << describe(states);
+      if (state == IndexState::kChangeInProgress) ++marked;
+    }
+  }
+  EXPECT_GT(marked, 0);
+}
+
+TEST(InterruptedCopyTest, TheFilesAsAfterAnyWriteOfTheCopyHoldNoIndexThatMissesARecord) {
+  SystemHarness system;
+  make_lists(system.files());
+  system.files().start_journal();
+  system.type(kCopyByName);
+  system.run_until_script_ends();
+  const int writes = system.files().journal_writes();
+  std::map<std::string, int> seen;
+  for (int k = 0; k <= writes; ++k) {
+    SCOPED_TRACE("after write " + std::to_string(k));
+    system.files().restore_after_write(k);
+    const std::vector<IndexState> states = index_states(system.files());
+    for (IndexState state : states) EXPECT_NE(state, IndexState::kMissesRecords) << describe(states);
+    ++seen[describe(states)];
+  }
+  // Before the copy and after it both are complete; between, the marks come and go index by index.
+  EXPECT_EQ(seen.count("change in progress; change in progress; "), 1u);
+  EXPECT_EQ(seen.count("complete; change in progress; "), 1u) << "index 1 done before index 2";
+}
+
+TEST(InterruptedCopyTest, TheNextUseOfTheListReportsTheDamage) {
+  SystemHarness system;
+  make_lists(system.files());
+  // The third write of the data file: into the appended records, long after the marks.
+  system.files().fail({.call = Call::kWrite, .nth = 3, .fault = Fault::kDeviceError, .file = "MEMBERS.DAT"});
+  system.type(std::string(kCopyByName) + "{RET}");
+  system.run();
+  ASSERT_TRUE(system.fatal_error().has_value());
+  EXPECT_EQ(system.fatal_error()->number, 57);
+
+  struct NextUse {
+    const char* what;
+    const char* keys;
+    int location;
+  };
+  const NextUse kUses[] = {
+      {"Update File", "UF{RET}MEMBERS{RET}{RET}", kUpdateOpensIndex1},
+      {"Combine Files into it again", kCopyByName, kCombineOpensIndex1},
+  };
+  for (const NextUse& use : kUses) {
+    SCOPED_TRACE(use.what);
+    system.type(std::string(use.keys) + "{RET}");
+    system.run();
+    ASSERT_TRUE(system.fatal_error().has_value());
+    EXPECT_EQ(system.fatal_error()->number, keyed_status::kDamagedPage);
+    EXPECT_EQ(system.fatal_error()->location, use.location);
+  }
+}
+
+// A file system that kills its own process with SIGKILL right after the `kill_after`-th write to one
+// file, the write itself done: the process dies in the middle of the copy with its files open.
+class KillingFileSystem : public FileSystem {
+ public:
+  KillingFileSystem(FileSystem& real, std::string file, int kill_after)
+      : real_(real), file_(std::move(file)), writes_left_(kill_after) {}
+
+  const DriveMap& drives() const override { return real_.drives(); }
+  std::unique_ptr<ByteFile> open_bytes(std::string_view name, OpenMode mode) override {
+    auto file = real_.open_bytes(name, mode);
+    if (name != file_) return file;
+    return std::make_unique<Killing>(std::move(file), writes_left_);
+  }
+  std::unique_ptr<ByteFile> open_host_file(const std::filesystem::path& path) override {
+    return real_.open_host_file(path);
+  }
+  void rename(std::string_view from, std::string_view to) override { real_.rename(from, to); }
+  void remove(std::string_view name) override { real_.remove(name); }
+  bool exists(std::string_view name) override { return real_.exists(name); }
+
+ private:
+  class Killing : public ByteFile {
+   public:
+    Killing(std::unique_ptr<ByteFile> file, int& writes_left)
+        : file_(std::move(file)), writes_left_(writes_left) {}
+    uint64_t size() override { return file_->size(); }
+    size_t read_at(uint64_t offset, std::span<uint8_t> out) override { return file_->read_at(offset, out); }
+    void write_at(uint64_t offset, std::span<const uint8_t> bytes) override {
+      file_->write_at(offset, bytes);
+      if (--writes_left_ == 0) ::kill(::getpid(), SIGKILL);
+    }
+    void reserve(uint64_t size) override { file_->reserve(size); }
+
+   private:
+    std::unique_ptr<ByteFile> file_;
+    int& writes_left_;
+  };
+
+  FileSystem& real_;
+  std::string file_;
+  int writes_left_;
+};
+
+TEST(InterruptedCopyTest, AProcessKilledInTheMiddleOfTheCopyLeavesTheIndexesMarked) {
+  TemporaryDirectory drive_c;
+  {
+    DriveMap drives(drive_c.path());
+    HostFileSystem files(drives);
+    make_lists(files);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DriveMap drives(drive_c.path());
+    HostFileSystem host(drives);
+    // The reused record and its header, then two appended records: killed in the middle of the batch.
+    KillingFileSystem files(host, "MEMBERS.DAT", 4);
+    FakeDiskServices disk(drives);
+    BTreeKeyedAccess keyed_access(files);
+    ScriptedTerminal terminal;
+    terminal.type(kCopyByName);
+    ScreenDriver screen(terminal);
+    CapturedPrinter printer;
+    Resident resident{screen, keyed_access, disk, files, terminal, &printer};
+    HandoverBlock block;
+    try {
+      run_system(make_program, block, resident);
+    } catch (...) {
+    }
+    ::_exit(3);  // the copy ended before the kill
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed";
+
+  DriveMap drives(drive_c.path());
+  HostFileSystem files(drives);
+  const std::vector<IndexState> states = index_states(files);
+  EXPECT_EQ(states, (std::vector<IndexState>{IndexState::kChangeInProgress, IndexState::kChangeInProgress}))
+      << describe(states);
+}
+
+}  // namespace
+}  // namespace rd

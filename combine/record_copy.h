@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "combine/combine_list.h"
+#include "combine/item_correspondence.h"
+#include "combine/key_sort.h"
+#include "storage/data_file.h"
+
+namespace rd {
+
+class CombineProgram;
+
+/// The copy of Combine Files once the correspondence is accepted: every record in use of the Add File
+/// becomes a new record of the To File, and the To File's indexes take its keys.
+///
+/// Copied records first take the place of the To File's freed records (head of the chain first), each
+/// keyed into every index at once. The rest are appended above the To File's highest record in batches
+/// of Add File records, the data header written once per batch; then each index in turn takes the keys
+/// of the appended records in sorted batches. An Add File record that cannot be read (error 57) is lost
+/// and counted; any other error goes to the error trap.
+///
+/// From the first record written until an index has its last key, that index is marked as in the middle
+/// of a change (the keyed-access module's long change): a copy cut short by an error or a killed process
+/// leaves indexes that report the damage when the list is next used, instead of indexes that silently
+/// miss the records already copied.
+class RecordCopy {
+ public:
+  /// `working_memory`: the free memory the batches are sized from (kCombineWorkingMemory).
+  RecordCopy(CombineProgram& program, int working_memory)
+      : program_(program), working_memory_(working_memory) {}
+
+  /// Copies `add` into `to` through `item_map`, showing "Copying ..." and "Indexing by ..." with the
+  /// current item. The Add File's data file is closed at the end of copying; the To File's stays open,
+  /// its header as written. Gives the count of records lost to read errors.
+  int run(CombineList& add, CombineList& to, const ItemMap& item_map);
+
+ private:
+  /// Reads the next record in use of the Add File into its record buffer, passing over freed records and
+  /// counting unreadable ones; false when its highest record has been passed.
+  bool next_source_record(DataFile& add);
+  /// Builds the To File record from `source` and writes it; gives its number.
+  int write_record(const DataRecord& source, HeaderWrite header);
+  /// Marks every index as being changed, once, before the first record is written.
+  void mark_indexes();
+  /// Ends the mark of index `index` (when it was set) and closes it.
+  void close_index(int16_t index);
+  /// Keys the appended records into index `index`, batch by batch.
+  void index_appended(int16_t index, int first_new);
+
+  CombineProgram& program_;
+  int working_memory_;
+
+  // State of one copy.
+  CombineList* add_ = nullptr;
+  CombineList* to_ = nullptr;
+  ItemMap item_map_{};
+  DataRecord assumed_;
+  int source_ = 0;  // the Add File record last examined
+  int records_lost_ = 0;
+  int index_count_ = 0;
+  bool marked_ = false;
+};
+
+}  // namespace rd

@@ -2,6 +2,7 @@
 
 #include "frame/menu_program.h"
 #include "testing/system_harness.h"
+#include "testing/test_list.h"
 #include "testing/test_names.h"
 
 namespace rd {
@@ -165,18 +166,29 @@ TEST_F(ListSelectedTest, ShowsTheCurrentFileLineWithTheDriveLetter) {
   EXPECT_TRUE(system.screen().at(22, 24).high);
 }
 
-TEST_F(ListSelectedTest, ProduceReportAndPrintFormatsPassOnWhenAListIsCurrent) {
-  system.type("PR{RET}{RET}DP{RET}{RET}EN{RET}");
+// Produce Report opens the current list's library file, so these tests give it a list on drive C.
+class ListOnDriveTest : public ListSelectedTest {
+ protected:
+  void SetUp() override {
+    ListSelectedTest::SetUp();
+    TestList(system.files(), ListSpec{}).create();
+    system.block().current_file = "MEMBERS";
+  }
+};
+
+TEST_F(ListOnDriveTest, ProduceReportAndPrintFormatsPassOnWhenAListIsCurrent) {
+  // ESC at the report-name prompt goes back to RDPR's menu.
+  system.type("PR{RET}{ESC}DP{RET}{RET}EN{RET}");
   EXPECT_EQ(system.run_from("RDUF"), RunEnd::kEnded);
   EXPECT_EQ(system.programs_run(), (std::vector<std::string>{"RDUF", "RDPR", "RDDP"}));
 }
 
-TEST_F(ListSelectedTest, TitleCentredOverTheHeadingOfTheReportAndFormatPrograms) {
+TEST_F(ListOnDriveTest, TitleCentredOverTheHeadingOfTheReportAndFormatPrograms) {
   system.type("PR{RET}");
   system.run_from("RDUF", true);
   // 12 div 2 + 4 = 10 blanks before the name in RDPR.
   EXPECT_EQ(system.screen().row_text(1).find("ROSTER DESK"), 10u);
-  system.type("{RET}DP{RET}");
+  system.type("{ESC}DP{RET}");
   system.run_from("RDPR", true);
   EXPECT_EQ(system.screen().row_text(1).find("ROSTER DESK"), 13u);  // 12 div 2 + 7 in RDDP
 }

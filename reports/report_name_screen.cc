@@ -19,7 +19,6 @@ const std::string kMaximumMessage =
 const std::string kDamagedHeading =
     "[M2001ZBH]** Report record damaged - shown as mended; accepting stores it so **";
 
-
 // "** Produce Report: TITLE **" on row 2 and "Current Reports:" on row 4.
 std::string heading(const std::string& title) {
   // ": " cut to the title's length: nothing for an empty title, the colon alone before one character.

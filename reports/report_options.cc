@@ -74,20 +74,18 @@ ReportOptions::Outcome ReportOptions::run(bool show_only) {
     if (!ask_form(show_only)) return Outcome::kNameScreen;
     // Once shown, a stored report's form is asked: a failed check must let the user mend the answer.
     show_only = false;
-    const Check checked = check();
-    if (checked == Check::kAskAgain) continue;
-    if (checked == Check::kPassed) {
-      switch (ask_acceptance()) {
-        case Answer::kAccepted:
-          return Outcome::kProfile;
-        case Answer::kBack:
-        case Answer::kDeleted:
-          return Outcome::kNameScreen;
-        case Answer::kRefused:
-          break;  // back to the form
-      }
+    // A refused answer is asked again at once: the warning is written only once every check has passed.
+    if (!check()) continue;
+    switch (ask_acceptance()) {
+      case Answer::kAccepted:
+        return Outcome::kProfile;
+      case Answer::kBack:
+      case Answer::kDeleted:
+        return Outcome::kNameScreen;
+      case Answer::kRefused:
+        break;
     }
-    // The warning is written over the labels: the form is asked on a screen drawn anew.
+    // The warning stands over the labels: the form is asked again on a screen drawn anew.
     if (warning_shown_) draw();
   }
 }
@@ -120,19 +118,19 @@ bool ReportOptions::ask_form(bool show_only) {
   return status <= 1;
 }
 
-ReportOptions::Check ReportOptions::check() {
+bool ReportOptions::check() {
   HandoverBlock& b = program_.block();
   ReportDefinition& r = program_.report_;
 
   program_.at(report_location::kFormatLoaded);
   if (!load_report_format(*program_.library_, r, b)) {
     program_.show(kFormatNotDefined);
-    return Check::kBackToForm;
+    return false;
   }
 
   auto item_not_defined = [&](int16_t item) {
     program_.show(kItemNotDefined, {item});
-    return Check::kBackToForm;
+    return false;
   };
   if (r.reverse_item > b.item_count) return item_not_defined(r.reverse_item);
   for (int k = 1; k <= kSortItems; ++k) {
@@ -141,11 +139,11 @@ ReportOptions::Check ReportOptions::check() {
 
   if ((r.sort_direction != "A" && r.sort_direction != "D") || r.sort_item(1) == 0) {
     program_.show(kInvalidSortDescription);
-    return Check::kAskAgain;
+    return false;
   }
   if (kDeviceLetters.find(r.device_letter[0]) == std::string_view::npos) {
     program_.show(kInvalidOutput);
-    return Check::kAskAgain;
+    return false;
   }
 
   if (r.device_letter != "D") {
@@ -153,12 +151,9 @@ ReportOptions::Check ReportOptions::check() {
     r.output_file_name = b.blank_file_name;
     program_.show(kBlankFileNameShown);
   } else if (!check_output_file()) {
-    return Check::kBackToForm;
+    return false;
   }
-
-  // The device, the direction and the sort path as the run takes them.
-  put_report_handover(r, b);
-  return Check::kPassed;
+  return true;
 }
 
 bool ReportOptions::check_output_file() {

@@ -9,8 +9,8 @@ class ReportProgram;
 /// The options screen of a report: the labels, the print formats of the list, the item legend and the
 /// form of twelve fields (print format, three sort items, sort direction, device, file name, continuous
 /// forms, the two compressions, the item reversed at its comma, copies); then the checks of the answers,
-/// in their order, and the accept prompt. It works on the program's report and, once the checks pass,
-/// has put the report and its print format into the report fields of the hand-over block.
+/// in their order, and the accept prompt. It works on the program's report; once the checks pass, the
+/// report's print format is in the hand-over block, and the program puts the rest in when it hands over.
 ///
 /// A temporary procedure takes the values of a new report each time the screen is drawn. A stored
 /// report just chosen is shown without being asked; the checks then run on it as on typed answers, so
@@ -30,12 +30,6 @@ class ReportOptions {
   Outcome run(bool show_only);
 
  private:
-  /// What a check of the answers leads to.
-  enum class Check {
-    kPassed,      // the accept prompt follows
-    kAskAgain,    // the form is asked again at once
-    kBackToForm,  // the form is asked again, the whole screen redrawn first if the warning was written
-  };
   /// What the accept prompt was left with.
   enum class Answer { kAccepted, kRefused, kBack, kDeleted };
 
@@ -44,9 +38,9 @@ class ReportOptions {
   void draw();
   /// The form, closed by ">" (asked) or "!" (shown); false when it was left with ESC.
   bool ask_form(bool show_only);
-  /// The checks of the answers in their order, each failing one with its message; derives the report
-  /// hand-over fields from answers that pass.
-  Check check();
+  /// The checks of the answers in their order; false, with the first failing one's message shown, when
+  /// the form must be asked again. Loads the print format into the hand-over block when it is found.
+  bool check();
   /// The checks of a disk file name: the drive and name check, then the warning when the file exists.
   bool check_output_file();
   /// "Accept (Y/N)?" with "(D = Delete report)", and the delete confirmation.

@@ -288,6 +288,17 @@ TEST_F(ExistingFileTest, ANamedReportKeepsItsAnswersOverTheRedraw) {
   expect_form_asked(system.screen());
 }
 
+TEST_F(ExistingFileTest, TheWarningIsForgottenOnceTheFormIsAskedAgain) {
+  // Warned, redrawn with the defaults; then answered for the printer and refused once more: no redraw,
+  // so the copies typed stay.
+  system.type(temporary({.device = "D", .file = "OUT"}) + "N{RET}" +
+              FormAnswers{.format = "LABELS", .copies = "4"}.keys() + "N{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(columns(system.screen(), 19, 32, 1), "4");
+  EXPECT_EQ(columns(system.screen(), 6, 32, 8), padded("LABELS"));
+  expect_form_asked(system.screen());
+}
+
 TEST_F(ExistingFileTest, NoRedrawWhenTheFileHasNoWarning) {
   system.type(temporary({.device = "D", .file = "NEW"}) + "N{RET}");
   system.run_until_script_ends();

@@ -54,8 +54,8 @@ MenuProgram::Outcome ReportProgram::store_and_run() {
   // fifteenth is never started unless the directory is damaged) and still runs.
   StoreReport(*library_, report_);
   at(report_location::kHandedOver);
-  // The options checks have loaded the print format and set the sort path; the profile may have been
-  // entered since, so every report field is put in again.
+  // The options checks have loaded the print format; the rest of the report goes in as accepted: its
+  // profile and values, its options and the device, direction and sort path derived from them.
   put_report_handover(report_, block());
   return std::string(program_name::kReportRun);
 }

@@ -24,7 +24,7 @@ struct TestItem {
   int length;
 };
 
-/// One prompt as the editor asked it: which one, the value it offered and the screen just before it.
+/// One prompt as the editor asked it: which one, the value it offered and the screen as the user left it.
 struct AskedPrompt {
   std::string name;    // "Item", "Comparison", "Value", "Conjunction", "Accept", "Delete"
   std::string preset;  // an integer as digits, a text between quotes
@@ -48,16 +48,17 @@ class ProfileScreenFixture {
     ShowRoutine through = show_through(screen);
     return ProfileEditor(
         [this, through](const TextRun& text, const std::vector<ScreenValue>& values) {
-          if (const char* name = prompt_name(text[0])) {
-            AskedPrompt asked{name, "", screen.screen()};
-            if (!values.empty()) {
-              asked.preset = values[0].kind() == ScreenValue::Kind::kText
-                                 ? "\"" + values[0].text() + "\""
-                                 : std::to_string(values[0].integer());
-            }
-            prompts.push_back(std::move(asked));
+          const char* name = prompt_name(text[0]);
+          if (!name) return through(text, values);
+          AskedPrompt asked{name, "", {}};
+          if (!values.empty()) {
+            asked.preset = values[0].kind() == ScreenValue::Kind::kText ? "\"" + values[0].text() + "\""
+                                                                        : std::to_string(values[0].integer());
           }
-          return through(text, values);
+          const int16_t status = through(text, values);
+          asked.screen = screen.screen();
+          prompts.push_back(std::move(asked));
+          return status;
         },
         block, report);
   }

@@ -34,6 +34,7 @@ struct LabelCase {
   std::vector<std::string> names;
   std::vector<std::string> labels;
 };
+void PrintTo(const LabelCase& the, std::ostream* os) { *os << the.what; }
 
 class ItemLabelTest : public ::testing::TestWithParam<LabelCase> {};
 
@@ -72,6 +73,7 @@ struct WrapCase {
   std::vector<std::string> names;
   std::vector<std::string> rows;  // rows 21 to 24
 };
+void PrintTo(const WrapCase& the, std::ostream* os) { *os << the.what; }
 
 class LegendWrapTest : public ::testing::TestWithParam<WrapCase> {};
 
@@ -128,6 +130,7 @@ struct SentenceCase {
   std::vector<Criterion> criteria;  // the profile ends after them (conjunction code 5)
   std::vector<std::string> rows;    // from row 5 on; the row after them is blank
 };
+void PrintTo(const SentenceCase& the, std::ostream* os) { *os << the.what; }
 
 ReportDefinition report_with(const std::vector<Criterion>& criteria) {
   ReportDefinition report;
@@ -236,6 +239,7 @@ struct StrayCodeCase {
   int16_t first_conjunction, second_conjunction;
   std::vector<std::string> rows;
 };
+void PrintTo(const StrayCodeCase& the, std::ostream* os) { *os << the.what; }
 
 class StrayCodeTest : public ::testing::TestWithParam<StrayCodeCase> {};
 

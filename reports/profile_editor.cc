@@ -81,6 +81,7 @@ void ProfileEditor::enter_profile() {
   for (std::string& value : report_.values) value.clear();
   report_.profile[conjunction_entry(2)] = conjunction::kDone;
   criterion_ = 1;
+  show(kHeading);
 
   Step step = Step::kItem;
   while (step != Step::kDone) {

@@ -54,10 +54,10 @@ class ProfileEditor {
   void show_profile_screen();
 
   /// Enters a new profile: the old one is discarded at once (every criterion cleared, the values emptied),
-  /// then criterion after criterion is asked. ESC steps back one prompt (the Item prompt of criterion 1:
-  /// the profile is left empty). Ends with the profile screen shown (show_profile_screen), without the
-  /// accept prompt. Whenever it ends, the conjunction slot after the last criterion holds 5 (with ten
-  /// criteria the closing code).
+  /// then criterion after criterion is asked under the heading and the growing sentence. ESC steps back one
+  /// prompt (the Item prompt of criterion 1: the profile is left empty). Ends with the profile screen shown
+  /// (show_profile_screen), without the accept prompt. Whenever it ends, the conjunction slot after the last
+  /// criterion holds 5 (with ten criteria the closing code).
   void enter_profile();
 
   const ItemLegend& legend() const { return legend_; }

@@ -165,8 +165,8 @@ TEST_F(ListSelectedTest, ShowsTheCurrentFileLineWithTheDriveLetter) {
   EXPECT_TRUE(system.screen().at(22, 24).high);
 }
 
-// Define Print Formats opens the current list's files: these tests make it a list that is on the drive,
-// of the same title.
+// Produce Report and Define Print Formats open the current list's files: these tests give them a list
+// on drive C, of the same title.
 class ListOnDriveTest : public ListSelectedTest {
  protected:
   void SetUp() override {
@@ -177,7 +177,7 @@ class ListOnDriveTest : public ListSelectedTest {
 };
 
 TEST_F(ListOnDriveTest, ProduceReportAndPrintFormatsPassOnWhenAListIsCurrent) {
-  system.type("PR{RET}{RET}DP{RET}{ESC}EN{RET}");
+  system.type("PR{RET}{ESC}DP{RET}{ESC}EN{RET}");
   EXPECT_EQ(system.run_from("RDUF"), RunEnd::kEnded);
   EXPECT_EQ(system.programs_run(), (std::vector<std::string>{"RDUF", "RDPR", "RDDP"}));
 }
@@ -187,7 +187,7 @@ TEST_F(ListOnDriveTest, TitleCentredOverTheHeadingOfTheReportAndFormatPrograms) 
   system.run_from("RDUF", true);
   // 12 div 2 + 4 = 10 blanks before the name in RDPR.
   EXPECT_EQ(system.screen().row_text(1).find("ROSTER DESK"), 10u);
-  system.type("{RET}DP{RET}");
+  system.type("{ESC}DP{RET}");
   system.run_from("RDPR", true);
   EXPECT_EQ(system.screen().row_text(1).find("ROSTER DESK"), 13u);  // 12 div 2 + 7 in RDDP
 }

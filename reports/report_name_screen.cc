@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "frame/markup_literal.h"
+#include "host/raised_error.h"
 #include "reports/report_locations.h"
 #include "reports/report_program.h"
 
@@ -16,8 +17,6 @@ const std::string kNamePrompt = "[M0401] Report:[H]<C041008>";
 const std::string kNewReportPrompt = "[M0020]New procedure (Y/N)?<y004101>";
 const std::string kMaximumMessage =
     "[M1001LB]** Maximum number of mailings defined **[R]To define a new one, delete one of these -[V3E]<>";
-const std::string kDamagedHeading =
-    "[M2001ZBH]** Report record damaged - shown as mended; accepting stores it so **";
 
 // "** Produce Report: TITLE **" on row 2 and "Current Reports:" on row 4.
 std::string heading(const std::string& title) {
@@ -35,24 +34,6 @@ std::string report_names_text(const std::vector<ReportListEntry>& names) {
 }
 
 }  // namespace
-
-std::string damaged_report_message(const std::vector<std::string>& findings) {
-  std::string text = kDamagedHeading;
-  if (findings.empty()) return text + "<>";
-  // The first finding on rows 21 and 22, broken at the last blank that leaves the first row full.
-  const std::string& finding = findings.front();
-  std::string first = finding, second;
-  if (static_cast<int>(finding.size()) > kScreenColumns) {
-    size_t cut = finding.rfind(' ', kScreenColumns);
-    size_t next = cut + 1;  // the blank is left out
-    if (cut == std::string::npos || cut == 0) next = cut = kScreenColumns;
-    first = finding.substr(0, cut);
-    second = finding.substr(next, kScreenColumns);
-  }
-  text += "[M2101ZL]" + markup_literal(first) + "[M2201Z]" + markup_literal(second);
-  if (findings.size() > 1) text += "[M2301Z](" + std::to_string(findings.size() - 1) + " more)";
-  return text + "<>";
-}
 
 ReportNameScreen::Outcome ReportNameScreen::run() {
   while (true) {
@@ -106,9 +87,13 @@ ReportNameScreen::Next ReportNameScreen::load(int slot) {
   ReportDamage damage;
   program_.report_ = LoadReport(*program_.library_, slot, program_.block().item_count, &damage);
   if (damage.empty()) return Next::kChosen;
-  // Shown as mended: the options checks and the profile screen then show the user what will run.
-  program_.show(damaged_report_message(damage.findings));
-  return program_.pause() > 1 ? Next::kAskAgain : Next::kChosen;
+  // A damaged record is a damaged library file: the error trap reports it, naming the report, its record
+  // and every finding, and nothing is run or stored from it.
+  std::string name = program_.report_.name;
+  name.erase(name.find_last_not_of(' ') + 1);
+  std::string detail = "report " + name + " (library record " + std::to_string(slot + 16) + ")";
+  for (size_t f = 0; f < damage.findings.size(); ++f) detail += (f == 0 ? ": " : "; ") + damage.findings[f];
+  throw RaisedError(error_number::kDamagedFile, detail);
 }
 
 }  // namespace rd

@@ -42,9 +42,4 @@ class ReportNameScreen {
   ReportProgram& program_;
 };
 
-/// The message shown when a stored report's record was found damaged: a heading on row 20, the first
-/// finding on rows 21 and 22 (wrapped at a blank, as text, never read as markup) and, when there are
-/// more, their number on row 23.
-std::string damaged_report_message(const std::vector<std::string>& findings);
-
 }  // namespace rd

@@ -217,16 +217,18 @@ INSTANTIATE_TEST_SUITE_P(Names, FullHalfStillChosenTest,
                                            StillChosenCase{"R07{RET}", " Report: R07"}),
                          NameBy<&StillChosenCase::keys>());
 
-// Damaged report records: what was mended is shown before the options screen.
+// Damaged report records are a damaged library file: the error trap reports them, with every finding in
+// the detail, and the record on disk is left as it is.
 struct DamageCase {
   const char* why;
   std::vector<std::pair<int, uint8_t>> bytes;  // record byte (from 1) and the value written there
-  std::vector<std::string> rows;               // rows 20 to 23 of the message
+  const char* findings;                        // what the detail says after the report and its record
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.why; }
 
-class DamagedReportShownTest : public ReportNameScreenTest, public ::testing::WithParamInterface<DamageCase> {
+class DamagedReportRecordTest : public ReportNameScreenTest,
+                                public ::testing::WithParamInterface<DamageCase> {
  protected:
   void SetUp() override {
     ReportNameScreenTest::SetUp();
@@ -238,63 +240,33 @@ class DamagedReportShownTest : public ReportNameScreenTest, public ::testing::Wi
   LibraryRecordBytes damaged_;
 };
 
-const std::string kDamagedHeading = "** Report record damaged - shown as mended; accepting stores it so **";
-
-TEST_P(DamagedReportShownTest, ShowsTheFirstFindingBeforeTheOptions) {
-  system.type(to_report_name() + "JUNE{RET}");
-  system.run_until_script_ends();
-  for (int row = 20; row <= 23; ++row) {
-    EXPECT_EQ(system.row(row), GetParam().rows[row - 20]) << "row " << row;
-  }
-  EXPECT_TRUE(system.screen().at(20, 1).high);
-  EXPECT_FALSE(system.screen().at(21, 1).high);
-  EXPECT_EQ(system.row(24), "Press RETURN to continue or ESC to stop:");
-  EXPECT_EQ(system.terminal().bells(), 1);
-  EXPECT_EQ(report_record(1), damaged_) << "the record on disk is not mended until the report is stored";
-}
-
-TEST_P(DamagedReportShownTest, EscapeAtTheMessageAsksForANameAgain) {
-  system.type(to_report_name() + "JUNE{RET}{ESC}");
-  system.run_until_script_ends();
-  expect_name_prompt(system.screen());
-  EXPECT_EQ(system.row(20), "");
+TEST_P(DamagedReportRecordTest, EndsInTheErrorTrapWithWhatWasFound) {
+  system.type(to_report_name() + "JUNE{RET}{RET}");  // the second RETURN answers the fatal-error screen
+  EXPECT_EQ(system.run(), RunEnd::kFatalError);
+  ASSERT_TRUE(system.fatal_error());
+  EXPECT_EQ(system.fatal_error()->number, 140);
+  EXPECT_EQ(system.fatal_error()->location, 8040);
+  EXPECT_EQ(system.fatal_error()->detail,
+            std::string("report JUNE (library record 17): ") + GetParam().findings);
+  EXPECT_EQ(report_record(1), damaged_) << "the record on disk is left as it is";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Records, DamagedReportShownTest,
+    Records, DamagedReportRecordTest,
     ::testing::Values(
-        DamageCase{
-            "sort item above 14", {{26, 20}}, {kDamagedHeading, "sort item 1 20 taken as 0 (none)", "", ""}},
+        DamageCase{"sort item above 14", {{26, 20}}, "sort item 1 20 taken as 0 (none)"},
         DamageCase{"profile item beyond the list",
                    {{26, 1}, {29, 0}, {30, 15}, {31, 2}, {32, 5}},
-                   {kDamagedHeading,
-                    "criterion 1: item 15 is not an item of the list; the profile ends before it", "", ""}},
-        DamageCase{"value running past the record",
-                   {{26, 1}, {60, 250}},
-                   {kDamagedHeading,
-                    "value 1 of 250 characters runs past the record; cut to 186, values 2 to 10 taken",
-                    "as empty", ""}},
-        DamageCase{"two findings",
-                   {{26, 1}, {25, 12}, {31, 9}, {29, 0}, {30, 1}},
-                   {kDamagedHeading, "copies 12 taken as 1", "", "(1 more)"}}),
+                   "criterion 1: item 15 is not an item of the list; the profile ends before it"},
+        DamageCase{
+            "value running past the record",
+            {{26, 1}, {60, 250}},
+            "value 1 of 250 characters runs past the record; cut to 186, values 2 to 10 taken as empty"},
+        DamageCase{
+            "two findings",
+            {{26, 1}, {25, 12}, {31, 9}, {29, 0}, {30, 1}},
+            "copies 12 taken as 1; criterion 1: comparison code 9 is not 1 to 7; the profile ends before it"}),
     NameBy<&DamageCase::why>());
-
-TEST(DamageMessageTest, BreaksALongFindingAtABlankAndShowsItAsText) {
-  const std::string words(75, 'a');
-  EXPECT_EQ(damaged_report_message({words + " [C] bbb"}),
-            "[M2001ZBH]** Report record damaged - shown as mended; accepting stores it so **"
-            "[M2101ZL]" +
-                words +
-                " [V5B]C]"
-                "[M2201Z]bbb<>");
-  // No blank to break at: cut at column 80.
-  EXPECT_EQ(damaged_report_message({std::string(85, 'x'), "second", "third"}),
-            "[M2001ZBH]** Report record damaged - shown as mended; accepting stores it so **"
-            "[M2101ZL]" +
-                std::string(80, 'x') +
-                "[M2201Z]xxxxx"
-                "[M2301Z](2 more)<>");
-}
 
 }  // namespace
 }  // namespace rd

@@ -391,7 +391,6 @@ struct StoredRefusedCase {
   const char* why;
   std::vector<std::pair<int, uint8_t>> bytes;  // record byte (from 1) and the value written there
   const char* message;
-  bool mended = false;  // the record was mended: the damage message is acknowledged first
 };
 
 void PrintTo(const StoredRefusedCase& c, std::ostream* os) { *os << c.why; }
@@ -404,7 +403,7 @@ TEST_P(StoredReportRefusedTest, AsksTheFormAfterTheMessage) {
   LibraryRecordBytes bytes = report_record(1);
   for (const auto& [at, value] : GetParam().bytes) bytes[at - 1] = value;
   library().write_library_record(17, bytes);
-  system.type(to_report_name() + "JUNE{RET}" + (GetParam().mended ? "{RET}" : ""));
+  system.type(to_report_name() + "JUNE{RET}");
   system.run_until_script_ends();
   EXPECT_EQ(system.row(20), GetParam().message) << system.screen().dump();
   EXPECT_EQ(system.screen().cursor_row, 6);
@@ -413,7 +412,6 @@ TEST_P(StoredReportRefusedTest, AsksTheFormAfterTheMessage) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Records, StoredReportRefusedTest, ::testing::Values(
     StoredRefusedCase{"format since deleted", {{1, 'G'}}, "Print format not defined!"},
-    StoredRefusedCase{"sort item above 14 taken as none", {{26, 200}}, "Invalid sort description", true},
     StoredRefusedCase{"sort item beyond the list", {{27, 12}}, "Item 12 is not defined!"},
     StoredRefusedCase{"direction letter damaged", {{9, 'Z'}}, "Invalid sort description"},
     StoredRefusedCase{"device letter damaged", {{10, 0}}, "Invalid output"}),

@@ -97,6 +97,7 @@ std::optional<KeyStroke> ScriptedTerminal::poll_key() {
     }
     KeyStroke key = polled_.front().key;
     polled_.pop_front();
+    polled_screens_.push_back(screen_);
     return key;
   }
   if (!poll_sees_script_ || script_.empty()) return std::nullopt;

@@ -58,6 +58,8 @@ class ScriptedTerminal : public Terminal {
   void press_while_polling(std::string_view keys, int polls_before = 0);
   /// Polls made so far, whether they found a key or not.
   int polls() const { return polls_; }
+  /// The screen as it stood at each poll that delivered a key of press_while_polling, in order.
+  const std::vector<VirtualScreen>& screens_at_polled_keys() const { return polled_screens_; }
 
  private:
   std::deque<KeyStroke> script_;
@@ -71,6 +73,7 @@ class ScriptedTerminal : public Terminal {
     KeyStroke key;
   };
   std::deque<PolledKey> polled_;
+  std::vector<VirtualScreen> polled_screens_;
   int polls_ = 0;
 };
 

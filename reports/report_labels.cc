@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "labels/print_format.h"
 #include "storage/list_names.h"
 
 namespace rd {
@@ -24,13 +23,13 @@ std::string reverse_at_comma(std::string_view value, size_t length) {
   return reversed;
 }
 
-ReportLabels::ReportLabels(const HandoverBlock& block, RecordSource& source, DataFile& data,
-                           InterruptCheck interrupt_check)
+ReportLabels::ReportLabels(const HandoverBlock& block, const PrintFormat& format, RecordSource& source,
+                           DataFile& data, InterruptCheck interrupt_check)
     : source_(source),
       data_(data),
       interrupt_check_(std::move(interrupt_check)),
       // As LabelLayout lays out a row: it asks for this many labels per row.
-      across_(std::clamp<int>(block.format_numbers[10], 1, kMaxAcross)),
+      across_(std::clamp<int>(format.records_across, 1, kMaxAcross)),
       item_count_(std::clamp<int>(block.item_count, 0, kMaxItems)),
       reverse_item_(block.reverse_item),
       report_copies_(block.report_copies) {

@@ -8,6 +8,7 @@
 
 #include "handover/handover_block.h"
 #include "labels/label_layout.h"
+#include "labels/print_format.h"
 #include "reports/record_source.h"
 #include "storage/data_file.h"
 
@@ -32,9 +33,9 @@ class ReportLabels : public LabelSource {
   /// The run's interrupt check: takes a key the user pressed and, for ESC, may cancel the run.
   using InterruptCheck = std::function<void()>;
 
-  /// Labels for the report in `block` (its `records_across`, `reverse_item`, `report_copies` and items)
-  /// from the records `source` reads into `data`'s record buffer.
-  ReportLabels(const HandoverBlock& block, RecordSource& source, DataFile& data,
+  /// Labels for the report in `block` (its `reverse_item`, `report_copies` and items), printed by
+  /// `format`, from the records `source` reads into `data`'s record buffer.
+  ReportLabels(const HandoverBlock& block, const PrintFormat& format, RecordSource& source, DataFile& data,
                InterruptCheck interrupt_check);
 
   std::optional<LabelValues> next_label() override;

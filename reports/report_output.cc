@@ -168,7 +168,6 @@ void DiskReportOutput::end_line() {
 }
 
 void DiskReportOutput::empty_lines(int count) {
-  if (!line_.empty()) end_line();
   for (int line = 0; line < count; ++line) file_->write_line("");
 }
 

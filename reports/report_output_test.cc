@@ -95,22 +95,55 @@ TEST_F(ReportOutputTest, ScreenShowsFourRowsOfFourLineLabelsThenPauses) {
   EXPECT_EQ(totals(), totals_for(10, 10));
 }
 
-TEST_F(ReportOutputTest, ScreenHasNoExtraLinesAndLeavesOutSkippedLinesThatReachRow24) {
-  LabelFormat format = labels(1, 4, 9);
-  format.extra_lines = 5;
-  format.extra_every = 1;
-  run_report(members(4), on(output_device::kScreen, format), "{RET}{RET}");
-  const auto shown = pauses();
-  ASSERT_EQ(shown.size(), 1u);
-  // Row 1 of labels takes rows 1 to 4 and its nine skipped lines 5 to 13; the skipped lines of the
-  // second row would reach row 26 and are left out, so the third row follows it directly.
-  EXPECT_EQ(row(*shown[0], 1), "Name 01");
-  EXPECT_EQ(row(*shown[0], 14), "Name 02");
-  EXPECT_EQ(row(*shown[0], 18), "Name 03");
-  EXPECT_EQ(row(*shown[0], 21), "Zip03");
-  EXPECT_EQ(row(*totals_screen(), 1), "Name 04");
-  EXPECT_EQ(totals(), totals_for(4, 4));
+// Where the rows of labels stand on a page of the screen, and where the pause comes.
+struct ScreenPage {
+  const char* name;
+  int label_lines;
+  int skip;
+  int extra_lines;        // after every row
+  std::vector<int> tops;  // the screen row of each row of labels on the first page
+};
+
+const ScreenPage kScreenPages[] = {
+    {"two-line labels fill eleven rows, the last reaching row 22",
+     2,
+     0,
+     0,
+     {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21}},
+    {"skipped lines that would reach row 24 are left out", 3, 9, 0, {1, 13, 16, 19}},
+    {"skipped lines that would pass row 24 are left out, and extra lines are never shown",
+     4,
+     9,
+     5,
+     {1, 14, 18}},
+};
+
+class ScreenPageTest : public ::testing::TestWithParam<ScreenPage>, public ReportRunFixture {};
+
+TEST_P(ScreenPageTest, RowsStandWhereTheScreenRulesPutThem) {
+  const ScreenPage& c = GetParam();
+  const int on_page = static_cast<int>(c.tops.size());
+  LabelFormat format = labels(1, c.label_lines, c.skip);
+  format.extra_lines = c.extra_lines;
+  format.extra_every = c.extra_lines > 0 ? 1 : 0;
+  ReportSettings report;
+  report.device = output_device::kScreen;
+  report.format = format;
+  run_report(members(on_page + 1), report, "{RET}{RET}");
+  expect_handed_back();
+  const auto shown = screens_at_waits(24, "Press RETURN to continue or ESC to stop:");
+  ASSERT_EQ(shown.size(), 1u) << "one full page, then the pause";
+  std::vector<int> tops;
+  for (int r = 1; r <= 23; ++r) {
+    if (shown[0]->row_text(r).starts_with("Name ")) tops.push_back(r);
+  }
+  EXPECT_EQ(tops, c.tops) << shown[0]->dump();
+  const std::string next = "Name " + std::string(on_page + 1 < 10 ? "0" : "") + std::to_string(on_page + 1);
+  EXPECT_TRUE(totals_screen()->row_text(1).starts_with(next)) << "the next page starts at row 1";
 }
+
+INSTANTIATE_TEST_SUITE_P(ReportOutput, ScreenPageTest, ::testing::ValuesIn(kScreenPages),
+                         [](const auto& info) { return test_name(info.param.name); });
 
 TEST_F(ReportOutputTest, EscAtTheScreenPauseEndsTheOutput) {
   run_report(members(10), on(output_device::kScreen, labels(1, 4, 1)), "{ESC}{RET}");

@@ -57,8 +57,9 @@ std::optional<std::string> ReportRunProgram::run_program() {
       check_interrupt();
       return labels_->more();
     });
-    labels_.emplace(b, source, data, [this] { check_interrupt(); });
-    if (source.PrepareRecordSource() == RecordSource::Preparation::kReady) print_labels();
+    const PrintFormat format = format_from_handover(b, ColumnsCounted::kFromZero);
+    labels_.emplace(b, format, source, data, [this] { check_interrupt(); });
+    if (source.PrepareRecordSource() == RecordSource::Preparation::kReady) print_labels(format);
 
     at(kFinishRecords);
     source.FinishRecordSource();
@@ -87,9 +88,8 @@ std::unique_ptr<ReportOutput> ReportRunProgram::make_output(int label_lines) {
   }
 }
 
-void ReportRunProgram::print_labels() {
+void ReportRunProgram::print_labels(const PrintFormat& format) {
   const HandoverBlock& b = block();
-  const PrintFormat format = format_from_handover(b, ColumnsCounted::kFromZero);
   LabelOptions options;
   options.cut_texts = true;
   options.compress_lines = yes(b.compress_lines);

@@ -33,8 +33,8 @@ class ReportRunProgram : public FramedProgram {
 
   /// The device `output_device` names.
   std::unique_ptr<ReportOutput> make_output(int label_lines);
-  /// Prepares the device and prints the rows of labels; a full disk on NAME.DOC is told here.
-  void print_labels();
+  /// Prepares the device and prints the rows of labels by `format`; a full disk on NAME.DOC is told here.
+  void print_labels(const PrintFormat& format);
   /// The interrupt check: takes a key that was pressed; ESC while more records may come asks the cancel
   /// question.
   void check_interrupt();

@@ -83,7 +83,8 @@ bool find_value(std::string_view field, std::string_view value) {
   }
 }
 
-SelectionProfile::SelectionProfile(const HandoverBlock& block) : item_count_(block.item_count) {
+SelectionProfile::SelectionProfile(const HandoverBlock& block)
+    : item_count_(std::clamp<int>(block.item_count, 0, kMaxItems)) {
   for (int c = 1; c <= kMaxCriteria; ++c) {
     Criterion& criterion = criteria_[c];
     criterion.conjunction = block.profile[3 * c];

@@ -56,7 +56,7 @@ RecordSource::RecordSource(const HandoverBlock& block, Resident& resident, DataF
       interrupt_check_(std::move(interrupt_check)),
       run_length_(run_length),
       profile_(block),
-      by_work_files_(block.sort_by_work_files != 0),
+      by_work_files_(block.sort_by_work_files == -1),
       ascending_(block.ascending == -1) {}
 
 RecordSource::~RecordSource() {

@@ -183,13 +183,16 @@ TEST_F(RecordSourceTest, TheResultFileHoldsTheKeyTextsAndRecordNumbers) {
   make_list(false);
   list_->add({"O\"Brien", "Cork"});
   list_->add({"Smith, J", "York"});
+  list_->add({"Line\r\nfeed", "Hull"});
   sort_by({1, 2, 0}, /*ascending=*/true);
   RecordSource& source = open_source();
   ASSERT_EQ(source.PrepareRecordSource(), RecordSource::Preparation::kReady);
   // One run: the result is QSSO.$$$. Name cut to 23 characters, then the city's 10; the double quote "!".
-  EXPECT_EQ(bytes(kSortOutputFile), "\"O!Brien" + std::string(16, ' ') + "Cork      \",3\r\n" + "\"Smith, J" +
-                                        std::string(15, ' ') + "York      \",4\r\n");
-  EXPECT_EQ(all_records(), (Records{3, 4}));
+  EXPECT_EQ(bytes(kSortOutputFile), "\"Line\r\nfeed" + std::string(13, ' ') + "Hull      \",5\r\n" +
+                                        "\"O!Brien" + std::string(16, ' ') + "Cork      \",3\r\n" +
+                                        "\"Smith, J" + std::string(15, ' ') + "York      \",4\r\n");
+  EXPECT_EQ(all_records(), (Records{5, 3, 4}))
+      << "a line end and a comma inside values move no record number";
   source.FinishRecordSource();
 }
 
@@ -346,7 +349,8 @@ TEST_F(RecordSourceTest, AnotherFailureWhileSortingIsRaised) {
   }
 }
 
-// A damaged result line ends in error 147, never in a record the line did not name. The result of the
+// A result line that names another record than the one it was written for ends in error 147, never in
+// that record (lines that are not as written at all: work_file_format_test.cc). The result of the
 // members list, one run in QSSO.$$$, begins with the line of Adams (record 4).
 struct DamageCase {
   std::string why;
@@ -377,24 +381,12 @@ TEST_P(DamagedResultTest, RaisesError147) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, DamagedResultTest,
-    ::testing::Values(
-        DamageCase{"another record in use", "\"" + kAdams + "\",3\r\n"},
-        DamageCase{"a record not in use", "\"" + kAdams + "\",6\r\n"},
-        DamageCase{"a record above the highest", "\"" + kAdams + "\",8\r\n"},
-        DamageCase{"the assumed values record", "\"" + kAdams + "\",2\r\n"},
-        DamageCase{"record 0", "\"" + kAdams + "\",0\r\n"},
-        DamageCase{"a record number too large", "\"" + kAdams + "\",99999\r\n"},
-        DamageCase{"a leading zero", "\"" + kAdams + "\",04\r\n"},
-        DamageCase{"a sign", "\"" + kAdams + "\",+4\r\n"},
-        DamageCase{"no record number", "\"" + kAdams + "\",\r\n"},
-        DamageCase{"a comma inside the key text moves the record number",
-                   "\"Adams,4" + std::string(16, ' ') + "\",4\r\n"},
-        DamageCase{"a key text one character short", "\"Adams" + std::string(17, ' ') + "\",4\r\n"},
-        DamageCase{"a double quote inside the key text", "\"Ad\"ms" + std::string(18, ' ') + "\",4\r\n"},
-        DamageCase{"no opening quote", " " + kAdams + "\",4\r\n"},
-        DamageCase{"no line end", "\"" + kAdams + "\",4  "},
-        DamageCase{"a line feed alone", "\"" + kAdams + "\",4\n\r"},
-        DamageCase{"blanks after the number", "\"" + kAdams + "\",4 \r\n"}),
+    ::testing::Values(DamageCase{"another record in use", "\"" + kAdams + "\",3\r\n"},
+                      DamageCase{"a record not in use", "\"" + kAdams + "\",6\r\n"},
+                      DamageCase{"a record above the highest", "\"" + kAdams + "\",8\r\n"},
+                      DamageCase{"the assumed values record", "\"" + kAdams + "\",2\r\n"},
+                      DamageCase{"a comma inside the key text moves the record number",
+                                 "\"Adams,4" + std::string(16, ' ') + "\",4\r\n"}),
     NameBy<&DamageCase::why>());
 
 TEST_F(RecordSourceTest, AResultCutShortInALineRaisesError147) {

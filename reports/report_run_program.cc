@@ -65,7 +65,7 @@ std::optional<std::string> ReportRunProgram::run_program() {
     source.FinishRecordSource();
   } catch (...) {
     // Whatever ends the run, no work file outlives it; the record source has closed them.
-    if (b.sort_by_work_files != 0) delete_work_files(resident().files);
+    if (b.sort_by_work_files == -1) delete_work_files(resident().files);
     throw;
   }
   output_.reset();  // NAME.DOC is closed

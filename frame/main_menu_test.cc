@@ -195,8 +195,9 @@ TEST_F(ListOnDriveTest, TitleCentredOverTheHeadingOfTheReportAndFormatPrograms) 
 TEST_F(ListSelectedTest, ReportRunHandsBackToTheReportMenu) {
   system.block().pending_choice = command::kReportRunFinished;
   switch_menu_arrangement(system.block());  // a program is entered in the command arrangement
-  system.run_from("RDPRX", true);
-  EXPECT_EQ(system.programs_run(), (std::vector<std::string>{"RDPRX", "RDPR"}));
+  // RDPR as RDPRX leaves it at the end of a run (the run itself is tested with the report run).
+  system.run_from("RDPR", true);
+  EXPECT_EQ(system.programs_run(), (std::vector<std::string>{"RDPR"}));
   EXPECT_EQ(system.row(16), std::string(28, ' ') + "Enter selection:");
   EXPECT_EQ(system.block().pending_choice, command::kReportRunFinished);
 }

@@ -1,16 +1,52 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "frame/framed_program.h"
+#include "reports/report_labels.h"
+#include "reports/report_output.h"
 
 namespace rd {
 
-/// RDPRX: runs the report that RDPR has put into the hand-over block, then hands back to RDPR.
+/// RDPRX: runs the report that RDPR has put into the hand-over block, then hands back to RDPR with
+/// `pending_choice` 9.
+///
+/// The run: the data file is opened, the record source prepared (sorted through the work files, or an
+/// index opened), the device prepared, rows of labels printed (LabelLayout over ReportLabels and the
+/// device's ReportOutput) until the records run out or the user interrupts, the record source finished,
+/// and the totals shown with "Press RETURN to continue:". A full disk while the work files are written
+/// or while NAME.DOC is written is told and ends the run in order, with its totals; so does a printer
+/// that is not ready. An `output_device` other than the printer or the disk shows the labels on the
+/// screen.
+///
+/// While it prints, the run polls the keyboard before each label position and before each record is
+/// read: ESC asks whether to cancel; yes lets the row in hand be completed and printed, then the output
+/// ends. Other keys are discarded.
 class ReportRunProgram : public FramedProgram {
  public:
   explicit ReportRunProgram(ProgramContext& context) : FramedProgram(context) {}
 
  private:
   std::optional<std::string> run_program() override;
+
+  /// The device `output_device` names.
+  std::unique_ptr<ReportOutput> make_output(int label_lines);
+  /// Prepares the device and prints the rows of labels by `format`; a full disk on NAME.DOC is told here.
+  void print_labels(const PrintFormat& format);
+  /// The interrupt check: takes a key that was pressed; ESC while more records may come asks the cancel
+  /// question.
+  void check_interrupt();
+  /// Asked while the printer is slow to take a job: ESC asks the cancel question (yes stops the job);
+  /// once the run is ending, ESC stops the job at once.
+  bool stop_printing();
+  /// The cancel question, asked again after ESC; true when the user answered yes.
+  bool ask_cancel();
+  void show_totals();
+
+  std::optional<ReportLabels> labels_;
+  std::unique_ptr<ReportOutput> output_;
 };
 
 }  // namespace rd

@@ -571,6 +571,25 @@ TEST_F(DriverTest, PollKeyGivesMinusTwoWhenNothingWaits) {
   EXPECT_EQ(key, -2);
 }
 
+// A key pressed in the middle of output reaches the polls it was meant for and no wait: the script stays
+// for the prompts.
+TEST_F(DriverTest, KeysPressedWhilePollingComeAtTheirPollAndLeaveTheScript) {
+  terminal.type("{RET}");
+  terminal.press_while_polling("{ESC}x", 2);
+  std::vector<int16_t> keys;
+  for (int poll = 0; poll < 5; ++poll) {
+    int16_t key = 0;
+    driver.poll_key(key);
+    keys.push_back(key);
+  }
+  EXPECT_EQ(keys, (std::vector<int16_t>{-2, -2, 7, -1, -2}));
+  EXPECT_EQ(terminal.polls(), 5);
+  EXPECT_EQ(terminal.keys_left(), 1u);
+  int16_t key = -9;
+  driver.read_key(key);
+  EXPECT_EQ(key, 0);
+}
+
 // ---- Configuration ----------------------------------------------------------------------------------
 
 TEST_F(DriverTest, InstalledConfigurationGivesLettersSignsAndKeys) {

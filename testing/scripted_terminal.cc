@@ -81,7 +81,25 @@ KeyStroke ScriptedTerminal::wait_key() {
   return key;
 }
 
+void ScriptedTerminal::press_while_polling(std::string_view keys, int polls_before) {
+  for (KeyStroke key : parse(keys)) {
+    polled_.push_back({polls_before, key});
+    polls_before = 0;
+  }
+}
+
 std::optional<KeyStroke> ScriptedTerminal::poll_key() {
+  ++polls_;
+  if (!polled_.empty()) {
+    if (polled_.front().polls_before > 0) {
+      --polled_.front().polls_before;
+      return std::nullopt;
+    }
+    KeyStroke key = polled_.front().key;
+    polled_.pop_front();
+    polled_screens_.push_back(screen_);
+    return key;
+  }
   if (!poll_sees_script_ || script_.empty()) return std::nullopt;
   KeyStroke key = script_.front();
   script_.pop_front();

@@ -51,6 +51,15 @@ class ScriptedTerminal : public Terminal {
   /// When false (the default) poll_key reports no key even if the script has some, so that a report run
   /// that polls for ESC does not eat the keys meant for its prompts.
   void set_poll_sees_script(bool sees) { poll_sees_script_ = sees; }
+  /// Keys pressed in the middle of output: poll_key delivers them, one per poll, the first after
+  /// `polls_before` polls that found no key (counted from when the keys before them were delivered, or
+  /// from now), the others at the polls right after it. They come before the script, which only
+  /// wait_key (or a poll that sees the script) takes.
+  void press_while_polling(std::string_view keys, int polls_before = 0);
+  /// Polls made so far, whether they found a key or not.
+  int polls() const { return polls_; }
+  /// The screen as it stood at each poll that delivered a key of press_while_polling, in order.
+  const std::vector<VirtualScreen>& screens_at_polled_keys() const { return polled_screens_; }
 
  private:
   std::deque<KeyStroke> script_;
@@ -59,6 +68,13 @@ class ScriptedTerminal : public Terminal {
   std::vector<std::string> console_lines_;
   int bells_ = 0;
   bool poll_sees_script_ = false;
+  struct PolledKey {
+    int polls_before = 0;
+    KeyStroke key;
+  };
+  std::deque<PolledKey> polled_;
+  std::vector<VirtualScreen> polled_screens_;
+  int polls_ = 0;
 };
 
 }  // namespace rd

@@ -1,0 +1,174 @@
+#include "reports/report_output.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "frame/markup_literal.h"
+#include "frame/two_digits.h"
+#include "storage/list_names.h"
+
+namespace rd {
+
+namespace {
+
+// The last column an item text is placed at on the screen.
+constexpr int kLastScreenColumn = 79;
+// The lowest screen row a row of labels may reach before the run pauses.
+constexpr int kLastLabelRow = 22;
+
+constexpr std::string_view kDocumentExtension = ".DOC";
+constexpr int kCutRun = 12;
+
+const std::string kPrinterNotReadyText = "[M2301KLB]Printer not ready - press RETURN<i000001>";
+
+}  // namespace
+
+// --- Every device ----------------------------------------------------------------------------------
+
+ReportOutput::ReportOutput(ScreenDriver& screen, const HandoverBlock& block, std::string activity_word)
+    : block_(block), screen_(screen), activity_word_(std::move(activity_word)) {}
+
+int16_t ReportOutput::show(const std::string& text, const std::vector<ScreenValue>& values) {
+  int16_t status = 0;
+  const int16_t count = static_cast<int16_t>(values.size());
+  screen_.show_screen(TextRun(text), status, values, count);
+  return status;
+}
+
+void ReportOutput::show_interrupt_line() {
+  show("[M2001ZM2401ZL]Press [H]ESC[L] to interrupt " + activity_word_ + "...<>");
+}
+
+void ReportOutput::resume() { show_interrupt_line(); }
+
+bool ReportOutput::pause() {
+  std::string answer = block_.blank_answer;
+  if (show(block_.continue_prompt, {answer}) > 1) return false;
+  show(block_.clear_text);
+  show_interrupt_line();
+  screen_cleared();
+  return true;
+}
+
+// --- The screen ------------------------------------------------------------------------------------
+
+ScreenReportOutput::ScreenReportOutput(ScreenDriver& screen, const HandoverBlock& block, int label_lines)
+    : ReportOutput(screen, block, "display"), label_lines_(label_lines) {}
+
+void ScreenReportOutput::prepare() {
+  show(block_.clear_text);
+  show_interrupt_line();
+  screen_cleared();
+}
+
+void ScreenReportOutput::resume() {
+  show_interrupt_line();
+  place_cursor();
+}
+
+void ScreenReportOutput::screen_cleared() {
+  rows_ = 0;
+  place_cursor();
+}
+
+void ScreenReportOutput::place_cursor() { show("[M" + two_digits(rows_ + 1) + "01L]<>"); }
+
+void ScreenReportOutput::print_at(int column, std::string_view text) {
+  show("[M00" + two_digits(std::min(column, kLastScreenColumn)) + "]" + markup_literal(text) + "<>");
+}
+
+void ScreenReportOutput::end_line() {
+  show("[R]<>");
+  ++rows_;
+}
+
+void ScreenReportOutput::empty_lines(int count) {
+  for (int line = 0; line < count; ++line) end_line();
+}
+
+bool ScreenReportOutput::after_row() {
+  if (label_lines_ + rows_ > kLastLabelRow) return pause();
+  return true;
+}
+
+// --- The printer -----------------------------------------------------------------------------------
+
+PrinterReportOutput::PrinterReportOutput(ScreenDriver& screen, const HandoverBlock& block, Printer* printer,
+                                         StopRequested stop_requested)
+    : ReportOutput(screen, block, "printing"),
+      printer_(printer != nullptr ? *printer : missing_),
+      lines_(printer_),
+      stop_requested_(std::move(stop_requested)),
+      continuous_(block.continuous_forms == -1) {}
+
+void PrinterReportOutput::prepare() { show_interrupt_line(); }
+
+void PrinterReportOutput::open_job() {
+  if (job_open_) return;
+  printer_.begin(stop_requested_);
+  job_open_ = true;
+}
+
+void PrinterReportOutput::print_at(int column, std::string_view text) {
+  open_job();
+  lines_.print_at(column, text);
+}
+
+void PrinterReportOutput::end_line() {
+  open_job();
+  lines_.end_line();
+}
+
+void PrinterReportOutput::empty_lines(int count) {
+  open_job();
+  lines_.empty_lines(count);
+}
+
+bool PrinterReportOutput::hand_over() {
+  if (!job_open_) return true;
+  job_open_ = false;
+  if (printer_.end() == PrintOutcome::kPrinted) return true;
+  not_ready_ = true;
+  std::string answer = block_.blank_answer;
+  show(kPrinterNotReadyText, {answer});
+  return false;
+}
+
+bool PrinterReportOutput::after_row() {
+  // On continuous forms a job that can no longer print makes no more lines; finish() tells the user.
+  if (continuous_) return !printer_.job_failed();
+  return hand_over() && pause();
+}
+
+void PrinterReportOutput::finish() { hand_over(); }
+
+// --- The disk file ---------------------------------------------------------------------------------
+
+std::string report_file_name(std::string_view output_file_name) {
+  return trim(output_file_name, kCutRun) + std::string(kDocumentExtension);
+}
+
+DiskReportOutput::DiskReportOutput(ScreenDriver& screen, const HandoverBlock& block, FileSystem& files)
+    : ReportOutput(screen, block, "file creation"), files_(files) {}
+
+void DiskReportOutput::prepare() {
+  file_ = files_.open_text_output(report_file_name(block_.output_file_name));
+  show_interrupt_line();
+}
+
+void DiskReportOutput::print_at(int column, std::string_view text) {
+  // The layout never prints left of what the line holds, so only blanks are ever added before the text.
+  if (line_.size() < static_cast<size_t>(column - 1)) line_.resize(column - 1, ' ');
+  line_ += text;
+}
+
+void DiskReportOutput::end_line() {
+  file_->write_line(line_);
+  line_.clear();
+}
+
+void DiskReportOutput::empty_lines(int count) {
+  for (int line = 0; line < count; ++line) file_->write_line("");
+}
+
+}  // namespace rd

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "handover/handover_block.h"
+#include "host/file_system.h"
+#include "host/printer.h"
+#include "labels/label_layout.h"
+#include "screen/screen_driver.h"
+
+namespace rd {
+
+/// Report output devices, as `output_device` numbers them.
+namespace output_device {
+inline constexpr int16_t kScreen = 1;
+inline constexpr int16_t kPrinter = 2;
+inline constexpr int16_t kDisk = 3;
+}  // namespace output_device
+
+/// Where a report run prints its labels: the screen, the printer or the disk file NAME.DOC. Each device
+/// shows the run's interrupt line ("Press ESC to interrupt " and its activity word) while it prints,
+/// and the screen and the printer on single forms pause between rows with `continue_prompt`.
+///
+/// The run calls prepare() before the first row and finish() after the last; LabelLayout prints the rows
+/// in between through the LabelOutput calls and hooks.
+class ReportOutput : public LabelOutput {
+ public:
+  ReportOutput(ScreenDriver& screen, const HandoverBlock& block, std::string activity_word);
+
+  /// The word the interrupt line and the cancel question use: "display", "printing", "file creation".
+  const std::string& activity_word() const { return activity_word_; }
+
+  /// Readies the device and shows the interrupt line.
+  virtual void prepare() = 0;
+  /// After the user chose not to cancel: the interrupt line again (the screen also puts the cursor back
+  /// where the labels go on).
+  virtual void resume();
+  /// The output has ended: hands over what is still held.
+  virtual void finish() {}
+
+ protected:
+  int16_t show(const std::string& text, const std::vector<ScreenValue>& values = {});
+  void show_interrupt_line();
+  /// The pause between rows: `continue_prompt`; ESC gives false (the output ends). RETURN clears the
+  /// screen, shows the interrupt line and calls screen_cleared().
+  bool pause();
+  /// The screen was cleared for the next rows.
+  virtual void screen_cleared() {}
+
+  const HandoverBlock& block_;
+
+ private:
+  ScreenDriver& screen_;
+  std::string activity_word_;
+};
+
+/// The labels on the screen, from row 1. Each item text is written at its column of the current row as
+/// text, never as markup ("[" and "<" are shown as themselves), a column past 79 taken as 79; each line
+/// end moves to the next row and counts it. There are no extra lines, the skipped lines are left out when
+/// they would reach row 24, and the run pauses when the next row of labels would pass row 22.
+class ScreenReportOutput : public ReportOutput {
+ public:
+  ScreenReportOutput(ScreenDriver& screen, const HandoverBlock& block, int label_lines);
+
+  void prepare() override;
+  void resume() override;
+
+  void print_at(int column, std::string_view text) override;
+  void end_line() override;
+  void empty_lines(int count) override;
+  bool wants_skip_lines(int count) override { return count + rows_ < 24; }
+  bool wants_extra_lines() override { return false; }
+  bool after_row() override;
+
+  /// Screen rows written since the screen was last cleared.
+  int rows() const { return rows_; }
+
+ protected:
+  void screen_cleared() override;
+
+ private:
+  void place_cursor();
+
+  int label_lines_;
+  int rows_ = 0;
+};
+
+/// The labels on the printer. On continuous forms the run is one print job; on single forms each row
+/// is a job of its own, handed over before the pause that lets the user put in the next sheet, so a
+/// printer that spools has the sheet before the user is asked. A job opens with its first line, so no
+/// empty job is ever sent. A job that does not print (the printer is not ready, or the user stopped it
+/// while the printer was slow to take it) shows "Printer not ready - press RETURN" and ends the output.
+class PrinterReportOutput : public ReportOutput {
+ public:
+  /// `printer` may be null: no printer, every job not ready. `stop_requested` is asked while the printer
+  /// is slow to take a job.
+  PrinterReportOutput(ScreenDriver& screen, const HandoverBlock& block, Printer* printer,
+                      StopRequested stop_requested);
+
+  void prepare() override;
+  void finish() override;
+
+  void print_at(int column, std::string_view text) override;
+  void end_line() override;
+  void empty_lines(int count) override;
+  bool after_row() override;
+
+  /// True once a job did not print.
+  bool not_ready() const { return not_ready_; }
+
+ private:
+  void open_job();
+  /// Ends the open job; false, with the message shown, when it did not print.
+  bool hand_over();
+
+  MissingPrinter missing_{"no printer is set up"};
+  Printer& printer_;
+  PrinterLabelOutput lines_;
+  StopRequested stop_requested_;
+  bool continuous_;
+  bool job_open_ = false;
+  bool not_ready_ = false;
+};
+
+/// The name of the disk file a report writes: `output_file_name` cut before its first run of twelve
+/// blanks, then ".DOC" ("LABELS" gives "LABELS.DOC").
+std::string report_file_name(std::string_view output_file_name);
+
+/// The labels in the disk file NAME.DOC, replaced by every run: lines of code page 437 bytes ended by CR
+/// LF, the print head moved with blanks as on the printer. Failures of the file raise (61 when the disk is
+/// full); the run handles that one.
+class DiskReportOutput : public ReportOutput {
+ public:
+  DiskReportOutput(ScreenDriver& screen, const HandoverBlock& block, FileSystem& files);
+
+  /// Creates the file (emptying one of that name) and shows the interrupt line.
+  void prepare() override;
+
+  void print_at(int column, std::string_view text) override;
+  void end_line() override;
+  void empty_lines(int count) override;
+
+ private:
+  FileSystem& files_;
+  std::unique_ptr<TextOutputFile> file_;
+  std::string line_;
+};
+
+}  // namespace rd

@@ -103,19 +103,19 @@ bool SelectionProfile::TestCriterion(int c, const DataRecord& record) const {
                                      : std::string_view();
   const std::string_view value = criterion.value;
   switch (criterion.comparison) {
-    case comparison_code::kLessThan:
+    case comparison::kLessThan:
       return CompareAt(field, value, 0, 0) == Order::kLess;
-    case comparison_code::kEquals:
+    case comparison::kEquals:
       return CompareAt(field, value, 0, 0) == Order::kEqual;
-    case comparison_code::kGreaterThan:
+    case comparison::kGreaterThan:
       return CompareAt(field, value, 0, 0) == Order::kGreater;
-    case comparison_code::kEqualOrGreater:
+    case comparison::kEqualOrGreater:
       return CompareAt(field, value, 0, 0) != Order::kLess;
-    case comparison_code::kEqualOrLess:
+    case comparison::kEqualOrLess:
       return CompareAt(field, value, 0, 0) != Order::kGreater;
-    case comparison_code::kContains:
+    case comparison::kContains:
       return find_value(field, value);
-    case comparison_code::kExcludes:
+    case comparison::kExcludes:
       return !find_value(field, value);
     default:
       return false;

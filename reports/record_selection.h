@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "handover/handover_block.h"
+#include "reports/profile_codes.h"
 #include "storage/data_file.h"
 
 namespace rd {
@@ -15,29 +16,6 @@ namespace rd {
 /// the criteria of a group, upper-case "AND" / "OR" join the groups. Each level is evaluated strictly
 /// from left to right, with no precedence of and over or, and every criterion is evaluated.
 
-/// Conjunction codes: the code of criterion c joins it to criterion c - 1.
-namespace conjunction {
-inline constexpr int16_t kForWhich = 0;  // criterion 1: joins nothing
-inline constexpr int16_t kAnd = 1;       // within the group
-inline constexpr int16_t kOr = 2;        // within the group
-inline constexpr int16_t kGroupAnd = 3;  // closes the group; the next one is joined by AND
-inline constexpr int16_t kGroupOr = 4;   // closes the group; the next one is joined by OR
-inline constexpr int16_t kDone = 5;      // the profile ends before this criterion
-}  // namespace conjunction
-
-/// Comparison codes of a criterion.
-namespace comparison_code {
-inline constexpr int16_t kLessThan = 1;
-inline constexpr int16_t kEquals = 2;
-inline constexpr int16_t kGreaterThan = 3;
-inline constexpr int16_t kEqualOrGreater = 4;
-inline constexpr int16_t kEqualOrLess = 5;
-inline constexpr int16_t kContains = 6;
-inline constexpr int16_t kExcludes = 7;
-}  // namespace comparison_code
-
-/// Criteria of a profile: 1 to 10.
-inline constexpr int kMaxCriteria = 10;
 /// The character that matches any one character of an item.
 inline constexpr char kWildcard = '?';
 

@@ -82,7 +82,7 @@ TEST_P(ComparisonTest, SelectsTheRecordOrNot) {
   EXPECT_EQ(matches({{conjunction::kForWhich, 1, c.comparison, c.value}}, record_of(c.item)), c.selected);
 }
 
-using namespace comparison_code;
+using namespace comparison;
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedCases, ComparisonTest,

@@ -161,13 +161,13 @@ TEST_F(RecordSourceTest, WorkFilesSortBySeveralItemsInTheirOrder) {
 
 TEST_F(RecordSourceTest, WorkFilesDeliverOnlyTheRecordsThatPassTheProfile) {
   make_list();
-  select(2, comparison_code::kEquals, "YORK");
+  select(2, comparison::kEquals, "YORK");
   EXPECT_EQ(run_source(), (Records{3, 5}));
 }
 
 TEST_F(RecordSourceTest, NoRecordPassingLeavesQssiEmptyUntilTheEnd) {
   make_list();
-  select(2, comparison_code::kEquals, "PARIS");
+  select(2, comparison::kEquals, "PARIS");
   RecordSource& source = open_source();
   ASSERT_EQ(source.PrepareRecordSource(), RecordSource::Preparation::kReady);
   EXPECT_TRUE(has(kSortInputFile));
@@ -249,7 +249,7 @@ TEST_F(RecordSourceTest, IndexOrderReadsTheIndexForward) {
 TEST_F(RecordSourceTest, IndexOrderDescendingReadsFromTheLastEntryBackward) {
   make_list();
   follow_index(2, 10, /*ascending=*/false);
-  select(1, comparison_code::kExcludes, "SMITH");
+  select(1, comparison::kExcludes, "SMITH");
   EXPECT_EQ(run_source(), (Records{5, 4, 7})) << "York (Young), Leeds, Bath; Smith fails the profile";
   EXPECT_EQ(interrupt_checks_, 4) << "checked for every entry, the one that fails too";
 }

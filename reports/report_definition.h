@@ -11,6 +11,7 @@
 #include "handover/handover_block.h"
 #include "handover/list_limits.h"
 #include "labels/print_format.h"
+#include "reports/profile_codes.h"
 #include "storage/file_definition.h"
 #include "storage/library_file.h"
 
@@ -18,8 +19,6 @@ namespace rd {
 
 /// A list has at most this many stored reports: directory entries 15 to 28, library records 17 to 30.
 inline constexpr int kMaxReports = 14;
-/// Criteria of a selection profile.
-inline constexpr int kMaxCriteria = 10;
 /// Sort items of a report.
 inline constexpr int kSortItems = 3;
 /// Entries of a profile: the three sort items, a triple per criterion, the closing code.
@@ -37,27 +36,6 @@ inline constexpr int kMaxReportCopies = 9;
 /// Yes and no as the system holds them in memory; the report record stores them as the bytes 1 and 0.
 inline constexpr int16_t kYes = -1;
 inline constexpr int16_t kNo = 0;
-
-/// Conjunction codes: the code stored with criterion c joins it to criterion c - 1.
-namespace conjunction {
-constexpr int16_t kForWhich = 0;  // criterion 1 (no conjunction)
-constexpr int16_t kAnd = 1;       // within a group
-constexpr int16_t kOr = 2;        // within a group
-constexpr int16_t kGroupAnd = 3;  // "AND": starts a new group
-constexpr int16_t kGroupOr = 4;   // "OR": starts a new group
-constexpr int16_t kDone = 5;      // the profile ends before this criterion
-}  // namespace conjunction
-
-/// Comparison codes of a criterion.
-namespace comparison {
-constexpr int16_t kLessThan = 1;
-constexpr int16_t kEquals = 2;
-constexpr int16_t kGreaterThan = 3;
-constexpr int16_t kEqualOrGreater = 4;
-constexpr int16_t kEqualOrLess = 5;
-constexpr int16_t kContains = 6;
-constexpr int16_t kExcludes = 7;
-}  // namespace comparison
 
 /// The profile as the report and the hand-over block's `profile` hold it: entries 0 to 2 the sort items,
 /// entries 3c, 3c + 1, 3c + 2 the conjunction code, item number and comparison code of criterion c

@@ -14,8 +14,8 @@
 namespace rd {
 namespace {
 
-// The keys that accept the options and then the profile as they stand.
-const std::string kAcceptBoth = "Y{RET}Y{RET}";
+// The options and the profile accepted, then RETURN at the totals of the run.
+const std::string kAcceptBoth = "Y{RET}Y{RET}{RET}";
 
 class ReportProgramTest : public ReportTest {
  protected:
@@ -240,7 +240,7 @@ TEST_F(ReportProgramTest, ANewReportThatFindsNoFreeEntryStillRuns) {
 TEST_F(ReportProgramTest, TheProfileEnteredIsStoredAndHandedOver) {
   // Profile: criterion 1 State (4) equals (2) "GA", then DONE (5).
   system.type(to_report_name() + "NEW{RET}Y{RET}" + FormAnswers{.format = "LABELS"}.keys() +
-              "Y{RET}N{RET}4{RET}2{RET}GA{RET}5{RET}Y{RET}");
+              "Y{RET}N{RET}4{RET}2{RET}GA{RET}5{RET}Y{RET}{RET}");  // RETURN at the totals of the run
   system.run_until_script_ends();
   expect_run_and_back_at_the_menu();
   const HandoverBlock& b = system.block();

@@ -332,8 +332,15 @@ int16_t IndexTree::locate_in_leaf(const IndexEntry& entry, std::vector<Step>* pa
   return kOk;
 }
 
+void IndexTree::forget_pages_past_limit() {
+  if (!pending_.empty() || cache_.size() <= kPagesKeptBetweenCalls) return;
+  // Interior pages are few and on every path: they stay. Leaves are forgotten.
+  std::erase_if(cache_, [](const auto& kept) { return kept.second.type != kInteriorPage; });
+}
+
 int16_t IndexTree::insert(const IndexEntry& entry) {
   if (failure_) return failure_;
+  forget_pages_past_limit();
   std::vector<Step> path;
   uint32_t number;
   size_t position;
@@ -413,6 +420,7 @@ int16_t IndexTree::insert(const IndexEntry& entry) {
 
 int16_t IndexTree::erase(const IndexEntry& entry) {
   if (failure_) return failure_;
+  forget_pages_past_limit();
   std::vector<Step> path;
   uint32_t number;
   size_t position;
@@ -473,6 +481,7 @@ int16_t IndexTree::erase(const IndexEntry& entry) {
 
 int16_t IndexTree::successor(const IndexEntry* bound, bool inclusive, IndexEntry* found) {
   if (failure_) return failure_;
+  forget_pages_past_limit();
   uint32_t number;
   const IndexPage* leaf;
   if (int16_t status =
@@ -506,6 +515,7 @@ int16_t IndexTree::successor(const IndexEntry* bound, bool inclusive, IndexEntry
 
 int16_t IndexTree::predecessor(const IndexEntry* bound, bool inclusive, IndexEntry* found) {
   if (failure_) return failure_;
+  forget_pages_past_limit();
   const Descent how = !bound ? Descent::kRightmost : inclusive ? Descent::kUpperBound : Descent::kLowerBound;
   uint32_t number;
   const IndexPage* leaf;

@@ -95,6 +95,13 @@ class IndexTree {
   IndexHeader header_;          // as on disk
   IndexHeader pending_header_;  // as it will be when the change being built is committed
   std::map<uint32_t, IndexPage> pending_;
+  // Pages read are kept between calls, so that a walk in key order or the next change reads its path
+  // once. Past this many the leaves are forgotten at the start of the next call (no page is in use
+  // then), so that a walk over a whole list holds the interior pages and a few leaves, not the file.
+  static constexpr size_t kPagesKeptBetweenCalls = 256;
+  /// Forgets the leaves read when more than kPagesKeptBetweenCalls pages are kept and no change is
+  /// pending.
+  void forget_pages_past_limit();
   std::unordered_map<uint32_t, IndexPage> cache_;
   uint64_t file_size_;
   int16_t failure_ = 0;

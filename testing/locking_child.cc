@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <memory>
@@ -38,8 +39,12 @@ LockingChild::LockingChild(FileSystem& files, std::string_view name) {
   }
   child_ = ::fork();
   if (child_ == 0) {
-    ::close(ready[0]);
-    ::close(tell[1]);
+    // Only the two pipe ends stay open: the child shares none of the parent's open files, and so none
+    // of the locks the parent holds, as a process of its own would.
+    const long open_max = std::min(::sysconf(_SC_OPEN_MAX), 4096L);
+    for (int fd = 3; fd < open_max; ++fd) {
+      if (fd != ready[1] && fd != tell[0]) ::close(fd);
+    }
     int code = 0;
     try {
       std::unique_ptr<FileLock> lock = files.lock(name);

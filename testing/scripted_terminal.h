@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,10 @@ class ScriptedTerminal : public Terminal {
   /// When false (the default) poll_key reports no key even if the script has some, so that a report run
   /// that polls for ESC does not eat the keys meant for its prompts.
   void set_poll_sees_script(bool sees) { poll_sees_script_ = sees; }
+  /// Calls `probe` once, when the system first waits for a key past the script: the test looks there at
+  /// what the running system holds. Keys the probe types are then read as usual (and the probe may set
+  /// another probe); without any the run is stopped as always.
+  void at_script_end(std::function<void()> probe) { at_script_end_ = std::move(probe); }
 
  private:
   std::deque<KeyStroke> script_;
@@ -59,6 +64,7 @@ class ScriptedTerminal : public Terminal {
   std::vector<std::string> console_lines_;
   int bells_ = 0;
   bool poll_sees_script_ = false;
+  std::function<void()> at_script_end_;
 };
 
 }  // namespace rd

@@ -481,6 +481,7 @@ void DefineFileProgram::leave() {
   // Held since the command started, unless the list was made current without its lock.
   at(kSavedListLocked);
   if (!resident().list_locks.take(saved_name_)) {
+    b.forget_current_file();
     show_list_in_use();
     return;
   }

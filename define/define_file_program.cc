@@ -24,6 +24,7 @@ namespace {
 // Location numbers of the steps of Define File, shown on the fatal-error screen.
 constexpr int32_t kCommandStarted = 5000;
 constexpr int32_t kNameAsked = 5010;
+constexpr int32_t kNameLocked = 5015;
 constexpr int32_t kLibraryLookedFor = 5020;
 constexpr int32_t kFreeSpaceChecked = 5030;
 constexpr int32_t kDefinitionRead = 5040;
@@ -41,9 +42,11 @@ constexpr int32_t kExistingFileMenuShown = 5300;
 constexpr int32_t kNewNameAsked = 5310;
 constexpr int32_t kNewNameLookedFor = 5320;
 constexpr int32_t kNewNameFreeSpaceChecked = 5330;
+constexpr int32_t kNewNameLocked = 5335;
 constexpr int32_t kFilesRenamed = 5340;
 constexpr int32_t kDeletionAsked = 5350;
 constexpr int32_t kFilesDeleted = 5360;
+constexpr int32_t kSavedListLocked = 5395;
 constexpr int32_t kSavedListLookedFor = 5400;
 constexpr int32_t kSavedDefinitionRead = 5410;
 constexpr int32_t kSavedDataFileOpened = 5420;
@@ -90,6 +93,8 @@ const std::string kExistingFileMenu =
     "[M1534Z]Selection:[H]<N154501>";
 const std::string kNewNamePrompt = "[M1534ZL]New file name:[H]<C004900>";
 const std::string kFileAlreadyExists = "[M2430HB]File already exists - press RETURN<i246501>";
+// Another rdstart process has the list current, or works on that name in its own Define File.
+const std::string kListInUse = "[M2401HB]List in use by another user - press RETURN<i244401>";
 const std::string kDeletePrompt = "[M1534ZL]Delete file (Y/N)?[H]<Y155301>";
 const std::string kNewNameShown = "[M0408Z]<A040800!";
 const std::string kOtherDrive = "[M2401HB]Invalid drive or file name - <>";
@@ -127,6 +132,13 @@ void DefineFileProgram::start() {
 MenuProgram::Outcome DefineFileProgram::carry_out(int16_t) {
   at(kCommandStarted);
   saved_name_ = block().current_file;
+  run_steps();
+  // The lists the command worked on are given back; the one current now stays locked.
+  resident().list_locks.keep_only({block().current_file});
+  return std::nullopt;
+}
+
+void DefineFileProgram::run_steps() {
   Step step = Step::kNamePrompt;
   while (true) {
     switch (step) {
@@ -153,15 +165,18 @@ MenuProgram::Outcome DefineFileProgram::carry_out(int16_t) {
         break;
       case Step::kLeave:
         leave();
-        return std::nullopt;
+        return;
       case Step::kMainMenu:
-        return std::nullopt;
+        return;
     }
   }
 }
 
 DefineFileProgram::Step DefineFileProgram::name_prompt() {
   HandoverBlock& b = block();
+  ListLocks& locks = resident().list_locks;
+  // A name entered before in this command, given up with ESC, is no longer worked on.
+  locks.keep_only({saved_name_});
   show_title_screen();
   DriveCheck check;
   std::string trimmed;
@@ -172,7 +187,12 @@ DefineFileProgram::Step DefineFileProgram::name_prompt() {
     if (answer == b.blank_file_name) continue;
     trimmed = trim(answer);
     check = check_drive_and_name(trimmed, kDriveMessages);
-    if (check.accepted) break;
+    if (!check.accepted) continue;
+    // Locked before the library file is looked for: a new list too, so that no one else can define
+    // it meanwhile.
+    at(kNameLocked);
+    if (locks.take(trimmed)) break;
+    show_list_in_use();
   }
   b.forget_current_file();
   entered_name_ = trimmed;
@@ -414,6 +434,12 @@ DefineFileProgram::Step DefineFileProgram::new_name_dialogue(int16_t choice) {
         return Step::kExistingFileMenu;
       }
     }
+    at(kNewNameLocked);
+    if (!resident().list_locks.take(new_name)) {
+      show_list_in_use();
+      b.drive_check_result = saved_check;
+      continue;
+    }
     show(kNewNameShown, {new_name});
     if (choice == 3) {
       entered_name_ = new_name;
@@ -431,6 +457,8 @@ void DefineFileProgram::rename_list(const std::string& new_name) {
   at(kFilesRenamed);
   rd::rename_list(resident().files, entered_name_, new_name);
   entered_name_ = new_name;
+  // The old name is free again, unless it is the list to be made current again when the command ends.
+  resident().list_locks.keep_only({saved_name_, entered_name_});
 }
 
 DefineFileProgram::Step DefineFileProgram::deletion() {
@@ -450,6 +478,13 @@ void DefineFileProgram::delete_list() {
 void DefineFileProgram::leave() {
   HandoverBlock& b = block();
   if (saved_name_.empty()) return;
+  // Held since the command started, unless the list was made current without its lock.
+  at(kSavedListLocked);
+  if (!resident().list_locks.take(saved_name_)) {
+    b.forget_current_file();
+    show_list_in_use();
+    return;
+  }
   b.current_file = saved_name_;
   at(kSavedListLookedFor);
   if (!file_exists(list_file_name(saved_name_, kLibraryFileKind))) {
@@ -485,6 +520,12 @@ bool DefineFileProgram::free_space_check(char drive_letter) {
   free_units_ = free;
   unit_size_ = unit_size;
   return true;
+}
+
+void DefineFileProgram::show_list_in_use() {
+  std::string answer = block().blank_answer;
+  show(kListInUse, {answer});
+  show(kClearLine24);
 }
 
 void DefineFileProgram::show_not_enough_space() {

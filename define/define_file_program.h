@@ -17,6 +17,12 @@ namespace rd {
 /// the stored definition and indexes and offers to rename the list, delete it, define a new list from its
 /// description, or return. Leaving the command makes the list current that was current before, if its
 /// library file still exists.
+///
+/// Every name the command works on is locked first (ListLocks): the name entered at "File:", and a new
+/// name for a rename or a new list from a description. A name whose lock another process holds is
+/// refused with "List in use by another user - press RETURN" on line 24 and asked again, nothing read
+/// or changed. The list current at the start stays locked until the command ends, when only the list
+/// then current is kept locked.
 class DefineFileProgram : public MenuProgram {
  public:
   explicit DefineFileProgram(ProgramContext& context);
@@ -37,6 +43,8 @@ class DefineFileProgram : public MenuProgram {
 
   void start() override;
   Outcome carry_out(int16_t choice) override;
+  /// The dialogue of the command, from the name prompt to the step that leaves it.
+  void run_steps();
 
   Step name_prompt();
   Step items();
@@ -55,6 +63,8 @@ class DefineFileProgram : public MenuProgram {
   bool free_space_check(char drive_letter);
   /// The not-enough-space message on line 24, acknowledged and erased again.
   void show_not_enough_space();
+  /// The list-in-use message on line 24, acknowledged and erased again.
+  void show_list_in_use();
   /// Shows the items screen: both texts, or only the field list (the labels stay on the screen).
   int16_t show_items(bool in_full);
   int16_t show_indexes();

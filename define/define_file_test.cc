@@ -13,7 +13,9 @@
 #include "define/record_capacity.h"
 #include "index/btree_keyed_access.h"
 #include "testing/file_bytes.h"
+#include "testing/locking_child.h"
 #include "testing/system_harness.h"
+#include "testing/test_list.h"
 #include "testing/test_names.h"
 
 namespace rd {
@@ -717,6 +719,98 @@ TEST_F(DefineFileTest, ARestoredListWhoseDataFileHasGoneIsError133) {
   const VirtualScreen& last = system.terminal().screens_at_waits().back();
   EXPECT_TRUE(last.row_text(23).starts_with("* * FATAL ERROR: 133")) << last.dump();
   EXPECT_TRUE(last.row_text(24).starts_with("* * LINE NUMBER:   5420")) << last.dump();
+}
+
+// A name that another process has in use: it has the list current, or defines a new list of that name.
+// The other process is a child holding the name's lock. The list CUR is current before the command; OLD
+// is an existing list.
+class NameInUseTest : public DefineFileTest {
+ protected:
+  NameInUseTest() {
+    for (const char* name : {"CUR", "OLD"}) {
+      ListSpec spec;
+      spec.name = name;
+      TestList(system.files(), spec).create();
+    }
+    // From here the journal holds every change to a file.
+    system.files().start_journal();
+    writes_before_ = system.files().calls(FaultyFileSystem::Call::kWrite);
+  }
+  bool refused_at(const std::string& keys) {
+    const std::string message = "List in use by another user - press RETURN";
+    system.type("SF{RET}CUR{RET}DF{RET}" + keys + "{RET}");
+    system.run_until_script_ends();
+    const VirtualScreen* shown = waited_with(24, message);
+    EXPECT_NE(shown, nullptr);
+    if (shown == nullptr) return false;
+    EXPECT_TRUE(cursor_at(*shown, 24, 44));
+    EXPECT_TRUE(shown->at(24, 1).high);
+    EXPECT_EQ(system.terminal().bells(), 1);
+    EXPECT_EQ(system.row(24), "") << "erased once acknowledged";
+    EXPECT_TRUE(system.files().journal().empty()) << "no file changed";
+    EXPECT_EQ(system.files().calls(FaultyFileSystem::Call::kWrite), writes_before_);
+    return true;
+  }
+  int writes_before_ = 0;
+};
+
+TEST_F(NameInUseTest, AnExistingListIsRefusedBeforeItsDefinitionIsRead) {
+  LockingChild other(system.files(), "OLD");
+  const int opens_before = system.files().calls(FaultyFileSystem::Call::kOpen, "OLD.QSB");
+  ASSERT_TRUE(refused_at("OLD{RET}"));
+  EXPECT_TRUE(cursor_at(4, 8)) << "the name is asked again";
+  EXPECT_EQ(system.row(5), "") << "no definition shown";
+  EXPECT_EQ(system.files().calls(FaultyFileSystem::Call::kOpen, "OLD.QSB"), opens_before);
+  EXPECT_EQ(system.block().current_file, "CUR") << "the current list is not forgotten";
+}
+
+TEST_F(NameInUseTest, ANewListBeingDefinedElsewhereIsRefusedBeforeTheFreeSpaceCheck) {
+  LockingChild other(system.files(), "NEW");
+  ASSERT_TRUE(refused_at("NEW{RET}"));
+  EXPECT_TRUE(cursor_at(4, 8));
+  EXPECT_TRUE(system.disk().free_space_drives().empty());
+}
+
+// The new-name prompt of choices 1 (rename) and 3 (a new list from the description): a new name in use
+// elsewhere is refused and asked again.
+class NewNameInUseTest : public NameInUseTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NewNameInUseTest, IsRefusedAndAskedAgain) {
+  LockingChild other(system.files(), "NEW");
+  ASSERT_TRUE(refused_at(std::string("OLD{RET}") + GetParam() + "{RET}NEW{RET}"));
+  EXPECT_TRUE(cursor_at(15, 49));
+  EXPECT_EQ(system.screen().row_text(4).substr(0, 10), " File: OLD");
+  EXPECT_TRUE(exists("OLD.QSB"));
+  EXPECT_FALSE(exists("NEW.QSB"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, NewNameInUseTest, ::testing::Values("1", "3"));
+
+TEST_F(NameInUseTest, TheNameIsFreeOnceTheOtherProcessIsKilled) {
+  LockingChild other(system.files(), "OLD");
+  system.type("SF{RET}CUR{RET}DF{RET}OLD{RET}");
+  system.terminal().at_script_end([&] {
+    EXPECT_TRUE(other.kill());
+    system.type("{RET}OLD{RET}");
+  });
+  system.run_until_script_ends();
+  EXPECT_TRUE(system.screen_shows("* File Already Defined *"));
+}
+
+TEST_F(NameInUseTest, AListCurrentWithoutItsLockIsNotMadeCurrentAgainWhenAnotherHasIt) {
+  // The block names CUR as current, but this run never took its lock (it was handed over so), and
+  // another process has it: leaving Define File forgets it instead of making it current.
+  system.type("SF{RET}CUR{RET}DF{RET}");
+  system.run_until_script_ends();  // the run, and its locks, end at the name prompt
+  ASSERT_EQ(system.block().current_file, "CUR");
+  LockingChild other(system.files(), "CUR");
+  ASSERT_TRUE(other.holds());
+  system.type("{ESC}{RET}");
+  system.run_from(program_name::kDefineFile, true);
+  EXPECT_NE(waited_with(24, "List in use by another user - press RETURN"), nullptr);
+  EXPECT_TRUE(system.block().current_file.empty());
+  EXPECT_TRUE(system.block().item_names[0].empty());
+  EXPECT_TRUE(system.screen_shows("Enter selection:"));
 }
 
 }  // namespace

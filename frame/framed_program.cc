@@ -56,6 +56,7 @@ void FramedProgram::trap(int16_t number, std::string detail) {
   } catch (const std::exception&) {
     // A further error while the fatal-error screen is shown ends the run at once; the block is lost anyway.
     b.forget_current_file();
+    resident().list_locks.release_all();
   }
 }
 
@@ -75,6 +76,7 @@ int16_t FramedProgram::pause() {
 
 void FramedProgram::end() {
   block().forget_current_file();
+  resident().list_locks.release_all();
   show(std::string("[LC]<>"));
 }
 

@@ -53,7 +53,8 @@ class FramedProgram : public Program {
   /// Shows `continue_prompt` and waits; gives the status (above 1: ESC).
   int16_t pause();
 
-  /// End: forgets the current list and clears the screen. The caller then stops (gives no next program).
+  /// End: forgets the current list, gives back the locks of lists, and clears the screen. The caller then
+  /// stops (gives no next program).
   void end();
 
   /// The file-exists test: true when renaming the file to its own name fails with anything but "file not

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "frame/fatal_error.h"
+#include "frame/list_locks.h"
 #include "handover/handover_block.h"
 #include "host/disk_services.h"
 #include "host/file_system.h"
@@ -27,6 +28,9 @@ struct Resident {
   // The help file installed with the program, which Help reads when the current drive has no RD.HLP;
   // empty when there is none.
   std::filesystem::path installed_help = {};
+  // The locks of the current list and of the lists Define File works on, which last as long as the
+  // run: a second process is refused those lists.
+  ListLocks list_locks{files};
 };
 
 /// What a program is built with: the hand-over block, which crosses from program to program, and the

@@ -89,6 +89,17 @@ class TextOutputFile {
   virtual void write_line(std::string_view line) = 0;
 };
 
+/// An advisory lock on a name (FileSystem::lock), held by this process until the handle is destroyed;
+/// the host gives it back as well when the process ends in any way, a kill included. Only those who ask
+/// for the lock of the same name are held back by it: it guards nothing by itself.
+class FileLock {
+ public:
+  FileLock() = default;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  virtual ~FileLock() = default;
+};
+
 /// The DOS file system: every byte the system keeps on a disk passes through here. Names are DOS names
 /// ("B:NAME.EXT") resolved through the drive map, which refuses some names (64, 68); a name in a
 /// directory that is not there (a mapped drive whose directory has gone) raises 76, not 53; a name that
@@ -116,6 +127,11 @@ class FileSystem {
   virtual void remove(std::string_view name) = 0;
   /// Whether a plain file of that name is there (a directory of that name is not).
   virtual bool exists(std::string_view name) = 0;
+  /// Takes the advisory lock of the DOS name `name` without waiting: none when another holder has it
+  /// (another process, or another handle of this one). The name need not be a file that is there, so a
+  /// list can be locked before its files are made. Taking and giving back a lock changes no file that a
+  /// DOS name reaches.
+  virtual std::unique_ptr<FileLock> lock(std::string_view name) = 0;
 
   /// Opens a record file, creating an empty one when it does not exist.
   std::unique_ptr<RecordFile> open_records(std::string_view name, int record_length);

@@ -1,6 +1,7 @@
 #include "host/host_file_system.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,6 +115,40 @@ class HostByteFile : public ByteFile {
   int fd_;
 };
 
+// How often the lock file is opened again when it was deleted or replaced between its open and its flock.
+constexpr int kLockAttempts = 100;
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the name `path` still leads to the open file `fd`.
+bool names_file(const std::filesystem::path& path, int fd) {
+  struct stat held;
+  struct stat named;
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && same_file(held, named);
+}
+
+// A lock held by flock on its lock file. Giving it back deletes the lock file while the lock is still
+// held, so that no other holder can be using that file then; a process that opened it just before
+// finds, once it has the flock, that the name no longer leads to its file, and opens it again. A lock
+// file that someone else deleted, and that another holder has made anew since, is that holder's.
+class HostFileLock : public FileLock {
+ public:
+  HostFileLock(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  ~HostFileLock() override {
+    if (names_file(path_, fd_)) ::unlink(path_.c_str());
+    ::close(fd_);
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_;
+};
+
+// The lock on a read-only file system: nothing there can change, so nothing needs holding.
+class ReadOnlyFileLock : public FileLock {};
+
 }  // namespace
 
 std::unique_ptr<ByteFile> HostFileSystem::open_bytes(std::string_view name, OpenMode mode) {
@@ -158,6 +193,34 @@ bool HostFileSystem::exists(std::string_view name) {
   const std::filesystem::path path = drives_.resolve(name);
   struct stat status;
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::unique_ptr<FileLock> HostFileSystem::lock(std::string_view name) {
+  const std::filesystem::path file = drives_.resolve(name);
+  std::filesystem::path path = file.parent_path() / ("." + file.filename().string() + ".lock");
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      if (errno == EROFS) return std::make_unique<ReadOnlyFileLock>();
+      raise_at(name, path, errno);
+    }
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      const int error = errno;
+      ::close(fd);
+      if (error == EWOULDBLOCK) return nullptr;
+      raise_at(name, path, error);
+    }
+    if (names_file(path, fd)) return std::make_unique<HostFileLock>(std::move(path), fd);
+    ::close(fd);  // the holder before gave it back and deleted the file: open the name again
+  }
+  return nullptr;
 }
 
 }  // namespace rd

@@ -8,6 +8,13 @@ namespace rd {
 /// The file system over the host's: DOS names are host files through the drive map, in capitals as the
 /// DOS file system kept them. Every read and write goes through the loops of host/file_io.h, so a host
 /// call interrupted by a signal is made again and a write that takes no byte is a full disk (61).
+///
+/// The lock of a name is flock on a lock file beside it: the name's host file name between a point and
+/// ".lock" (".LIST.lock" for LIST, ".QSSI.$$$.lock" for QSSI.$$$). The leading point and the small
+/// letters keep it apart from every DOS name, so the file-exists test and the list operations never see
+/// it. The holder deletes the lock file as it gives the lock back; one left by a killed process is taken
+/// over by the next holder. On a read-only file system, where no lock file can be made and no file can
+/// be changed either, the lock is granted without one.
 class HostFileSystem : public FileSystem {
  public:
   explicit HostFileSystem(const DriveMap& drives) : drives_(drives) {}
@@ -18,6 +25,7 @@ class HostFileSystem : public FileSystem {
   void rename(std::string_view from, std::string_view to) override;
   void remove(std::string_view name) override;
   bool exists(std::string_view name) override;
+  std::unique_ptr<FileLock> lock(std::string_view name) override;
 
  private:
   const DriveMap& drives_;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -89,8 +90,8 @@ bool shows_menu(const std::string& screen) {
          screen.find("Enter selection:") != std::string::npos;
 }
 
-// Files the session's shell writes beside the lists: the terminal modes (stty -g) before rdstart starts
-// and after it ends, and rdstart's process number.
+// Files the session's shell writes in the session's own directory: the terminal modes (stty -g) before
+// rdstart starts and after it ends, and rdstart's process number.
 constexpr char kModesBefore[] = ".stty-before";
 constexpr char kModesAfter[] = ".stty-after";
 constexpr char kProcessNumber[] = ".rdstart-pid";
@@ -107,21 +108,25 @@ std::string file_text(const std::filesystem::path& path) {
 class RdstartSession {
  public:
   /// `prepare` puts files into the directory before rdstart starts there; `terminal_type`, when given,
-  /// is rdstart's TERM.
+  /// is rdstart's TERM; `shared`, when given, is the directory rdstart starts in instead of an empty
+  /// one of its own, which other sessions may start in too.
   RdstartSession(const std::string& binary, int columns, int rows,
                  const std::function<void(const std::filesystem::path&)>& prepare = {},
-                 const std::string& terminal_type = "")
+                 const std::string& terminal_type = "", const std::filesystem::path& shared = {})
       : socket_("rdstart-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_started_)) {
-    if (prepare) prepare(directory_.path());
+    const std::filesystem::path start_in = shared.empty() ? directory_.path() : shared;
+    if (prepare) prepare(start_in);
+    // The session's own files stay in its own directory, whichever directory rdstart starts in.
+    auto own = [this](const char* file) { return shell_quote((directory_.path() / file).string()); };
     // The inner shell writes its own number and becomes rdstart, which so keeps that number.
-    std::string start = "echo $$ >" + std::string(kProcessNumber) + "; exec " +
+    std::string start = "echo $$ >" + own(kProcessNumber) + "; exec " +
                         (terminal_type.empty() ? "" : "env TERM=" + shell_quote(terminal_type) + " ") +
                         shell_quote(binary);
-    std::string command = "trap : INT; stty -g >" + std::string(kModesBefore) + "; sh -c " +
-                          shell_quote(start) + "; echo EXIT=$?; stty -g >" + kModesAfter + "; exec sh";
+    std::string command = "trap : INT; stty -g >" + own(kModesBefore) + "; sh -c " + shell_quote(start) +
+                          "; echo EXIT=$?; stty -g >" + own(kModesAfter) + "; exec sh";
     int status = -1;
     run(tmux() + " new-session -d -s rd -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-            " -c " + shell_quote(directory_.path().string()) + " " + shell_quote(command),
+            " -c " + shell_quote(start_in.string()) + " " + shell_quote(command),
         &status);
     started_ = status == 0;
   }
@@ -398,6 +403,60 @@ TEST_F(RdstartTmuxTest, FatalErrorDetailIsWrittenAfterTheTerminalIsGivenBack) {
   EXPECT_TRUE(has_line(screen, "EXIT=1")) << screen;
   EXPECT_EQ(screen.find("FATAL ERROR"), std::string::npos) << screen;
   check_shell_reads_a_command(session);
+}
+
+// Two users, one directory: two rdstart processes on two terminals. While the first has the list
+// current the second is refused it on the prompt's row; once the first has ended, the second gets it.
+TEST_F(RdstartTmuxTest, ASecondUserIsRefusedTheListTheFirstHasCurrent) {
+  TemporaryDirectory shared;
+  {
+    DriveMap drives(shared.path());
+    HostFileSystem files(drives);
+    TestList(files, ListSpec{}).create();
+  }
+  RdstartSession first(binary_, 80, 24, {}, "", shared.path());
+  RdstartSession second(binary_, 80, 24, {}, "", shared.path());
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(second.started());
+  std::string screen;
+  ASSERT_TRUE(first.wait_for(shows_menu, screen)) << screen;
+  ASSERT_TRUE(second.wait_for(shows_menu, screen)) << screen;
+  auto select_members = [](RdstartSession& session) {
+    session.type("SF");
+    session.keys({"Enter"});
+    session.type("MEMBERS");
+    session.keys({"Enter"});
+  };
+  auto members_current = [](const std::string& s) {
+    return s.find("Current file: MEMBERS") != std::string::npos && shows_menu(s);
+  };
+
+  select_members(first);
+  ASSERT_TRUE(first.wait_for(members_current, screen)) << screen;
+  select_members(second);
+  ASSERT_TRUE(second.wait_for(
+      [](const std::string& s) {
+        return s.find("List in use by another user - Press RETURN") != std::string::npos;
+      },
+      screen))
+      << screen;
+  EXPECT_NE(screen.find("Current File: MEMBERS"), std::string::npos) << "on the prompt's row\n" << screen;
+
+  end_and_check_terminal_given_back(first);
+  second.keys({"Enter"});
+  ASSERT_TRUE(second.wait_for([](const std::string& s) { return s.find("List in use") == std::string::npos; },
+                              screen))
+      << screen;
+  second.type("MEMBERS");
+  second.keys({"Enter"});
+  ASSERT_TRUE(second.wait_for(members_current, screen)) << screen;
+  end_and_check_terminal_given_back(second);
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(shared.path())) {
+    left.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, (std::set<std::string>{"MEMBERS.DAT", "MEMBERS.KY1", "MEMBERS.QSB"}))
+      << "no lock file is left behind";
 }
 
 }  // namespace

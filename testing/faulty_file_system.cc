@@ -60,6 +60,7 @@ class FaultyByteFile : public ByteFile {
           break;
         case Fault::kDiskFull:
         case Fault::kDeviceError:
+        case Fault::kLockHeld:  // never armed for a write
           break;
       }
       errno = *fault == Fault::kNothingWritten ? EIO : errno_of(*fault);
@@ -99,6 +100,7 @@ void FaultyFileSystem::fail(Failure failure) {
   assert(failure.nth >= 1);
   assert(failure.call == Call::kWrite ||
          (failure.fault != Fault::kShortWrite && failure.fault != Fault::kNothingWritten));
+  assert(failure.fault != Fault::kLockHeld || failure.call == Call::kLock);
   std::optional<std::filesystem::path> file;
   if (!failure.file.empty()) file = host_path(failure.file);
   const int fires_at = count_of(failure.call, file) + failure.nth;
@@ -166,6 +168,15 @@ void FaultyFileSystem::remove(std::string_view name) {
   before_change(file);
   real_.remove(name);
   after_change(file, false);
+}
+
+std::unique_ptr<FileLock> FaultyFileSystem::lock(std::string_view name) {
+  const std::filesystem::path file = host_path(name);
+  if (const auto fault = count(Call::kLock, file)) {
+    if (*fault == Fault::kLockHeld) return nullptr;
+    raise_host_error(name, errno_of(*fault));
+  }
+  return real_.lock(name);
 }
 
 void FaultyFileSystem::start_journal() {

@@ -20,8 +20,9 @@ namespace rd {
 /// after write K".
 class FaultyFileSystem : public FileSystem {
  public:
-  /// The kinds of call, each counted on its own. kReserve is ByteFile::reserve (an index file growing).
-  enum class Call { kOpen, kRead, kWrite, kReserve, kRename, kRemove };
+  /// The kinds of call, each counted on its own. kReserve is ByteFile::reserve (an index file growing);
+  /// kLock is FileSystem::lock.
+  enum class Call { kOpen, kRead, kWrite, kReserve, kRename, kRemove, kLock };
   enum class Fault {
     kDiskFull,        // the host reports ENOSPC: error 61
     kDeviceError,     // the host reports EIO: error 57
@@ -29,6 +30,7 @@ class FaultyFileSystem : public FileSystem {
     kNothingWritten,  // writes only: the host takes none of the bytes (its write gives 0), every time;
                       // a loop that asks a hundred times is then told EIO, so a test sees it fail
                       // instead of waiting for ever
+    kLockHeld,        // locks only: refused, as when another process holds the lock
   };
   /// A call to fail.
   struct Failure {
@@ -50,7 +52,8 @@ class FaultyFileSystem : public FileSystem {
 
   explicit FaultyFileSystem(FileSystem& real) : real_(real) {}
 
-  /// Arms a failure; several may be armed at once. kShortWrite and kNothingWritten are for writes.
+  /// Arms a failure; several may be armed at once. kShortWrite and kNothingWritten are for writes,
+  /// kLockHeld for locks.
   void fail(Failure failure);
   /// The calls of a kind made so far, on the file `file` (a DOS name) or, when it is empty, on any file.
   int calls(Call call, std::string_view file = {}) const;
@@ -77,10 +80,12 @@ class FaultyFileSystem : public FileSystem {
   void rename(std::string_view from, std::string_view to) override;
   void remove(std::string_view name) override;
   bool exists(std::string_view name) override { return real_.exists(name); }
+  /// Takes the real lock, unless a failure is armed for it: kLockHeld refuses it, another fault raises.
+  std::unique_ptr<FileLock> lock(std::string_view name) override;
 
  private:
   friend class FaultyByteFile;
-  static constexpr int kCallKinds = 6;
+  static constexpr int kCallKinds = 7;
   using Counts = std::array<int, kCallKinds>;
   struct Armed {
     Failure failure;

@@ -135,6 +135,7 @@ TEST_F(FaultyFileSystemTest, EveryKindOfCallCanFail) {
       {"reserve", Call::kReserve, [&] { files_.open_bytes("THERE.DAT", OpenMode::kUpdate)->reserve(1000); }},
       {"rename", Call::kRename, [&] { files_.rename("THERE.DAT", "MOVED.DAT"); }},
       {"remove", Call::kRemove, [&] { files_.remove("THERE.DAT"); }},
+      {"lock", Call::kLock, [&] { files_.lock("THERE"); }},
   };
   for (const CallCase& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -147,6 +148,20 @@ TEST_F(FaultyFileSystemTest, EveryKindOfCallCanFail) {
       EXPECT_FALSE(std::filesystem::exists(path("MOVED.DAT")));
     }
   }
+}
+
+TEST_F(FaultyFileSystemTest, ALockIsTheRealOneOrRefusedAsIfHeldElsewhere) {
+  files_.fail({.call = Call::kLock, .nth = 2, .fault = Fault::kLockHeld, .file = "list"});
+  std::unique_ptr<FileLock> first = files_.lock("LIST");  // the first call on LIST: the real lock
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(host_.lock("LIST"), nullptr) << "the real lock is held";
+  first.reset();
+  EXPECT_NE(files_.lock("OTHER"), nullptr) << "a call on another name is not counted for LIST";
+  EXPECT_EQ(files_.lock("LIST"), nullptr) << "the second call on LIST is refused";
+  EXPECT_NE(host_.lock("LIST"), nullptr) << "without taking the real lock";
+  EXPECT_EQ(files_.failures(), 1);
+  EXPECT_EQ(files_.calls(Call::kLock, "LIST"), 2);
+  EXPECT_EQ(files_.calls(Call::kLock), 3);
 }
 
 TEST_F(FaultyFileSystemTest, TheJournalRebuildsTheFilesAsAfterEachWrite) {

@@ -75,6 +75,11 @@ void ScriptedTerminal::paste(std::string_view text) {
 
 KeyStroke ScriptedTerminal::wait_key() {
   waits_.push_back(screen_);
+  if (script_.empty() && at_script_end_) {
+    std::function<void()> probe = std::move(at_script_end_);
+    at_script_end_ = nullptr;
+    probe();
+  }
   if (script_.empty()) throw ScriptExhausted(screen_.dump());
   KeyStroke key = script_.front();
   script_.pop_front();

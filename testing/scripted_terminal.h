@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,10 @@ class ScriptedTerminal : public Terminal {
   int polls() const { return polls_; }
   /// The screen as it stood at each poll that delivered a key of press_while_polling, in order.
   const std::vector<VirtualScreen>& screens_at_polled_keys() const { return polled_screens_; }
+  /// Calls `probe` once, when the system first waits for a key past the script: the test looks there at
+  /// what the running system holds. Keys the probe types are then read as usual (and the probe may set
+  /// another probe); without any the run is stopped as always.
+  void at_script_end(std::function<void()> probe) { at_script_end_ = std::move(probe); }
 
  private:
   std::deque<KeyStroke> script_;
@@ -75,6 +80,7 @@ class ScriptedTerminal : public Terminal {
   std::deque<PolledKey> polled_;
   std::vector<VirtualScreen> polled_screens_;
   int polls_ = 0;
+  std::function<void()> at_script_end_;
 };
 
 }  // namespace rd

@@ -5,6 +5,7 @@
 #include "frame/menu_program.h"
 #include "frame/program_runner.h"
 #include "rdstart/program_catalog.h"
+#include "testing/locking_child.h"
 #include "testing/system_harness.h"
 #include "testing/test_list.h"
 #include "testing/test_names.h"
@@ -325,6 +326,92 @@ TEST_F(SelectFileTest, AnotherListSelectedGetsItsOwnUpdateFileScreens) {
   EXPECT_EQ(system.row(2), "** Update File: Parts **");
   EXPECT_EQ(system.row(8).substr(0, 12), "Part.: Bolt ");
   EXPECT_EQ(system.row(9), "Shelf: A1");
+}
+
+// A list that another process has current: the other process is a child holding the list's lock, as a
+// second rdstart on another terminal holds the lock of its current list.
+class ListInUseTest : public SelectFileTest {
+ protected:
+  ListInUseTest() {
+    make_list();
+    ListSpec stock;
+    stock.name = "STOCK";
+    stock.title = "Parts";
+    make_list(stock);
+  }
+  using Call = FaultyFileSystem::Call;
+  // What the list MEMBERS had read or written through the file system.
+  int touches_of_members() {
+    int touches = 0;
+    for (const char* file : {"MEMBERS.QSB", "MEMBERS.DAT", "MEMBERS.KY1"}) {
+      touches += system.files().calls(Call::kOpen, file) + system.files().calls(Call::kWrite, file);
+    }
+    return touches;
+  }
+};
+
+// Where Select File is asked for the list in use, and the list current before.
+struct InUseCase {
+  const char* why;
+  const char* keys;
+  const char* current;
+};
+
+void PrintTo(const InUseCase& c, std::ostream* os) { *os << c.why << ": " << printable(c.keys); }
+
+class InUseRefusedTest : public ListInUseTest, public ::testing::WithParamInterface<InUseCase> {};
+
+TEST_P(InUseRefusedTest, ShowsTheMessageOnThePromptRowAndChangesNothing) {
+  LockingChild other(system.files(), "MEMBERS");
+  ASSERT_TRUE(other.holds());
+  const int writes_before = system.files().calls(Call::kWrite);
+  const int touches_before = touches_of_members();
+  system.type(std::string(GetParam().keys) + "MEMBERS{RET}{RET}");
+  system.run_until_script_ends();
+
+  const auto& waits = system.terminal().screens_at_waits();
+  const VirtualScreen& message = waits[waits.size() - 2];  // at the wait for RETURN
+  EXPECT_EQ(message.row_text(22).substr(34, 42), "List in use by another user - Press RETURN");
+  EXPECT_TRUE(message.at(22, 35).high);
+  EXPECT_EQ(message.cursor_row, 22);
+  EXPECT_EQ(message.cursor_column, 78);
+  EXPECT_EQ(system.terminal().bells(), 1);
+  // Acknowledged: the prompt again, the list current before still current.
+  EXPECT_EQ(system.row(22), std::string(9, ' ') + "Current File:");
+  EXPECT_EQ(system.block().current_file, GetParam().current);
+  EXPECT_EQ(system.files().calls(Call::kWrite), writes_before);
+  EXPECT_EQ(touches_of_members(), touches_before) << "nothing of the list was read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompts, InUseRefusedTest,
+                         ::testing::Values(InUseCase{"Select File", "SF{RET}STOCK{RET}SF{RET}", "STOCK"},
+                                           InUseCase{"Update File without a list", "UF{RET}", ""},
+                                           InUseCase{"Define Print Formats without a list", "DP{RET}", ""},
+                                           InUseCase{"Produce Report without a list", "PR{RET}", ""}),
+                         NameBy<&InUseCase::why>());
+
+TEST_F(ListInUseTest, TheListCanBeSelectedOnceTheOtherProcessIsKilled) {
+  LockingChild other(system.files(), "MEMBERS");
+  ASSERT_TRUE(other.holds());
+  system.type("SF{RET}MEMBERS{RET}");
+  system.terminal().at_script_end([&] {
+    EXPECT_TRUE(system.screen_shows("List in use by another user - Press RETURN"));
+    EXPECT_TRUE(other.kill());
+    system.type("{RET}MEMBERS{RET}");
+  });
+  system.run_until_script_ends();
+  EXPECT_EQ(system.block().current_file, "MEMBERS");
+  EXPECT_EQ(system.block().item_names[0], "Club members");
+  EXPECT_EQ(system.row(16), std::string(28, ' ') + "Enter selection:");
+}
+
+TEST_F(ListInUseTest, ARefusedLockIsLookedForAfterTheLibraryFile) {
+  // A missing list says so, whoever holds its name: no one can have a list current that is not there.
+  LockingChild other(system.files(), "NONE");
+  system.type("SF{RET}NONE{RET}");
+  system.run_until_script_ends();
+  EXPECT_TRUE(system.screen_shows("File not found - Press RETURN"));
+  EXPECT_EQ(system.files().calls(Call::kLock), 0);
 }
 
 }  // namespace

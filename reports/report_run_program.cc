@@ -5,6 +5,7 @@
 
 #include "frame/menu_program.h"
 #include "frame/two_digits.h"
+#include "frame/work_file_lock.h"
 #include "host/raised_error.h"
 #include "labels/print_format.h"
 #include "reports/record_source.h"
@@ -25,6 +26,7 @@ constexpr int32_t kCancelQuestion = 8540;
 constexpr int32_t kDiskFullTold = 8550;
 constexpr int32_t kFinishRecords = 8560;
 constexpr int32_t kTotals = 8570;
+constexpr int32_t kWaitForWorkFiles = 8580;
 
 const std::string kDiskFullText = "[M2001KHB]** Insufficient disk space to write data to disk<>";
 const std::string kPromptLineClear = "[M2401ZL]<>";
@@ -47,6 +49,17 @@ bool yes(int16_t flag) { return flag == -1; }
 
 std::optional<std::string> ReportRunProgram::run_program() {
   HandoverBlock& b = block();
+  // The work files of the directory are one run's at a time: held from before they are made until they
+  // are deleted again (the catch below deletes them while the lock is still held).
+  std::optional<WorkFileLock> work_files;
+  if (b.sort_by_work_files == -1) {
+    at(kWaitForWorkFiles);
+    work_files = WorkFileLock::take(resident().files, resident().screen);
+    if (!work_files) {  // the user gave up waiting: nothing was printed
+      b.pending_choice = command::kReportRunFinished;
+      return std::string(program_name::kReport);
+    }
+  }
   try {
     at(kOpenDataFile);
     DataFile data = OpenDataFile(resident().files, b);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "reports/report_run_test_fixture.h"
+#include "testing/locking_child.h"
 #include "testing/test_names.h"
 
 namespace rd {
@@ -290,6 +291,37 @@ TEST_F(ReportRunTest, AnErrorWhilePrintingLeavesNoWorkFile) {
   EXPECT_FALSE(has_file(kSortInputFile));
   EXPECT_FALSE(has_file(kSortOutputFile));
   EXPECT_EQ(printable(bytes("LABELS.DOC")), printable(crlf({"Adams"})));
+}
+
+// The work files of a directory are one run's at a time: while another process holds them the run waits
+// with its message on row 24, and ESC there gives up without printing or touching the work files.
+TEST_F(ReportRunTest, WaitsForTheWorkFilesAnotherRunHoldsAndEscapeGivesUp) {
+  make_list(kMembers);
+  hand_over(ReportSettings{});
+  LockingChild other_run(system.files(), "QSSI.$$$");
+  ASSERT_TRUE(other_run.holds());
+  system.terminal().press_while_polling("{ESC}", 2);
+  run("");
+  ASSERT_EQ(system.terminal().screens_at_polled_keys().size(), 1u);
+  EXPECT_EQ(system.terminal().screens_at_polled_keys()[0].row_text(24).substr(0, 66),
+            "Sort work files in use by another report - waiting, ESC to stop   ");
+  EXPECT_FALSE(system.fatal_error().has_value());
+  EXPECT_EQ(system.block().pending_choice, 9);
+  EXPECT_EQ(system.programs_run().back(), std::string(program_name::kReport));
+  EXPECT_FALSE(has_file("LABELS.DOC"));
+  EXPECT_FALSE(has_file(kSortInputFile));
+  EXPECT_EQ(totals(), "(no totals)");
+}
+
+// Once the other run is gone (killed, here), the lock is free and the run prints as usual.
+TEST_F(ReportRunTest, RunsOnceTheOtherRunIsGone) {
+  make_list(kMembers);
+  hand_over(ReportSettings{});
+  LockingChild other_run(system.files(), "QSSI.$$$");
+  ASSERT_TRUE(other_run.kill());
+  run("{RET}");
+  expect_handed_back();
+  EXPECT_EQ(totals(), totals_for(4, 4));
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ const std::string kHeading = "[LM0201]** Combine Files **";
 const std::string kAddFilePrompt = "[M0501LK]Add File:[RZ] To File:[H]<C051100>";
 const std::string kToFilePrompt = "[M0622Z]<C061100>";
 const std::string kFileNotFound = "[M0026HB]File not found - Press RETURN<i005601>";
+const std::string kListInUse = "[M0026HB]List in use by another user - Press RETURN<i006901>";
 const std::string kSameList = "[M0026HB]Invalid drive or file name - <>";
 const std::string kPressReturn = "Press RETURN<i000001>";
 const std::string kNotEnoughSpace =
@@ -81,8 +82,9 @@ MenuProgram::Outcome CombineProgram::carry_out(int16_t) {
 }
 
 CombineProgram::Step CombineProgram::add_file(bool fresh) {
-  // Each pass opens both lists again from their names.
+  // Each pass opens both lists again from their names, and holds only the locks it takes again.
   close_lists();
+  resident().list_locks.keep_only({saved_name_});
   if (fresh) show_title_screen();
   const std::array<std::string, 2> prompt{kHeading, kAddFilePrompt};
   while (true) {
@@ -93,7 +95,7 @@ CombineProgram::Step CombineProgram::add_file(bool fresh) {
     at(kAddFileChecked);
     if (!check_drive_and_name(name, kDriveMessages).accepted) continue;
     at(kAddFileLookedFor);
-    if (!list_found(name)) continue;
+    if (!list_found(name) || !list_free(name)) continue;
     add_.name = name;
     return Step::kToFile;
   }
@@ -115,7 +117,7 @@ CombineProgram::Step CombineProgram::to_file() {
       continue;
     }
     at(kToFileLookedFor);
-    if (!list_found(name)) continue;
+    if (!list_found(name) || !list_free(name)) continue;
     to_.name = name;
     return Step::kOpenLists;
   }
@@ -125,6 +127,14 @@ bool CombineProgram::list_found(const std::string& name) {
   if (file_exists(list_file_name(name, kLibraryFileKind))) return true;
   std::string acknowledged = block().blank_answer;
   show(kFileNotFound, {acknowledged});
+  return false;
+}
+
+bool CombineProgram::list_free(const std::string& name) {
+  // Another process with the list current would lose its changes to the copy, or see a half copy.
+  if (resident().list_locks.take(name)) return true;
+  std::string acknowledged = block().blank_answer;
+  show(kListInUse, {acknowledged});
   return false;
 }
 
@@ -164,6 +174,7 @@ CombineProgram::Step CombineProgram::copy() {
   put_definition(to_.definition, b);
   put_data_header(to_.data->header(), b);
   close_lists();
+  resident().list_locks.keep_only({to_.name});
 
   at(kCopyReported);
   if (lost > 0) {
@@ -180,6 +191,7 @@ void CombineProgram::close_lists() {
 
 void CombineProgram::leave() {
   close_lists();
+  resident().list_locks.keep_only({saved_name_});
   HandoverBlock& b = block();
   if (saved_name_.empty()) return;
   b.current_file = saved_name_;

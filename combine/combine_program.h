@@ -57,6 +57,8 @@ class CombineProgram : public MenuProgram {
   void close_lists();
   /// Whether `name` names an existing list; when not, "File not found" is shown and acknowledged.
   bool list_found(const std::string& name);
+  /// Takes the lock of the list `name`; when another process holds it says so and gives false.
+  bool list_free(const std::string& name);
 
   int working_memory_;
   std::string saved_name_;  // `current_file` when the command began

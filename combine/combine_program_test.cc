@@ -7,6 +7,7 @@
 
 #include "combine/combine_test_fixture.h"
 #include "frame/menu_program.h"
+#include "testing/locking_child.h"
 #include "testing/test_names.h"
 
 namespace rd {
@@ -106,6 +107,28 @@ const RefusedName kRefusedNames[] = {
 
 INSTANTIATE_TEST_SUITE_P(Names, RefusedNameTest, ::testing::ValuesIn(kRefusedNames),
                          [](const auto& info) { return test_name(info.param.what); });
+
+// A list another process has current is refused at either prompt, as a missing one is, and nothing of it
+// is read or changed.
+class ListInUseTest : public CombineProgramTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ListInUseTest, IsRefusedOnThePromptRowAndNothingIsWritten) {
+  const bool at_to_file = GetParam();
+  LockingChild other_user(system.files(), at_to_file ? "MEMBERS" : "ADD");
+  ASSERT_TRUE(other_user.holds());
+  const int writes_before = system.files().calls(FaultyFileSystem::Call::kWrite);
+  run(std::string("CF{RET}ADD{RET}") + (at_to_file ? "MEMBERS{RET}" : "") + "{RET}");
+  const int row = at_to_file ? 6 : 5;
+  const VirtualScreen& shown = screen_at_wait(1);
+  EXPECT_EQ(shown.row_text(row).substr(25, 43), "List in use by another user - Press RETURN ")
+      << shown.dump();
+  EXPECT_EQ(system.terminal().bells(), 1);
+  EXPECT_EQ(system.screen().cursor_row, row) << "the same prompt again";
+  EXPECT_EQ(system.files().calls(FaultyFileSystem::Call::kWrite), writes_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompts, ListInUseTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ToFile" : "AddFile"); });
 
 // Two names for the To File and the Add File that are one list, whatever they look like: the same name,
 // the name with and without the current drive, or a drive mapped to the directory of drive C.

@@ -34,6 +34,13 @@ class ByteFile {
   /// writes inside it cannot run out of room (where the host cannot take room ahead, the file is just
   /// extended). On failure (61 when the disk is full) the file keeps its old size.
   virtual void reserve(uint64_t size) = 0;
+  /// Cuts the file to `size` bytes (or extends it with zero bytes): how a change rolled back gives a
+  /// file its old length.
+  virtual void truncate(uint64_t size) = 0;
+  /// Puts every byte written so far on the disk itself (fdatasync), so that a power cut cannot lose it;
+  /// until then a write is only in the host's cache, which outlives the process but not the machine.
+  /// Where flushing is turned off (ROSTER_SYNC=off) it does nothing. 57 or 61 when the disk fails.
+  virtual void flush() = 0;
 };
 
 /// How a file is opened.

@@ -124,6 +124,14 @@ class FileSystem {
   /// Whether a plain file of that name is there (a directory of that name is not).
   virtual bool exists(std::string_view name) = 0;
 
+  /// A change of one list's files, all or nothing, under the journal `journal` ("NAME.JNL"): see
+  /// host/change_journal.h. A file system without a journal writes in place and does nothing here.
+  virtual void begin_change(std::string_view journal) { (void)journal; }
+  /// Makes the change begun last lasting; raises when it cannot (the change is then still open).
+  virtual void commit_change() {}
+  /// Undoes the change begun last, as far as it was written.
+  virtual void abandon_change() {}
+
   /// Opens a record file, creating an empty one when it does not exist.
   std::unique_ptr<RecordFile> open_records(std::string_view name, int record_length);
   /// Opens an existing text file for reading: error 53 when it does not exist.

@@ -252,6 +252,8 @@ class KillingFileSystem : public FileSystem {
       if (--writes_left_ == 0) ::kill(::getpid(), SIGKILL);
     }
     void reserve(uint64_t size) override { file_->reserve(size); }
+    void truncate(uint64_t size) override { file_->truncate(size); }
+    void flush() override { file_->flush(); }
 
    private:
     std::unique_ptr<ByteFile> file_;

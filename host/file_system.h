@@ -34,6 +34,13 @@ class ByteFile {
   /// writes inside it cannot run out of room (where the host cannot take room ahead, the file is just
   /// extended). On failure (61 when the disk is full) the file keeps its old size.
   virtual void reserve(uint64_t size) = 0;
+  /// Cuts the file to `size` bytes (or extends it with zero bytes): how a change rolled back gives a
+  /// file its old length.
+  virtual void truncate(uint64_t size) = 0;
+  /// Puts every byte written so far on the disk itself (fdatasync), so that a power cut cannot lose it;
+  /// until then a write is only in the host's cache, which outlives the process but not the machine.
+  /// Where flushing is turned off (ROSTER_SYNC=off) it does nothing. 57 or 61 when the disk fails.
+  virtual void flush() = 0;
 };
 
 /// How a file is opened.
@@ -132,6 +139,14 @@ class FileSystem {
   /// list can be locked before its files are made. Taking and giving back a lock changes no file that a
   /// DOS name reaches.
   virtual std::unique_ptr<FileLock> lock(std::string_view name) = 0;
+
+  /// A change of one list's files, all or nothing, under the journal `journal` ("NAME.JNL"): see
+  /// host/change_journal.h. A file system without a journal writes in place and does nothing here.
+  virtual void begin_change(std::string_view journal) { (void)journal; }
+  /// Makes the change begun last lasting; raises when it cannot (the change is then still open).
+  virtual void commit_change() {}
+  /// Undoes the change begun last, as far as it was written.
+  virtual void abandon_change() {}
 
   /// Opens a record file, creating an empty one when it does not exist.
   std::unique_ptr<RecordFile> open_records(std::string_view name, int record_length);

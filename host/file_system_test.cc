@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -239,6 +240,39 @@ TEST_F(FileSystemTest, ReserveGrowsTheFileAndKeepsItsBytes) {
   std::string expected = "abc";
   expected.resize(4096, '\0');
   EXPECT_EQ(host_bytes("PAGES.KY1"), expected);
+}
+
+TEST_F(FileSystemTest, TruncateCutsOrExtendsTheFile) {
+  auto file = files_.open_bytes("CUT.DAT", OpenMode::kReplace);
+  file->write_at(0, bytes_of("abcdef"));
+  file->truncate(2);
+  EXPECT_EQ(host_bytes("CUT.DAT"), "ab");
+  file->truncate(4);
+  EXPECT_EQ(host_bytes("CUT.DAT"), std::string("ab\0\0", 4));
+}
+
+TEST_F(FileSystemTest, FlushingIsOnUnlessRosterSyncIsOff) {
+  struct Case {
+    const char* setting;  // null: not set
+    bool flushing;
+  };
+  const Case kCases[] = {{nullptr, true}, {"on", true}, {"", true}, {"off", false}, {"OFF", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.setting == nullptr ? "(not set)" : c.setting);
+    if (c.setting == nullptr) {
+      ::unsetenv("ROSTER_SYNC");
+    } else {
+      ::setenv("ROSTER_SYNC", c.setting, 1);
+    }
+    HostFileSystem files(drives_);
+    EXPECT_EQ(files.flushing(), c.flushing);
+    // Flushed or not, the bytes are there.
+    auto file = files.open_bytes("SYNC.DAT", OpenMode::kReplace);
+    file->write_at(0, bytes_of("kept"));
+    file->flush();
+    EXPECT_EQ(host_bytes("SYNC.DAT"), "kept");
+  }
+  ::unsetenv("ROSTER_SYNC");
 }
 
 TEST_F(FileSystemTest, AHostFileIsOpenedByItsPathOutsideTheDriveMap) {

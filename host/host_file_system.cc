@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -69,7 +70,8 @@ int open_descriptor(const std::filesystem::path& path, int flags) {
 
 class HostByteFile : public ByteFile {
  public:
-  HostByteFile(std::string_view name, int fd) : name_(name), fd_(fd) {}
+  HostByteFile(std::string_view name, int fd, const bool& flushing)
+      : name_(name), fd_(fd), flushing_(flushing) {}
   ~HostByteFile() override { ::close(fd_); }
 
   uint64_t size() override {
@@ -110,9 +112,27 @@ class HostByteFile : public ByteFile {
     raise_host_error(name_, error);
   }
 
+  void truncate(uint64_t size) override {
+    int result;
+    do {
+      result = ::ftruncate(fd_, static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) raise_host_error(name_, errno);
+  }
+
+  void flush() override {
+    if (!flushing_) return;
+    int result;
+    do {
+      result = ::fdatasync(fd_);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) raise_host_error(name_, errno);
+  }
+
  private:
   std::string name_;
   int fd_;
+  const bool& flushing_;  // the file system's setting, read at every flush
 };
 
 // How often the lock file is opened again when it was deleted or replaced between its open and its flock.
@@ -151,6 +171,11 @@ class ReadOnlyFileLock : public FileLock {};
 
 }  // namespace
 
+HostFileSystem::HostFileSystem(const DriveMap& drives) : drives_(drives) {
+  const char* sync = std::getenv("ROSTER_SYNC");
+  flushing_ = sync == nullptr || std::string_view(sync) != "off";
+}
+
 std::unique_ptr<ByteFile> HostFileSystem::open_bytes(std::string_view name, OpenMode mode) {
   const std::filesystem::path path = drives_.resolve(name);
   const int fd = open_descriptor(path, flags_of(mode));
@@ -158,7 +183,7 @@ std::unique_ptr<ByteFile> HostFileSystem::open_bytes(std::string_view name, Open
     if (errno == EISDIR) throw RaisedError(error_number::kPathAccess, std::string(name) + ": not a file");
     raise_at(name, path, errno);
   }
-  return std::make_unique<HostByteFile>(name, fd);
+  return std::make_unique<HostByteFile>(name, fd, flushing_);
 }
 
 std::unique_ptr<ByteFile> HostFileSystem::open_host_file(const std::filesystem::path& path) {
@@ -167,7 +192,7 @@ std::unique_ptr<ByteFile> HostFileSystem::open_host_file(const std::filesystem::
     if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR) return nullptr;
     raise_host_error(path.string(), errno);
   }
-  return std::make_unique<HostByteFile>(path.string(), fd);
+  return std::make_unique<HostByteFile>(path.string(), fd, flushing_);
 }
 
 void HostFileSystem::rename(std::string_view from, std::string_view to) {

@@ -17,7 +17,13 @@ namespace rd {
 /// be changed either, the lock is granted without one.
 class HostFileSystem : public FileSystem {
  public:
-  explicit HostFileSystem(const DriveMap& drives) : drives_(drives) {}
+  /// Flushing is on unless the environment sets ROSTER_SYNC=off.
+  explicit HostFileSystem(const DriveMap& drives);
+
+  /// Whether ByteFile::flush puts the bytes on the disk (true) or does nothing, for bulk work and for
+  /// measuring what flushing costs.
+  bool flushing() const { return flushing_; }
+  void set_flushing(bool on) { flushing_ = on; }
 
   const DriveMap& drives() const override { return drives_; }
   std::unique_ptr<ByteFile> open_bytes(std::string_view name, OpenMode mode) override;
@@ -29,6 +35,7 @@ class HostFileSystem : public FileSystem {
 
  private:
   const DriveMap& drives_;
+  bool flushing_ = true;
 };
 
 }  // namespace rd

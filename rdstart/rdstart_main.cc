@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "frame/program_runner.h"
+#include "host/change_journal.h"
 #include "host/disk_services.h"
 #include "host/drive_map.h"
 #include "host/host_file_system.h"
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   rd::DriveMap drives = rd::DriveMap::from_environment(here);
-  rd::HostFileSystem files(drives);
+  rd::HostFileSystem host_files(drives);
+  rd::JournaledFileSystem files(host_files);
   rd::HostDiskServices disk(drives);
   rd::BTreeKeyedAccess keyed_access(files);
   rd::CursesTerminal terminal;

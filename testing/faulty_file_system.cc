@@ -84,6 +84,18 @@ class FaultyByteFile : public ByteFile {
     owner_.after_change(file_, false);
   }
 
+  void truncate(uint64_t size) override {
+    owner_.before_change(file_);
+    real_->truncate(size);
+    owner_.after_change(file_, false);
+  }
+
+  void flush() override {
+    if (const auto fault = owner_.count(Call::kFlush, file_)) raise_host_error(name_, errno_of(*fault));
+    real_->flush();
+    owner_.after_flush(file_);
+  }
+
  private:
   FaultyFileSystem& owner_;
   std::string name_;
@@ -187,20 +199,26 @@ void FaultyFileSystem::start_journal() {
   journal_.clear();
 }
 
-FaultyFileSystem::Files FaultyFileSystem::files_after_write(int k) const {
+FaultyFileSystem::Files FaultyFileSystem::files_after_write(
+    int k, const std::set<std::filesystem::path>& unsynced_lost) const {
   Files files = originals_;
   int writes = 0;
   for (const Change& change : journal_) {
     if (writes == k) break;
-    files[change.file] = change.bytes;
+    // A file whose cache is lost keeps what its flushes put on the disk, and what was created, renamed
+    // or removed (a change that is neither a write nor a flush but a file appearing or going).
+    const bool lost = unsynced_lost.contains(change.file);
+    const bool file_appears_or_goes = !change.bytes || !files[change.file];
+    if (!lost || change.flush || (change.write == 0 && file_appears_or_goes))
+      files[change.file] = change.bytes;
     if (change.write != 0) ++writes;
   }
   return files;
 }
 
-void FaultyFileSystem::restore_after_write(int k) {
+void FaultyFileSystem::restore_after_write(int k, const std::set<std::filesystem::path>& unsynced_lost) {
   journal_on_ = false;
-  for (const auto& [file, bytes] : files_after_write(k)) {
+  for (const auto& [file, bytes] : files_after_write(k, unsynced_lost)) {
     if (!bytes) {
       std::filesystem::remove(file);
       continue;
@@ -224,6 +242,11 @@ void FaultyFileSystem::after_change(const std::filesystem::path& file, bool is_w
     journal_.push_back(Change{file, 0, bytes});
   }
   current_[file] = std::move(bytes);
+}
+
+void FaultyFileSystem::after_flush(const std::filesystem::path& file) {
+  if (!journal_on_ || !current_.contains(file)) return;
+  journal_.push_back(Change{file, 0, current_[file], true});
 }
 
 std::optional<std::vector<uint8_t>> FaultyFileSystem::bytes_now(const std::filesystem::path& file) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,10 @@ namespace rd {
 /// after write K".
 class FaultyFileSystem : public FileSystem {
  public:
-  /// The kinds of call, each counted on its own. kReserve is ByteFile::reserve (an index file growing);
-  /// kLock is FileSystem::lock.
-  enum class Call { kOpen, kRead, kWrite, kReserve, kRename, kRemove, kLock };
+  /// The kinds of call, each counted on its own. kReserve is ByteFile::reserve (an index file growing),
+  /// kFlush ByteFile::flush (which fails as the disk says: kDiskFull or kDeviceError), kLock
+  /// FileSystem::lock.
+  enum class Call { kOpen, kRead, kWrite, kReserve, kRename, kRemove, kFlush, kLock };
   enum class Fault {
     kDiskFull,        // the host reports ENOSPC: error 61
     kDeviceError,     // the host reports EIO: error 57
@@ -47,6 +49,7 @@ class FaultyFileSystem : public FileSystem {
     std::filesystem::path file;  // the host file
     int write = 0;               // the number of this write since the journal began; 0: not a write
     std::optional<std::vector<uint8_t>> bytes;
+    bool flush = false;  // a flush: `bytes` are on the disk itself from here on
   };
   using Files = std::map<std::filesystem::path, std::optional<std::vector<uint8_t>>>;
 
@@ -68,11 +71,16 @@ class FaultyFileSystem : public FileSystem {
   /// The writes the journal holds.
   int journal_writes() const { return journal_writes_; }
   /// Every file the journal saw changed, as it was just after write `k` of the journal (0: as it was
-  /// when the journal began): what a process killed right after that write leaves on the disk.
-  Files files_after_write(int k) const;
-  /// Puts the files back on the disk as files_after_write(k) gives them, and stops the journal (what it
-  /// holds is kept, so another `k` can be put back after).
-  void restore_after_write(int k);
+  /// when the journal began): what a process killed right after that write leaves on the disk. The
+  /// files named in `unsynced_lost` are instead as their last flush up to then left them (as they were
+  /// when the journal began if never flushed): what a power cut at that moment may leave, the host's
+  /// cache of those files lost. Creating, renaming and removing files count as on the disk at once.
+  Files files_after_write(int k, const std::set<std::filesystem::path>& unsynced_lost = {}) const;
+  /// Puts the files back on the disk as files_after_write(k, unsynced_lost) gives them, and stops the
+  /// journal (what it holds is kept, so another `k` can be put back after).
+  void restore_after_write(int k, const std::set<std::filesystem::path>& unsynced_lost = {});
+  /// The host file of a DOS name, as the journal names it.
+  std::filesystem::path host_file(std::string_view name) const { return host_path(name); }
 
   const DriveMap& drives() const override { return real_.drives(); }
   std::unique_ptr<ByteFile> open_bytes(std::string_view name, OpenMode mode) override;
@@ -85,7 +93,7 @@ class FaultyFileSystem : public FileSystem {
 
  private:
   friend class FaultyByteFile;
-  static constexpr int kCallKinds = 7;
+  static constexpr int kCallKinds = 8;
   using Counts = std::array<int, kCallKinds>;
   struct Armed {
     Failure failure;
@@ -101,6 +109,7 @@ class FaultyFileSystem : public FileSystem {
   /// Journal: the file's bytes before the first change, and after each change.
   void before_change(const std::filesystem::path& file);
   void after_change(const std::filesystem::path& file, bool is_write);
+  void after_flush(const std::filesystem::path& file);
   std::optional<std::vector<uint8_t>> bytes_now(const std::filesystem::path& file);
 
   FileSystem& real_;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,7 @@ TEST_F(FaultyFileSystemTest, EveryKindOfCallCanFail) {
       {"rename", Call::kRename, [&] { files_.rename("THERE.DAT", "MOVED.DAT"); }},
       {"remove", Call::kRemove, [&] { files_.remove("THERE.DAT"); }},
       {"lock", Call::kLock, [&] { files_.lock("THERE"); }},
+      {"flush", Call::kFlush, [&] { files_.open_bytes("THERE.DAT", OpenMode::kUpdate)->flush(); }},
   };
   for (const CallCase& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -196,6 +198,48 @@ TEST_F(FaultyFileSystemTest, TheJournalRebuildsTheFilesAsAfterEachWrite) {
   EXPECT_FALSE(std::filesystem::exists(new_doc));
   files_.restore_after_write(0);  // what the journal holds stays for another rebuild
   EXPECT_FALSE(std::filesystem::exists(list));
+}
+
+TEST_F(FaultyFileSystemTest, APowerCutLosesTheUnflushedWritesOfTheFilesNamed) {
+  std::ofstream(path("A.DAT"), std::ios::binary) << "a0";
+  std::ofstream(path("B.DAT"), std::ios::binary) << "b0";
+  files_.start_journal();
+  auto a = files_.open_bytes("A.DAT", OpenMode::kUpdate);
+  auto b = files_.open_bytes("B.DAT", OpenMode::kUpdate);
+  a->write_at(0, bytes_of("a1"));  // write 1
+  a->flush();
+  b->write_at(0, bytes_of("b1"));      // write 2
+  a->write_at(0, bytes_of("a2"));      // write 3
+  files_.open_text_output("NEW.DOC");  // created: on the disk at once, lost cache or not
+  b->write_at(0, bytes_of("b2"));      // write 4
+  b->flush();
+  EXPECT_EQ(files_.calls(Call::kFlush), 2);
+  EXPECT_EQ(files_.calls(Call::kFlush, "A.DAT"), 1);
+
+  using Files = FaultyFileSystem::Files;
+  const auto pa = path("A.DAT"), pb = path("B.DAT"), doc = path("NEW.DOC");
+  struct Case {
+    int k;
+    std::set<std::filesystem::path> lost;
+    Files files;
+  };
+  const Case kCases[] = {
+      {3, {}, {{pa, bytes_of("a2")}, {pb, bytes_of("b1")}, {doc, std::nullopt}}},
+      {3, {pa}, {{pa, bytes_of("a1")}, {pb, bytes_of("b1")}, {doc, std::nullopt}}},
+      {3, {pb}, {{pa, bytes_of("a2")}, {pb, bytes_of("b0")}, {doc, std::nullopt}}},
+      {3, {pa, pb}, {{pa, bytes_of("a1")}, {pb, bytes_of("b0")}, {doc, std::nullopt}}},
+      // Just after write 4 its flush has not come yet.
+      {4, {pa, pb, doc}, {{pa, bytes_of("a1")}, {pb, bytes_of("b0")}, {doc, Bytes{}}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE("after write " + std::to_string(c.k) + ", " + std::to_string(c.lost.size()) + " lost");
+    EXPECT_EQ(files_.files_after_write(c.k, c.lost), c.files);
+  }
+  a.reset();
+  b.reset();
+  files_.restore_after_write(3, {pa});
+  EXPECT_EQ(host_bytes("A.DAT"), "a1");
+  EXPECT_EQ(host_bytes("B.DAT"), "b1");
 }
 
 TEST_F(FaultyFileSystemTest, TheJournalHoldsWhatAFailedWriteLeft) {

@@ -11,14 +11,15 @@ SystemHarness::SystemHarness()
     : drives_(drive_c_),
       host_files_(drives_),
       files_(host_files_),
+      journaled_(files_),
       disk_(drives_),
-      keyed_access_(std::make_unique<BTreeKeyedAccess>(files_)),
+      keyed_access_(std::make_unique<BTreeKeyedAccess>(journaled_)),
       screen_(terminal_) {}
 
 SystemHarness::~SystemHarness() = default;
 
 Resident SystemHarness::resident() {
-  Resident modules{screen_, *keyed_access_, disk_, files_, terminal_};
+  Resident modules{screen_, *keyed_access_, disk_, journaled_, terminal_};
   modules.printer = printer_in_use_;
   modules.installed_help = installed_help_;
   return modules;

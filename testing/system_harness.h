@@ -9,6 +9,7 @@
 
 #include "frame/program_runner.h"
 #include "frame/startup_program.h"
+#include "host/change_journal.h"
 #include "host/drive_map.h"
 #include "host/host_file_system.h"
 #include "index/btree_keyed_access.h"
@@ -87,6 +88,7 @@ class SystemHarness {
   DriveMap drives_;
   HostFileSystem host_files_;
   FaultyFileSystem files_;
+  JournaledFileSystem journaled_;  // what the system writes through: each change all or nothing
   FakeDiskServices disk_;
   std::unique_ptr<KeyedAccess> keyed_access_;
   ScriptedTerminal terminal_;

@@ -1,9 +1,10 @@
 // An addition, a key change and a deletion in Update File whose writes fail, one write at a time: each
-// failure reaches the error trap with its number and the location of the step, nothing is written after it,
-// and the files stay as the writes before it left them.
+// failure reaches the error trap with its number and the location of the step, and the change is rolled
+// back: every file exactly as before it, no journal left.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -55,6 +56,37 @@ struct AdditionRun {
   TestList list;
 };
 
+// The list files written, in order, as a run's journal holds them: the change journal's own writes left
+// out.
+std::vector<std::filesystem::path> list_writes(const FaultyFileSystem& files) {
+  std::vector<std::filesystem::path> written;
+  for (const FaultyFileSystem::Change& change : files.journal()) {
+    if (change.write != 0 && change.file.extension() != ".JNL") written.push_back(change.file.filename());
+  }
+  return written;
+}
+
+// Arms `fault` for list write `k` (from 1) of `written`.
+void fail_list_write(FaultyFileSystem& files, const std::vector<std::filesystem::path>& written, size_t k,
+                     Fault fault) {
+  const auto nth =
+      std::count(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(k), written[k - 1]);
+  files.fail(
+      {.call = Call::kWrite, .nth = static_cast<int>(nth), .fault = fault, .file = written[k - 1].string()});
+}
+
+// Every file the run changed is back as it was when the journal began.
+void expect_rolled_back(const FaultyFileSystem& files) {
+  for (const auto& [file, bytes] : files.files_after_write(0)) {
+    SCOPED_TRACE(file.filename().string());
+    if (!bytes) {
+      EXPECT_FALSE(std::filesystem::exists(file));
+    } else {
+      EXPECT_EQ(read_file_bytes(file), *bytes);
+    }
+  }
+}
+
 // The host file of each write an addition makes, in order.
 std::vector<std::filesystem::path> files_written_by_an_addition() {
   AdditionRun run;
@@ -63,11 +95,7 @@ std::vector<std::filesystem::path> files_written_by_an_addition() {
   run.system.run_until_script_ends();
   EXPECT_EQ(run.fatal_error(), std::nullopt);
   EXPECT_EQ(run.list.values(5), (std::vector<std::string>{"Zed", "", ""}));
-  std::vector<std::filesystem::path> written;
-  for (const FaultyFileSystem::Change& change : run.system.files().journal()) {
-    if (change.write != 0) written.push_back(change.file.filename());
-  }
-  return written;
+  return list_writes(run.system.files());
 }
 
 TEST(FailedAdditionTest, EachWriteOfAnAdditionThatFailsReachesTheErrorTrapAndLeavesTheFilesBeforeIt) {
@@ -82,13 +110,12 @@ TEST(FailedAdditionTest, EachWriteOfAnAdditionThatFailsReachesTheErrorTrapAndLea
     Fault fault;
     int data_file_error;  // raised by the file system
     int index_error;      // the keyed-access status raised as the error number
-    bool lands;           // whether part of the failed write reaches the file
   };
   const FaultCase kCases[] = {
-      {"disk full", Fault::kDiskFull, 61, 108, false},
-      {"a write the host takes no byte of: disk full, not a wait", Fault::kNothingWritten, 61, 108, false},
-      {"device error", Fault::kDeviceError, 57, 107, false},
-      {"short write", Fault::kShortWrite, 61, 108, true},
+      {"disk full", Fault::kDiskFull, 61, 108},
+      {"a write the host takes no byte of: disk full, not a wait", Fault::kNothingWritten, 61, 108},
+      {"device error", Fault::kDeviceError, 57, 107},
+      {"short write", Fault::kShortWrite, 61, 108},
   };
   for (const FaultCase& c : kCases) {
     for (size_t k = 1; k <= written.size(); ++k) {
@@ -96,27 +123,20 @@ TEST(FailedAdditionTest, EachWriteOfAnAdditionThatFailsReachesTheErrorTrapAndLea
       AdditionRun run;
       FaultyFileSystem& files = run.system.files();
       files.start_journal();
-      files.fail({.call = Call::kWrite, .nth = static_cast<int>(k), .fault = c.fault});
+      fail_list_write(files, written, k, c.fault);
       run.system.type(kAddZed);
       run.system.run_until_script_ends();
 
       const bool to_index = written[k - 1].extension() != ".DAT";
       const int step = to_index ? kInsertKeyStep : k == 1 ? kAllocateStep : kWriteRecordStep;
       EXPECT_EQ(run.fatal_error(), std::pair(to_index ? c.index_error : c.data_file_error, step));
-      EXPECT_EQ(files.journal_writes(), static_cast<int>(k)) << "nothing is written after the failure";
-      if (c.lands) continue;
-      for (const auto& [file, bytes] : files.files_after_write(static_cast<int>(k) - 1)) {
-        SCOPED_TRACE(file.filename().string());
-        ASSERT_TRUE(bytes.has_value());
-        EXPECT_EQ(run.bytes_on_disk(file), *bytes);
-      }
+      expect_rolled_back(files);
     }
   }
 }
 
 // A key change and a deletion whose writes fail, one write at a time, as an addition's above: each
-// failure reaches the error trap at the step of the write, nothing is written after it (no index entry
-// moved on, no record written or released), and the files stay as the writes before it left them.
+// failure reaches the error trap at the step of the write, and the change is rolled back.
 struct FailedChangeCase {
   const char* what;
   const char* keys;
@@ -140,30 +160,25 @@ TEST_P(FailedChangeTest, EachFailedWriteReachesTheErrorTrapAndLeavesTheFilesBefo
     run.system.type(c.keys);
     run.system.run_until_script_ends();
     ASSERT_EQ(run.fatal_error(), std::nullopt);
-    std::vector<std::filesystem::path> written, expected;
-    for (const FaultyFileSystem::Change& change : run.system.files().journal()) {
-      if (change.write != 0) written.push_back(change.file.filename());
-    }
+    const std::vector<std::filesystem::path> written = list_writes(run.system.files());
+    std::vector<std::filesystem::path> expected;
     for (const auto& [file, step] : c.writes) expected.push_back(file);
     ASSERT_EQ(written, expected) << "the files written by " << c.what;
   }
+  std::vector<std::filesystem::path> written;
+  for (const auto& [file, step] : c.writes) written.push_back(file);
   for (size_t k = 1; k <= c.writes.size(); ++k) {
     const auto& [file, step] = c.writes[k - 1];
     SCOPED_TRACE(std::string(c.what) + ", write " + std::to_string(k) + " to " + file.string());
     AdditionRun run;
     FaultyFileSystem& files = run.system.files();
     files.start_journal();
-    files.fail({.call = Call::kWrite, .nth = static_cast<int>(k), .fault = Fault::kDiskFull});
+    fail_list_write(files, written, k, Fault::kDiskFull);
     run.system.type(c.keys);
     run.system.run_until_script_ends();
     const bool to_index = file.extension() != ".DAT";
     EXPECT_EQ(run.fatal_error(), std::pair(to_index ? 108 : 61, step));
-    EXPECT_EQ(files.journal_writes(), static_cast<int>(k)) << "nothing is written after the failure";
-    for (const auto& [changed, bytes] : files.files_after_write(static_cast<int>(k) - 1)) {
-      SCOPED_TRACE(changed.filename().string());
-      ASSERT_TRUE(bytes.has_value());
-      EXPECT_EQ(run.bytes_on_disk(changed), *bytes);
-    }
+    expect_rolled_back(files);
   }
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "host/change_journal.h"
 #include "host/printer.h"
 #include "index/keyed_access.h"
 #include "screen/terminal_configuration.h"
+#include "storage/list_names.h"
 #include "update/update_program.h"
 
 namespace rd {
@@ -56,6 +58,28 @@ const std::string kPrinterNotReadyText = "[M2301KLB]Printer not ready - press RE
 const std::string kFileFullText =
     "[M0701KRLB]** [H]File is full [L]- To continue addition you can:[RRS09]- Delete unused records"
     "[RS09]- Create a larger file and copy this data into it<>";
+
+// One change of the current list, all or nothing across its data file and its index files: committed
+// by commit(), rolled back when left without it (a write failed and the error is on its way to the trap).
+class ListChange {
+ public:
+  ListChange(FileSystem& files, const HandoverBlock& block) : files_(files) {
+    files_.begin_change(journal_name_of(list_file_name(block.current_file, kDataFileKind)));
+  }
+  ListChange(const ListChange&) = delete;
+  ListChange& operator=(const ListChange&) = delete;
+  ~ListChange() {
+    if (open_) files_.abandon_change();
+  }
+  void commit() {
+    files_.commit_change();
+    open_ = false;
+  }
+
+ private:
+  FileSystem& files_;
+  bool open_ = true;
+};
 
 std::string default_answer(int command) { return std::string(1, kDefaultAnswers[command - 1]); }
 
@@ -181,6 +205,7 @@ RecordEntry::Next RecordEntry::show_record(DataFile& data, const KeyIndex& index
 void RecordEntry::save_changes(DataFile& data, int16_t record) {
   const HandoverBlock& b = program_.block();
   KeyedAccess& keys = program_.resident().keyed_access;
+  ListChange change(program_.resident().files, b);
   for (int16_t n = 1; n <= b.index_count; ++n) {
     const std::string key = key_of(n);
     if (key == stored_keys_[n]) continue;
@@ -197,6 +222,7 @@ void RecordEntry::save_changes(DataFile& data, int16_t record) {
   program_.at(kSaveWriteRecord);
   fill_record_buffer(data);
   data.WriteRecord(record);
+  change.commit();
 }
 
 RecordEntry::Next RecordEntry::add_record(DataFile& data, const KeyIndex& index, std::string key) {
@@ -241,9 +267,11 @@ RecordEntry::Next RecordEntry::add(DataFile& data, const KeyIndex* index, const 
     if (accepted != -1) continue;
 
     fill_record_buffer(data);
+    ListChange change(program_.resident().files, b);
     if (!adding) {
       program_.at(kAddWriteRecord);
       data.WriteRecord(kAssumedValuesRecord);
+      change.commit();
       break;
     }
     program_.at(kAddAllocate);
@@ -260,6 +288,7 @@ RecordEntry::Next RecordEntry::add(DataFile& data, const KeyIndex* index, const 
       program_.resident().keyed_access.InsertKey(status, n, record, stored_keys_[n]);
       if (status > kHighestAcceptedInsert) raise_keyed_status(status);
     }
+    change.commit();
     break;
   }
   return Next::kKeyPrompt;
@@ -270,6 +299,7 @@ bool RecordEntry::delete_record(DataFile& data, int16_t record) {
   program_.at(kDeletePrompt);
   int16_t confirmed = 0;
   if (program_.show(kDeletePromptText, {confirmed}) > 1 || confirmed != -1) return false;
+  ListChange change(program_.resident().files, b);
   // The record leaves the indexes under the keys it was filed with, whatever the screen shows now.
   for (int16_t n = 1; n <= b.index_count; ++n) {
     program_.at(kDeleteKeys);
@@ -280,6 +310,7 @@ bool RecordEntry::delete_record(DataFile& data, int16_t record) {
   }
   program_.at(kDeleteRelease);
   data.ReleaseRecord(record);
+  change.commit();
   put_data_header(data.header(), b);
   return true;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "handover/handover_block.h"
+#include "host/change_journal.h"
 #include "host/drive_map.h"
 #include "host/host_file_system.h"
 #include "index/btree_keyed_access.h"
@@ -127,6 +128,70 @@ void add_and_look_up_full_list(benchmark::State& state) {
   state.counters["lookups_per_s"] = kRecords * runs / find_s;
 }
 BENCHMARK(add_and_look_up_full_list)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// What one accepted addition costs as Update File makes it: under the list's journal, committed with
+// the journal and the files flushed (fdatasync) or, with ROSTER_SYNC=off, left in the page cache.
+void journaled_addition(benchmark::State& state) {
+  const bool flushing = state.range(0) != 0;
+  state.SetLabel(flushing
+                     ? "fdatasync: one addition to 3 indexes, journaled and committed"
+                     : "page cache (ROSTER_SYNC=off): one addition to 3 indexes, journaled and committed");
+  const TemporaryDirectory directory;
+  DriveMap drives(directory.path());
+  HostFileSystem host(drives);
+  host.set_flushing(flushing);
+  JournaledFileSystem files(host);
+  constexpr int kReserved = 2000;
+  HandoverBlock block;
+  block.max_items = kMaxItems;
+  block.max_key_length = kMaxKeyLength;
+  block.current_file = "PERF";
+  FileDefinition definition;
+  for (int i = 1; i <= 4; ++i) {
+    definition.item_names[i] = "Item";
+    definition.item_names[i].resize(kItemNameWidth, ' ');
+    definition.item_lengths[i] = static_cast<int16_t>(kLengths[i - 1]);
+  }
+  for (int n = 1; n <= kMaxIndexes; ++n)
+    definition.set_index_item(n, static_cast<int16_t>(kIndexItems[n - 1]));
+  create_library_file(files, "PERF", definition);
+  put_definition(definition, block);
+  put_data_header(CreateDataFile(files, "PERF", RecordLayout::of(definition), kReserved), block);
+  BTreeKeyedAccess access(files);
+  int16_t status = 0;
+  access.InitKeyedAccess(status, 10);
+  for (int16_t j = 1; j <= 3; ++j) {
+    const std::string name = list_file_name("PERF", index_file_kind(j));
+    access.CreateIndex(status, name,
+                       static_cast<int16_t>(std::min(kLengths[kIndexItems[j - 1] - 1], kMaxKeyLength)), 600);
+    check(status, 0, "CreateIndex");
+    access.OpenIndex(status, name, j);
+    check(status, 0, "OpenIndex");
+  }
+  DataFile data = OpenDataFile(files, block);
+  std::mt19937 random(11);
+  int added = 0;
+  for (auto _ : state) {
+    if (++added > kReserved) {
+      state.SkipWithError("the list is full");
+      break;
+    }
+    files.begin_change("PERF.JNL");
+    DataRecord& record = data.record();
+    record.copies = 1;
+    std::array<std::string, 4> member;
+    for (int i = 0; i < 4; ++i) record.values[i + 1] = member[i] = random_text(random, kLengths[i]);
+    const int16_t number = static_cast<int16_t>(data.AllocateRecord());
+    data.WriteRecord(number);
+    for (int16_t j = 1; j <= 3; ++j) {
+      access.InsertKey(status, j, number, member[kIndexItems[j - 1] - 1].substr(0, kMaxKeyLength));
+      check(status, 102, "InsertKey");
+    }
+    files.commit_change();
+  }
+  for (int16_t j = 1; j <= 3; ++j) access.CloseIndex(status, j);
+}
+BENCHMARK(journaled_addition)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 }  // namespace
 }  // namespace rd

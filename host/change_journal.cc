@@ -1,0 +1,293 @@
+#include "host/change_journal.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstring>
+
+#include "host/raised_error.h"
+
+namespace rd {
+
+namespace {
+
+constexpr std::array<uint8_t, 8> kMagic = {'R', 'D', 'J', 'N', 'L', 1, 0, 0};
+constexpr uint8_t kOldLength = 1;
+constexpr uint8_t kOldBytes = 2;
+constexpr uint32_t kWasNotThere = 0xFFFFFFFF;
+// kind, name length, offset, count before the name and bytes; the checksum after them.
+constexpr size_t kEntryFixed = 1 + 1 + 8 + 4 + 4;
+
+uint32_t checksum(const uint8_t* bytes, size_t size) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 16777619u;
+  return hash;
+}
+
+void put_number(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+uint64_t get_number(const uint8_t* in, int bytes) {
+  uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | in[i];
+  return value;
+}
+
+// The drive part of a DOS name ("B:"), or nothing.
+std::string_view drive_of(std::string_view name) {
+  const size_t colon = name.find(':');
+  return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon + 1);
+}
+
+std::string_view without_drive(std::string_view name) { return name.substr(drive_of(name).size()); }
+
+sigset_t deferred_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+// One entry read back from a journal.
+struct Entry {
+  uint8_t kind;
+  std::string name;
+  uint64_t offset;
+  uint32_t count;
+  std::vector<uint8_t> bytes;
+};
+
+// The entries of a journal's bytes, up to the first one cut short or damaged: that one was being written
+// when the process died, before the write it was to protect.
+std::vector<Entry> entries_of(const std::vector<uint8_t>& journal) {
+  std::vector<Entry> entries;
+  if (journal.size() < kMagic.size() || !std::equal(kMagic.begin(), kMagic.end(), journal.begin())) {
+    return entries;
+  }
+  size_t at = kMagic.size();
+  while (journal.size() - at >= kEntryFixed) {
+    const uint8_t* p = journal.data() + at;
+    Entry e{p[0], std::string(), 0, 0, {}};
+    const size_t name_length = p[1];
+    if (journal.size() - at < kEntryFixed + name_length) break;
+    e.name.assign(reinterpret_cast<const char*>(p + 2), name_length);
+    e.offset = get_number(p + 2 + name_length, 8);
+    e.count = static_cast<uint32_t>(get_number(p + 10 + name_length, 4));
+    const size_t data = e.kind == kOldBytes ? e.count : 0;
+    const size_t whole = kEntryFixed + name_length + data;
+    if (journal.size() - at < whole) break;
+    const uint8_t* sum = p + whole - 4;
+    if (checksum(p, whole - 4) != get_number(sum, 4)) break;
+    if (e.kind != kOldBytes && e.kind != kOldLength) break;
+    e.bytes.assign(p + 14 + name_length, p + 14 + name_length + data);
+    entries.push_back(std::move(e));
+    at += whole;
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::string journal_name_of(std::string_view file_name) {
+  const size_t dot = file_name.rfind('.');
+  const size_t start = drive_of(file_name).size();
+  std::string base(dot == std::string_view::npos || dot < start ? file_name : file_name.substr(0, dot));
+  return base + ".JNL";
+}
+
+// A file of the journaled file system: every change to it inside a change of its list is journaled
+// first.
+class JournaledByteFile : public ByteFile {
+ public:
+  JournaledByteFile(JournaledFileSystem& owner, std::string_view name, std::unique_ptr<ByteFile> real)
+      : owner_(owner), name_(name), real_(std::move(real)) {}
+
+  uint64_t size() override { return real_->size(); }
+  size_t read_at(uint64_t offset, std::span<uint8_t> out) override { return real_->read_at(offset, out); }
+  void write_at(uint64_t offset, std::span<const uint8_t> bytes) override {
+    if (owner_.in_change_) owner_.protect(name_, real_.get(), offset, offset + bytes.size());
+    real_->write_at(offset, bytes);
+  }
+  void reserve(uint64_t size) override {
+    if (owner_.in_change_) owner_.protect(name_, real_.get(), size, size);
+    real_->reserve(size);
+  }
+  void truncate(uint64_t size) override {
+    if (owner_.in_change_) owner_.protect(name_, real_.get(), size, std::max(size, real_->size()));
+    real_->truncate(size);
+  }
+  void flush() override { real_->flush(); }
+
+ private:
+  JournaledFileSystem& owner_;
+  std::string name_;
+  std::unique_ptr<ByteFile> real_;
+};
+
+JournaledFileSystem::~JournaledFileSystem() {
+  if (in_change_) abandon_change();
+}
+
+std::filesystem::path JournaledFileSystem::key_of(std::string_view name) const {
+  return real_.drives().resolve(name);
+}
+
+std::unique_ptr<ByteFile> JournaledFileSystem::open_bytes(std::string_view name, OpenMode mode) {
+  const std::string journal = journal_name_of(name);
+  if (journal != name && !(in_change_ && key_of(journal) == journal_key_) && real_.exists(journal)) {
+    roll_back(journal);
+  }
+  if (in_change_ && (mode == OpenMode::kCreate || mode == OpenMode::kReplace)) {
+    // Emptied or created at the open: journaled before it.
+    protect(name, nullptr, 0, mode == OpenMode::kReplace ? UINT64_MAX : 0);
+  }
+  return std::make_unique<JournaledByteFile>(*this, name, real_.open_bytes(name, mode));
+}
+
+void JournaledFileSystem::begin_change(std::string_view journal) {
+  assert(!in_change_);
+  const sigset_t deferred = deferred_signals();
+  pthread_sigmask(SIG_BLOCK, &deferred, &saved_mask_);
+  in_change_ = true;
+  journal_ = std::string(journal);
+  drive_prefix_ = std::string(drive_of(journal));
+  journal_key_ = key_of(journal);
+  journal_size_ = 0;
+  files_.clear();
+}
+
+void JournaledFileSystem::protect(std::string_view name, ByteFile* file, uint64_t from, uint64_t to) {
+  const std::filesystem::path key = key_of(name);
+  auto it = files_.find(key);
+  std::unique_ptr<ByteFile> reader;
+  if (it == files_.end()) {
+    FileState state;
+    state.stored_name = std::string(without_drive(name));
+    state.existed = file != nullptr || real_.exists(name);
+    if (state.existed && file == nullptr) {
+      reader = real_.open_bytes(name, OpenMode::kRead);
+      file = reader.get();
+    }
+    state.old_size = state.existed ? file->size() : 0;
+    const uint32_t count = state.existed ? 0 : kWasNotThere;
+    append_entry(kOldLength, state.stored_name, state.old_size, count, nullptr);
+    it = files_.emplace(key, std::move(state)).first;
+  }
+  FileState& state = it->second;
+  to = std::min(to, state.old_size);
+  if (from < to) {
+    std::vector<uint8_t> block;
+    for (uint64_t b = from / kBlock; b * kBlock < to; ++b) {
+      if (state.saved_blocks.contains(b)) continue;
+      if (file == nullptr) {
+        reader = real_.open_bytes(name, OpenMode::kRead);
+        file = reader.get();
+      }
+      block.resize(std::min(kBlock, state.old_size - b * kBlock));
+      block.resize(file->read_at(b * kBlock, block));
+      append_entry(kOldBytes, state.stored_name, b * kBlock, static_cast<uint32_t>(block.size()),
+                   block.data());
+      state.saved_blocks.insert(b);
+    }
+  }
+  if (pending_.empty()) return;
+  if (!journal_file_) {
+    journal_file_ = real_.open_bytes(journal_, OpenMode::kReplace);
+    pending_.insert(pending_.begin(), kMagic.begin(), kMagic.end());
+  }
+  journal_file_->write_at(journal_size_, pending_);
+  journal_file_->flush();
+  journal_size_ += pending_.size();
+  pending_.clear();
+}
+
+void JournaledFileSystem::append_entry(uint8_t kind, const std::string& name, uint64_t offset, uint32_t count,
+                                       const uint8_t* bytes) {
+  const size_t start = pending_.size();
+  pending_.push_back(kind);
+  pending_.push_back(static_cast<uint8_t>(name.size()));
+  pending_.insert(pending_.end(), name.begin(), name.end());
+  put_number(pending_, offset, 8);
+  put_number(pending_, count, 4);
+  if (kind == kOldBytes) pending_.insert(pending_.end(), bytes, bytes + count);
+  put_number(pending_, checksum(pending_.data() + start, pending_.size() - start), 4);
+}
+
+void JournaledFileSystem::commit_change() {
+  assert(in_change_);
+  for (const auto& [key, state] : files_) {
+    const std::string name = drive_prefix_ + state.stored_name;
+    if (real_.exists(name)) real_.open_bytes(name, OpenMode::kUpdate)->flush();
+  }
+  if (journal_file_) {
+    journal_file_.reset();
+    real_.remove(journal_);
+  }
+  end_change();
+}
+
+void JournaledFileSystem::abandon_change() {
+  if (!in_change_) return;
+  pending_.clear();
+  const bool written = journal_file_ != nullptr;
+  journal_file_.reset();
+  try {
+    if (written) roll_back(journal_);
+  } catch (const RaisedError&) {
+    // The journal stays: the next open of the list rolls it back.
+  }
+  end_change();
+}
+
+void JournaledFileSystem::end_change() {
+  in_change_ = false;
+  files_.clear();
+  pending_.clear();
+  journal_file_.reset();
+  pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
+}
+
+bool JournaledFileSystem::roll_back(std::string_view journal) {
+  if (!real_.exists(journal)) return false;
+  std::vector<uint8_t> bytes;
+  {
+    std::unique_ptr<ByteFile> file = real_.open_bytes(journal, OpenMode::kRead);
+    bytes.resize(file->size());
+    bytes.resize(file->read_at(0, bytes));
+  }
+  const std::string prefix(drive_of(journal));
+  const std::vector<Entry> entries = entries_of(bytes);
+  // The old bytes first, then every file its old length (or gone, when the change made it).
+  std::map<std::string, std::unique_ptr<ByteFile>> open;
+  auto file_of = [&](const std::string& name) -> ByteFile& {
+    auto& file = open[name];
+    if (!file) file = real_.open_bytes(prefix + name, OpenMode::kCreate);
+    return *file;
+  };
+  for (const Entry& e : entries) {
+    if (e.kind == kOldBytes) file_of(e.name).write_at(e.offset, e.bytes);
+  }
+  std::vector<std::string> made;
+  for (const Entry& e : entries) {
+    if (e.kind != kOldLength) continue;
+    if (e.count == kWasNotThere) {
+      made.push_back(e.name);
+    } else {
+      file_of(e.name).truncate(e.offset);
+    }
+  }
+  for (auto& [name, file] : open) file->flush();
+  open.clear();
+  for (const std::string& name : made) {
+    if (real_.exists(prefix + name)) real_.remove(prefix + name);
+  }
+  real_.remove(journal);
+  return true;
+}
+
+}  // namespace rd

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/file_system.h"
+
+namespace rd {
+
+/// The name of the journal of the list a file belongs to: "B:MEMBERS.KY2" gives "B:MEMBERS.JNL".
+std::string journal_name_of(std::string_view file_name);
+
+/// A file system laid over another that makes each change of a list all or nothing (docs/JOURNAL.md):
+/// between begin_change and commit_change, the old length of every file written and the old bytes of
+/// every block about to be overwritten are put in the journal and flushed before the write; the commit
+/// flushes the files and removes the journal. A journal left by a change that never committed is rolled
+/// back before any file of its list is opened. SIGHUP, SIGINT and SIGTERM wait while a change is open.
+class JournaledFileSystem : public FileSystem {
+ public:
+  explicit JournaledFileSystem(FileSystem& real) : real_(real) {}
+  /// A change still open is abandoned.
+  ~JournaledFileSystem() override;
+
+  const DriveMap& drives() const override { return real_.drives(); }
+  /// Rolls back the journal of the file's list first, when one is there (and is not the open change's).
+  std::unique_ptr<ByteFile> open_bytes(std::string_view name, OpenMode mode) override;
+  std::unique_ptr<ByteFile> open_host_file(const std::filesystem::path& path) override {
+    return real_.open_host_file(path);
+  }
+  void rename(std::string_view from, std::string_view to) override { real_.rename(from, to); }
+  void remove(std::string_view name) override { real_.remove(name); }
+  bool exists(std::string_view name) override { return real_.exists(name); }
+  std::unique_ptr<FileLock> lock(std::string_view name) override { return real_.lock(name); }
+
+  /// Begins a change; every file it writes must be named on the journal's drive.
+  void begin_change(std::string_view journal) override;
+  /// Flushes every file the change wrote and removes the journal. On a failure (raised) the change
+  /// stays open, to be abandoned.
+  void commit_change() override;
+  /// Rolls the change back from its journal; when that fails, the journal stays for the next open.
+  /// Never raises.
+  void abandon_change() override;
+  bool in_change() const { return in_change_; }
+
+  /// Rolls back the journal `journal` when it is there, and removes it: gives whether one was there.
+  /// Raises the file system's failures (the journal then stays).
+  bool roll_back(std::string_view journal);
+
+ private:
+  friend class JournaledByteFile;
+  static constexpr uint64_t kBlock = 512;
+  struct FileState {
+    std::string stored_name;  // the name in the journal: without the drive
+    bool existed = true;
+    uint64_t old_size = 0;
+    std::set<uint64_t> saved_blocks;
+  };
+
+  /// Journals what rolling back needs before bytes `from` to `to` of `name` change (or the file is
+  /// created, grown or cut), reading old bytes through `file` (null: the file is not open yet).
+  void protect(std::string_view name, ByteFile* file, uint64_t from, uint64_t to);
+  void append_entry(uint8_t kind, const std::string& name, uint64_t offset, uint32_t count,
+                    const uint8_t* bytes);
+  void end_change();
+  std::filesystem::path key_of(std::string_view name) const;
+
+  FileSystem& real_;
+  bool in_change_ = false;
+  std::string journal_;
+  std::string drive_prefix_;  // of the journal's name: "B:" or nothing
+  std::filesystem::path journal_key_;
+  std::unique_ptr<ByteFile> journal_file_;  // opened at the change's first write
+  uint64_t journal_size_ = 0;
+  std::vector<uint8_t> pending_;  // entries not yet written to the journal
+  std::map<std::filesystem::path, FileState> files_;
+  sigset_t saved_mask_{};
+};
+
+}  // namespace rd

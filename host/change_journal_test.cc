@@ -1,0 +1,315 @@
+#include "host/change_journal.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/host_file_system.h"
+#include "host/raised_error.h"
+#include "testing/faulty_file_system.h"
+#include "testing/file_bytes.h"
+#include "testing/temporary_directory.h"
+
+namespace rd {
+namespace {
+
+using Call = FaultyFileSystem::Call;
+using Fault = FaultyFileSystem::Fault;
+using Bytes = std::vector<uint8_t>;
+using Files = FaultyFileSystem::Files;
+
+Bytes pattern(size_t size, uint8_t seed) {
+  Bytes bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
+  return bytes;
+}
+
+// A list LIST of two files beside each other, changed the way a record change changes a list: bytes
+// overwritten across block boundaries in both, one file grown by appending and by reserving room, a
+// new file made. The failing fake lies between the journal and the host's files.
+class ChangeJournalTest : public testing::Test {
+ protected:
+  ChangeJournalTest() : drives_(temp_.path()), host_(drives_), faulty_(host_) {
+    put("LIST.DAT", pattern(1500, 1));
+    put("LIST.KY1", pattern(1024, 50));
+    host_.set_flushing(false);  // the fake models what flushing keeps; the host's disk need not
+  }
+
+  void put(const char* name, const Bytes& bytes) {
+    std::ofstream(temp_.path() / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::optional<Bytes> bytes_of(const char* name) const {
+    if (!std::filesystem::exists(temp_.path() / name)) return std::nullopt;
+    const std::string text = read_file_text(temp_.path() / name);
+    return Bytes(text.begin(), text.end());
+  }
+  // The list's files as they are on the disk now.
+  Files list_files() const {
+    Files files;
+    for (const char* name : {"LIST.DAT", "LIST.KY1", "LIST.KY2", "LIST.JNL"}) {
+      files[temp_.path() / name] = bytes_of(name);
+    }
+    return files;
+  }
+
+  // Puts the list's files back as `files` holds them.
+  static void put_files(const Files& files) {
+    for (const auto& [path, bytes] : files) {
+      if (!bytes) {
+        std::filesystem::remove(path);
+        continue;
+      }
+      std::ofstream(path, std::ios::binary | std::ios::trunc)
+          .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    }
+  }
+
+  // The change, made through `files`.
+  static void make_change(FileSystem& files) {
+    files.begin_change("LIST.JNL");
+    {
+      auto data = files.open_bytes("LIST.DAT", OpenMode::kUpdate);
+      auto index = files.open_bytes("LIST.KY1", OpenMode::kUpdate);
+      data->write_at(500, pattern(30, 200));  // across the first block boundary
+      index->write_at(0, pattern(10, 100));
+      data->write_at(1490, pattern(40, 150));  // across the old end
+      index->reserve(2048);
+      index->write_at(1500, pattern(20, 90));  // in the room reserved: no old bytes
+      data->write_at(505, pattern(5, 9));      // a block saved already
+      files.open_bytes("LIST.KY2", OpenMode::kCreate)->write_at(0, pattern(64, 3));
+    }
+    files.commit_change();
+  }
+
+  TemporaryDirectory temp_;
+  DriveMap drives_;
+  HostFileSystem host_;
+  FaultyFileSystem faulty_;
+};
+
+TEST_F(ChangeJournalTest, ACommittedChangeIsThereAndItsJournalGone) {
+  const Files before = list_files();
+  JournaledFileSystem files(faulty_);
+  make_change(files);
+  const Files after = list_files();
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after.at(temp_.path() / "LIST.JNL"), std::nullopt);
+  EXPECT_EQ(after.at(temp_.path() / "LIST.DAT")->size(), 1530u);
+  EXPECT_EQ(after.at(temp_.path() / "LIST.KY1")->size(), 2048u);
+  // Each write that needed old bytes was preceded by a flush of the journal; the commit flushed the
+  // three files.
+  EXPECT_EQ(faulty_.calls(Call::kFlush, "LIST.DAT"), 1);
+  EXPECT_EQ(faulty_.calls(Call::kFlush, "LIST.KY1"), 1);
+  EXPECT_EQ(faulty_.calls(Call::kFlush, "LIST.KY2"), 1);
+  EXPECT_GE(faulty_.calls(Call::kFlush, "LIST.JNL"), 4);
+}
+
+TEST_F(ChangeJournalTest, EveryOverwriteComesAfterItsOldBytesAreFlushedInTheJournal) {
+  const Files before = list_files();
+  faulty_.start_journal();
+  {
+    JournaledFileSystem files(faulty_);
+    make_change(files);
+  }
+  // Replay the fake's journal: at every write to a list file, the journal on the disk rolls the files
+  // back to exactly `before`.
+  const auto journal = temp_.path() / "LIST.JNL";
+  bool journal_flushed = false;
+  for (const FaultyFileSystem::Change& change : faulty_.journal()) {
+    if (change.file == journal) journal_flushed = change.flush;
+    if (change.write != 0 && change.file != journal) {
+      EXPECT_TRUE(journal_flushed) << "write " << change.write << " to " << change.file;
+    }
+  }
+}
+
+// Dies after write K, for every K, or after the commit, with the host's cache of none, some or all of the
+// files lost: the next open of any file of the list finds the files exactly as before the change or exactly
+// as after.
+TEST_F(ChangeJournalTest, ADeathAfterAnyWriteLeavesTheListAsBeforeOrAsAfter) {
+  const Files before = list_files();
+  faulty_.start_journal();
+  {
+    JournaledFileSystem files(faulty_);
+    make_change(files);
+  }
+  const Files after = list_files();
+  const int writes = faulty_.journal_writes();
+  ASSERT_GT(writes, 8);
+  const std::vector<std::filesystem::path> all = {temp_.path() / "LIST.DAT", temp_.path() / "LIST.KY1",
+                                                  temp_.path() / "LIST.KY2", temp_.path() / "LIST.JNL"};
+  // Past the last write: the commit done too.
+  for (int k = 0; k <= writes + 1; ++k) {
+    for (unsigned lost_mask = 0; lost_mask < (1u << all.size()); ++lost_mask) {
+      std::set<std::filesystem::path> lost;
+      for (size_t i = 0; i < all.size(); ++i) {
+        if (lost_mask & (1u << i)) lost.insert(all[i]);
+      }
+      SCOPED_TRACE("after write " + std::to_string(k) + ", lost " + std::to_string(lost_mask));
+      faulty_.restore_after_write(k, lost);
+      JournaledFileSystem next(faulty_);
+      next.open_bytes("LIST.KY1", OpenMode::kRead);
+      const Files now = list_files();
+      if (k <= writes) {
+        EXPECT_EQ(now, before);
+      } else {
+        EXPECT_EQ(now, after);
+      }
+    }
+  }
+}
+
+// A death in the middle of rolling back leaves a journal that rolls back to the same files.
+TEST_F(ChangeJournalTest, ADeathWhileRollingBackIsRolledBackAgain) {
+  const Files before = list_files();
+  faulty_.start_journal();
+  {
+    JournaledFileSystem files(faulty_);
+    make_change(files);
+  }
+  const int writes = faulty_.journal_writes();
+  for (int k = 1; k < writes; ++k) {
+    SCOPED_TRACE("died after change write " + std::to_string(k));
+    faulty_.restore_after_write(k);
+    const Files died = list_files();
+    // The roll-back, journaled by a second fake over the same files.
+    FaultyFileSystem again(host_);
+    again.start_journal();
+    JournaledFileSystem(again).open_bytes("LIST.DAT", OpenMode::kRead);
+    for (int j = 0; j < again.journal_writes(); ++j) {
+      SCOPED_TRACE("and after roll-back write " + std::to_string(j));
+      again.restore_after_write(j);
+      JournaledFileSystem(again).open_bytes("LIST.DAT", OpenMode::kRead);
+      EXPECT_EQ(list_files(), before);
+    }
+    faulty_.restore_after_write(k);
+    EXPECT_EQ(list_files(), died);
+  }
+}
+
+// Call N of each kind fails, for every N: the change raises the failure's number, and abandoning it
+// leaves the files exactly as before.
+TEST_F(ChangeJournalTest, AFailedCallAnywhereIsUndoneByAbandoning) {
+  const Files before = list_files();
+  struct Case {
+    const char* what;
+    Call call;
+    Fault fault;
+    int16_t number;
+  };
+  const Case kCases[] = {
+      {"full disk", Call::kWrite, Fault::kDiskFull, error_number::kDiskFull},
+      {"device error", Call::kWrite, Fault::kDeviceError, error_number::kDeviceIo},
+      {"short write", Call::kWrite, Fault::kShortWrite, error_number::kDiskFull},
+      {"flush fails", Call::kFlush, Fault::kDeviceError, error_number::kDeviceIo},
+      {"no room to reserve", Call::kReserve, Fault::kDiskFull, error_number::kDiskFull},
+  };
+  for (const Case& c : kCases) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(c.what) + " at call " + std::to_string(n));
+      put_files(before);
+      FaultyFileSystem failing(host_);
+      failing.fail({.call = c.call, .nth = n, .fault = c.fault});
+      JournaledFileSystem files(failing);
+      int16_t raised = 0;
+      try {
+        make_change(files);
+      } catch (const RaisedError& error) {
+        raised = error.number();
+        files.abandon_change();
+      }
+      if (failing.failures() == 0) {
+        EXPECT_EQ(raised, 0);
+        break;  // past the last call of that kind
+      }
+      EXPECT_EQ(raised, c.number);
+      EXPECT_FALSE(files.in_change());
+      EXPECT_EQ(list_files(), before);
+      ASSERT_LT(n, 100);
+    }
+  }
+}
+
+TEST_F(ChangeJournalTest, AChangeThatWritesNothingMakesNoJournal) {
+  JournaledFileSystem files(faulty_);
+  files.begin_change("LIST.JNL");
+  files.open_bytes("LIST.DAT", OpenMode::kUpdate)->size();
+  files.commit_change();
+  EXPECT_EQ(faulty_.calls(Call::kFlush), 0);
+  EXPECT_FALSE(bytes_of("LIST.JNL"));
+}
+
+TEST_F(ChangeJournalTest, AJournalCutShortOrDamagedRollsBackWhatItHolds) {
+  // Only entries whole and intact are taken: the last one being written when the process died
+  // protected a write not yet made.
+  const Files before = list_files();
+  faulty_.start_journal();
+  {
+    JournaledFileSystem files(faulty_);
+    make_change(files);
+  }
+  faulty_.restore_after_write(faulty_.journal_writes() - 1);  // all written, the journal still there
+  const Bytes whole = *bytes_of("LIST.JNL");
+  struct Case {
+    const char* what;
+    std::function<Bytes(Bytes)> damage;
+  };
+  const Case kCases[] = {
+      {"header cut", [](Bytes b) { return Bytes(b.begin(), b.begin() + 5); }},
+      {"foreign",
+       [](Bytes b) {
+         b[0] = 'X';
+         return b;
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    faulty_.restore_after_write(faulty_.journal_writes() - 1);
+    put("LIST.JNL", c.damage(whole));
+    JournaledFileSystem(faulty_).open_bytes("LIST.DAT", OpenMode::kRead);
+    // Nothing is rolled back from a journal that is not one, and it is gone.
+    EXPECT_FALSE(bytes_of("LIST.JNL"));
+    EXPECT_NE(list_files(), before);
+  }
+}
+
+TEST_F(ChangeJournalTest, JournalNames) {
+  EXPECT_EQ(journal_name_of("B:MEMBERS.KY2"), "B:MEMBERS.JNL");
+  EXPECT_EQ(journal_name_of("MEMBERS.DAT"), "MEMBERS.JNL");
+  EXPECT_EQ(journal_name_of("MEMBERS"), "MEMBERS.JNL");
+}
+
+volatile sig_atomic_t terms_caught = 0;
+void catch_term(int) { terms_caught = terms_caught + 1; }
+
+TEST_F(ChangeJournalTest, ATerminationSignalDuringAChangeTakesEffectAfterIt) {
+  struct sigaction caught {};
+  caught.sa_handler = catch_term;
+  struct sigaction saved {};
+  ASSERT_EQ(::sigaction(SIGTERM, &caught, &saved), 0);
+  terms_caught = 0;
+  {
+    JournaledFileSystem files(faulty_);
+    files.begin_change("LIST.JNL");
+    files.open_bytes("LIST.DAT", OpenMode::kUpdate)->write_at(0, pattern(4, 0));
+    ::raise(SIGTERM);
+    EXPECT_EQ(terms_caught, 0);
+    files.commit_change();
+    EXPECT_EQ(terms_caught, 1);
+    files.begin_change("LIST.JNL");
+    ::raise(SIGTERM);
+    EXPECT_EQ(terms_caught, 1);
+    files.abandon_change();
+    EXPECT_EQ(terms_caught, 2);
+  }
+  ::sigaction(SIGTERM, &saved, nullptr);
+}
+
+}  // namespace
+}  // namespace rd

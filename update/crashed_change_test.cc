@@ -1,0 +1,156 @@
+// An addition, a key change and a deletion in Update File, on a list of three indexes, with the process
+// dying after every write of it (the host's cache of the list files kept or lost), and with every write
+// or flush of it failing in turn: afterwards the list is exactly as before the change or exactly as
+// after it, and every index checks clean.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/change_journal.h"
+#include "index/index_tree.h"
+#include "testing/file_bytes.h"
+#include "testing/system_harness.h"
+#include "testing/test_list.h"
+
+namespace rd {
+namespace {
+
+using Call = FaultyFileSystem::Call;
+using Fault = FaultyFileSystem::Fault;
+using Files = FaultyFileSystem::Files;
+
+const char* const kListFiles[] = {"MEMBERS.QSB", "MEMBERS.DAT", "MEMBERS.KY1",
+                                  "MEMBERS.KY2", "MEMBERS.KY3", "MEMBERS.JNL"};
+
+struct ChangeCase {
+  const char* what;
+  const char* keys;
+};
+
+const ChangeCase kChanges[] = {
+    {"an addition", "UF{RET}MEMBERS{RET}{RET}Zed{RET}Y{RET}{RET}{RET}Kim{RET}Ayr{RET}Y{RET}"},
+    {"a key change", "UF{RET}MEMBERS{RET}{RET}Smith{RET}N{RET}Smyth{RET}{RET}{RET}{RET}{RET}"},
+    {"a deletion", "UF{RET}MEMBERS{RET}{RET}Brown{RET}D{RET}Y{RET}"},
+};
+
+// A list of two members under three indexes, and the system over it.
+struct ListRun {
+  ListRun() : list(system.files(), spec()) {
+    list.create();
+    list.add({"Smith", "Ann", "Leeds"});
+    list.add({"Brown", "Bob", "York"});
+  }
+  static ListSpec spec() {
+    ListSpec s;
+    s.index_items = {1, 3, 2};
+    return s;
+  }
+  Files list_files() const {
+    Files files;
+    for (const char* name : kListFiles) {
+      const std::filesystem::path file = system.drive_c() / name;
+      files[name] = std::filesystem::exists(file) ? std::optional(read_file_bytes(file)) : std::nullopt;
+    }
+    return files;
+  }
+  // Opens the list as the next run would (rolling back a journal left there) and checks every index.
+  void reopen_and_check() {
+    JournaledFileSystem next(system.files());
+    next.open_bytes("MEMBERS.DAT", OpenMode::kRead);
+    for (const char* index : {"MEMBERS.KY1", "MEMBERS.KY2", "MEMBERS.KY3"}) {
+      std::unique_ptr<IndexTree> tree;
+      ASSERT_EQ(IndexTree::open(next, index, &tree), 0) << index;
+      std::string problem;
+      EXPECT_EQ(tree->check(&problem), 0) << index << ": " << problem;
+    }
+  }
+
+  bool shows_fatal_error() {
+    return system.terminal().screens_at_waits().back().row_text(23).starts_with("* * FATAL ERROR:");
+  }
+
+  SystemHarness system;
+  TestList list;
+};
+
+class CrashedChangeTest : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(CrashedChangeTest, ADeathAfterAnyWriteLeavesTheListAsBeforeOrAsAfter) {
+  ListRun run;
+  const Files before = run.list_files();
+  FaultyFileSystem& files = run.system.files();
+  files.start_journal();
+  run.system.type(GetParam().keys);
+  run.system.run_until_script_ends();
+  ASSERT_FALSE(run.shows_fatal_error());
+  const Files after = run.list_files();
+  ASSERT_NE(after, before);
+  const int writes = files.journal_writes();
+  std::set<std::filesystem::path> every_file;
+  for (const char* name : kListFiles) every_file.insert(run.system.drive_c() / name);
+  for (int k = 0; k <= writes + 1; ++k) {
+    for (const bool cache_lost : {false, true}) {
+      SCOPED_TRACE("after write " + std::to_string(k) + (cache_lost ? ", cache lost" : ""));
+      files.restore_after_write(k, cache_lost ? every_file : std::set<std::filesystem::path>{});
+      run.reopen_and_check();
+      const Files now = run.list_files();
+      EXPECT_TRUE(now == before || now == after);
+      if (k == writes + 1) EXPECT_EQ(now, after);
+    }
+  }
+}
+
+// Call N of each kind fails, for N = 1, 2, ...: the run ends in the error trap or goes on, never
+// crashing or hanging, and the list is left as before or as after, checking clean, no journal left.
+TEST_P(CrashedChangeTest, AFailedCallAnywhereLeavesTheListAsBeforeOrAsAfter) {
+  Files before, after;
+  {
+    ListRun run;
+    before = run.list_files();
+    run.system.type(GetParam().keys);
+    run.system.run_until_script_ends();
+    after = run.list_files();
+  }
+  struct FaultCase {
+    const char* what;
+    Call call;
+    Fault fault;
+  };
+  const FaultCase kFaults[] = {
+      {"disk full", Call::kWrite, Fault::kDiskFull},
+      {"device error", Call::kWrite, Fault::kDeviceError},
+      {"short write", Call::kWrite, Fault::kShortWrite},
+      {"flush fails", Call::kFlush, Fault::kDeviceError},
+  };
+  for (const FaultCase& c : kFaults) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(c.what) + " at call " + std::to_string(n));
+      ASSERT_LT(n, 200);
+      ListRun run;
+      run.system.files().fail({.call = c.call, .nth = n, .fault = c.fault});
+      run.system.type(GetParam().keys);
+      run.system.run_until_script_ends();
+      if (run.system.files().failures() == 0) break;
+      EXPECT_TRUE(run.shows_fatal_error());
+      const Files now = run.list_files();
+      EXPECT_TRUE(now == before || now == after);
+      EXPECT_FALSE(std::filesystem::exists(run.system.drive_c() / "MEMBERS.JNL"));
+      run.reopen_and_check();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CrashedChangeTest, ::testing::ValuesIn(kChanges),
+                         [](const ::testing::TestParamInfo<ChangeCase>& info) {
+                           std::string name;
+                           for (const char* c = info.param.what; *c; ++c) {
+                             if (std::isalpha(static_cast<unsigned char>(*c))) name += *c;
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace rd

@@ -13,6 +13,11 @@
 
 namespace rd {
 
+/// The pages, the header included, of the smallest tree that holds `entries` entries of `key_length`:
+/// full leaves under full interior pages. An index file grows only when its entries would not fit in
+/// the pages it holds even so.
+uint64_t smallest_tree_pages(uint64_t entries, int key_length);
+
 /// One open index file: the B+tree of index/index_file_format.h over a file of the file system. Every
 /// change is written to the file (in the order the format describes) before the call returns; pages are
 /// kept in memory only as they are on disk. Results are keyed-access statuses: 0, 101, 102, or a failure
@@ -70,6 +75,15 @@ class IndexTree {
   IndexPage* edit(uint32_t page_number);
   int16_t new_page(uint8_t type, uint32_t* page_number);
   void free_page(uint32_t page_number);
+  /// Makes room in a full leaf (the child `parent_step` took) by moving entries into a sibling under the
+  /// same parent that has room: `shifted` tells whether one had.
+  int16_t shift_to_sibling(const Step& parent_step, uint32_t leaf_number, bool* shifted);
+  /// Every entry of the tree as committed, in order, along the leaf chain.
+  int16_t collect_entries(std::vector<IndexEntry>* entries);
+  /// Writes the tree anew with `added` among its entries, packed into the pages the file holds.
+  int16_t repack_with(const IndexEntry& added);
+  /// The pages the file holds, which the tree may use without the file growing.
+  uint64_t pages_held() const { return file_size_ / kPageSize; }
   int16_t commit();
   void abandon();
   int16_t reserve(uint64_t size);

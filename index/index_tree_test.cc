@@ -61,23 +61,23 @@ std::string ascending_key(int i, int length) {
 
 using IndexTreeTest = IndexFileTest;
 
-TEST_F(IndexTreeTest, ReservesThePlannedSizeInWholePagesRoundedUp) {
+TEST_F(IndexTreeTest, ReservesExactlyThePlannedSizeAndAtLeastTwoPages) {
   struct SizeCase {
     int16_t last_block;  // blocks of 128 bytes planned: last_block + 1
-    size_t pages;
+    size_t bytes;
   };
   const SizeCase kCases[] = {
-      {0, 2},   // less than the header and the root page: those two all the same
-      {15, 2},  // 16 blocks: exactly two pages
-      {16, 3},  // 17 blocks: a part page counts whole
-      {23, 3},  // 24 blocks
-      {24, 4},  // 25 blocks
+      {0, 2 * kPageSize},   // less than the header and the root page: those two all the same
+      {15, 2 * kPageSize},  // 16 blocks: exactly two pages
+      {16, 17 * 128},       // 17 blocks: no more than planned, the part page unused
+      {23, 3 * kPageSize},  // 24 blocks
+      {27, 28 * 128},       // 28 blocks: three pages and a half, as a disk of 512-byte units plans them
   };
   for (const SizeCase& c : kCases) {
     SCOPED_TRACE("last block " + std::to_string(c.last_block));
     ASSERT_EQ(create("SIZE.KY1", 5, c.last_block), kOk);
     const std::vector<uint8_t> file = file_bytes("SIZE.KY1");
-    EXPECT_EQ(file.size(), c.pages * kPageSize);
+    EXPECT_EQ(file.size(), c.bytes);
     EXPECT_EQ(get32(file, kPlannedBlocksOffset), static_cast<uint32_t>(c.last_block) + 1);
     EXPECT_EQ(get32(file, kPageCountOffset), 2u);
   }

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -234,6 +236,124 @@ TEST_F(IndexTreeTest, AscendingInsertsBetweenTwoLeavesFillTheirPages) {
   const int leaves = (kSpaced + kInGap) / kLeafCapacity;
   const uint32_t pages = get32(file_bytes("GAP.KY1"), kPageCountOffset);
   EXPECT_LE(pages, static_cast<uint32_t>(1 + leaves + leaves / (kInteriorCapacity / 2) + 2));
+}
+
+// One step of a run of changes: the entry of key ascending_key(number) added or deleted.
+struct Change {
+  bool add;
+  int number;
+};
+
+std::vector<Change> changes_of(bool add, const std::vector<int>& numbers) {
+  std::vector<Change> changes;
+  for (int number : numbers) changes.push_back({add, number});
+  return changes;
+}
+// first, first + step, ... : `count` numbers.
+std::vector<int> numbers_from(int first, int count, int step = 1) {
+  std::vector<int> numbers;
+  for (int i = 0; i < count; ++i) numbers.push_back(first + i * step);
+  return numbers;
+}
+std::vector<int> shuffled(std::vector<int> numbers, unsigned seed) {
+  std::shuffle(numbers.begin(), numbers.end(), std::mt19937(seed));
+  return numbers;
+}
+void append(std::vector<Change>& to, const std::vector<Change>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
+// Orders in which a list's entries may come, each leaving the file with `n` entries.
+struct OrderCase {
+  const char* description;
+  std::function<std::vector<Change>(int n)> changes;
+};
+const OrderCase kOrders[] = {
+    {"ascending", [](int n) { return changes_of(true, numbers_from(0, n)); }},
+    {"descending", [](int n) { return changes_of(true, numbers_from(n - 1, n, -1)); }},
+    {"random", [](int n) { return changes_of(true, shuffled(numbers_from(0, n), 1)); }},
+    {"from both ends inwards",
+     [](int n) {
+       std::vector<int> numbers;
+       for (int low = 0, high = n - 1; low <= high; ++low, --high) {
+         numbers.push_back(low);
+         if (high != low) numbers.push_back(high);
+       }
+       return changes_of(true, numbers);
+     }},
+    {"every second key, then the keys between them",  // the second pass splits every full leaf
+     [](int n) {
+       std::vector<Change> changes = changes_of(true, numbers_from(0, (n + 1) / 2, 2));
+       append(changes, changes_of(true, numbers_from(1, n / 2, 2)));
+       return changes;
+     }},
+    {"full, then three times half deleted at random and new keys added among the rest, then emptied "
+     "and filled again",
+     [](int n) {
+       std::vector<int> present = numbers_from(0, n, 4);
+       std::vector<Change> changes = changes_of(true, shuffled(present, 2));
+       for (int round = 1; round <= 3; ++round) {
+         present = shuffled(present, 10 + round);
+         const std::vector<int> gone(present.begin(), present.begin() + n / 2);
+         append(changes, changes_of(false, gone));
+         present.erase(present.begin(), present.begin() + n / 2);
+         // Keys between the first ones (numbers 4i + round), at random.
+         std::vector<int> fresh = shuffled(numbers_from(round, n, 4), 20 + round);
+         fresh.resize(static_cast<size_t>(n / 2));
+         append(changes, changes_of(true, fresh));
+         present.insert(present.end(), fresh.begin(), fresh.end());
+       }
+       append(changes, changes_of(false, shuffled(present, 30)));
+       append(changes, changes_of(true, shuffled(numbers_from(0, n), 31)));
+       return changes;
+     }},
+};
+
+TEST_F(IndexTreeTest, AFileOfTheSmallestTreesSizeTakesItsEntriesInAnyOrderWithoutGrowing) {
+  struct SizeCase {
+    int key_length;
+    int entries;  // a three-level tree for key length 23; two levels of fuller leaves for 4
+  };
+  const SizeCase kSizes[] = {{23, 37 * leaf_capacity(23) + 1}, {4, 5 * leaf_capacity(4) - 3}};
+  for (const SizeCase& size : kSizes) {
+    const uint64_t pages = smallest_tree_pages(static_cast<uint64_t>(size.entries), size.key_length);
+    const int16_t last_block = static_cast<int16_t>(pages * kPageSize / kIndexBlockSize - 1);
+    for (const OrderCase& order : kOrders) {
+      SCOPED_TRACE(std::string(order.description) + ", key length " + std::to_string(size.key_length));
+      ASSERT_EQ(create("TIGHT.KY1", static_cast<int16_t>(size.key_length), last_block), kOk);
+      // The file may not grow by a byte: a change that tried would fail as on a full disk.
+      const auto statuses = run_with_file_size_limit(pages * kPageSize, [&] {
+        auto access = make_keyed_access(files_);
+        int16_t status = -1;
+        access->InitKeyedAccess(status, 1);
+        access->OpenIndex(status, "TIGHT.KY1", 1);
+        int16_t failed = status;
+        for (const Change& change : order.changes(size.entries)) {
+          const std::string key = ascending_key(change.number, size.key_length);
+          const int16_t record = static_cast<int16_t>(change.number % 30000 + 3);
+          if (change.add) {
+            access->InsertKey(status, 1, record, key);
+          } else {
+            access->DeleteKey(status, 1, record, key);
+          }
+          if (failed == kOk) failed = status;
+        }
+        std::string problem;
+        return std::vector<int16_t>{failed, access->tree(1)->check(&problem),
+                                    static_cast<int16_t>(access->tree(1)->header().entry_count)};
+      });
+      ASSERT_TRUE(statuses);
+      EXPECT_EQ(*statuses, (std::vector<int16_t>{kOk, kOk, static_cast<int16_t>(size.entries)}));
+      EXPECT_EQ(file_bytes("TIGHT.KY1").size(), pages * kPageSize);
+      ASSERT_EQ(open("TIGHT.KY1"), kOk);
+      std::vector<Entry> met;
+      EXPECT_EQ(walk_forward(&met), kOk);
+      EXPECT_EQ(met.size(), static_cast<size_t>(size.entries));
+      EXPECT_TRUE(std::is_sorted(met.begin(), met.end()));
+      EXPECT_EQ(check_structure(), "");
+      ASSERT_EQ(close(), kOk);
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -92,26 +91,20 @@ TEST(RecordCapacityTest, NoUnitOfDataBesideTheIndexesGivesMinusTwoRecords) {
   EXPECT_EQ(plan.index_blocks, (std::vector<int>{16, 16, 16}));
 }
 
-// An index file grows only when even the smallest tree of its entries (full leaves under full interior
-// pages) would not fit in the pages it holds, whatever the order of its changes (index/index_tree_test.cc
-// shows that on files of exactly that size). So a list takes every record it reserved, on every index,
-// when the smallest tree of that many entries fits the pages planned for it: checked here for every
-// record count a list can reserve, every key length and the usual unit sizes. With units of 1024 bytes
-// or less there is one exception, which no tree of 1024-byte pages can meet: an index just past one
-// leaf (two leaves; two or three with 512-byte units) needs its header, a root and the leaves, a page
-// more than the 13 fixed blocks of the plan leave room for.
+// An index file grows only when even the smallest tree of its entries would not fit in the pages it
+// holds, whatever the order of its changes (index/index_tree_test.cc shows that on files of exactly that
+// size). So a list takes every record it reserved, on every index, when the smallest tree of that many
+// entries fits the pages planned for it: checked here for every record count a list can reserve, every
+// key length and unit sizes from 512 bytes up. (The smallest tree chains up to four leaves without a
+// root page: with a root, an index just past one leaf would need a page more than the 13 fixed blocks of
+// the plan leave room for on units of 1024 bytes or less.)
 TEST(RecordCapacityTest, ThePlannedIndexFileHoldsTheSmallestTreeOfEveryRecordCount) {
   for (int unit_size : {512, 1024, 2048, 4096, 8192}) {
     for (int key_length = 1; key_length <= kMaxIndexKeyLength; ++key_length) {
-      const int leaf = leaf_capacity(key_length);
       for (int records = 0; records <= kMaxReserved; ++records) {
-        const uint64_t planned_pages =
-            std::max<uint64_t>(2, static_cast<uint64_t>(index_blocks(records, key_length, unit_size)) *
-                                      kIndexBlockSize / kPageSize);
-        if (smallest_tree_pages(static_cast<uint64_t>(records), key_length) <= planned_pages) continue;
-        const int leaves = (records + leaf - 1) / leaf;
-        const bool just_past_one_leaf = leaves == 2 || (unit_size == 512 && leaves == 3);
-        EXPECT_TRUE(unit_size <= 1024 && just_past_one_leaf)
+        const uint64_t planned_bytes =
+            static_cast<uint64_t>(index_blocks(records, key_length, unit_size)) * kIndexBlockSize;
+        ASSERT_LE(smallest_tree_pages(static_cast<uint64_t>(records), key_length) * kPageSize, planned_bytes)
             << records << " records, key length " << key_length << ", units of " << unit_size;
       }
     }

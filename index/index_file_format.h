@@ -90,6 +90,7 @@ constexpr uint16_t kIndexFormatVersion = 1;
 constexpr int kMaxIndexKeyLength = 23;
 constexpr int kPageHeaderSize = 16;
 constexpr int kGrowthPages = 16;
+constexpr int kMostChainedLeaves = 4;  // the leaves a tree of one level may chain from its root
 
 constexpr uint8_t kLeafPage = 0x4C;
 constexpr uint8_t kInteriorPage = 0x49;

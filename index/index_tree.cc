@@ -49,11 +49,12 @@ int capacity_of(const IndexPage& page, int key_length) {
   return page.type == kLeafPage ? leaf_capacity(key_length) : interior_capacity(key_length);
 }
 
-// The pages, the header included, of a tree of `leaves` leaves under interior pages that are as full as
-// they can be.
+// The pages, the header included, of a tree of `leaves` leaves: chained in one level when there are few
+// enough, else under interior pages that are as full as they can be.
 uint64_t tree_pages(uint64_t leaves, int key_length) {
-  const uint64_t fanout = static_cast<uint64_t>(interior_capacity(key_length)) + 1;
   uint64_t pages = 1 + leaves;
+  if (leaves <= static_cast<uint64_t>(kMostChainedLeaves)) return pages;
+  const uint64_t fanout = static_cast<uint64_t>(interior_capacity(key_length)) + 1;
   for (uint64_t level = leaves; level > 1; pages += level) level = (level + fanout - 1) / fanout;
   return pages;
 }
@@ -214,6 +215,22 @@ int16_t IndexTree::descend(const IndexEntry* bound, Descent how, std::vector<Ste
       return kDamagedPage;
     }
     if (at_leaf) {
+      // In a tree of one level the leaf wanted may lie further along the chain from the root.
+      for (int hops = 1; depth == 1 && how != Descent::kLeftmost && page->next != 0; ++hops) {
+        const IndexPage* next;
+        if (hops >= kMostChainedLeaves || page->entries.empty()) return kDamagedPage;
+        if (int16_t status = load_of_type(page->next, kLeafPage, &next); status != kOk) return status;
+        if (next->prev != number || next->entries.empty() ||
+            !(page->entries.back() < next->entries.front())) {
+          return kDamagedPage;
+        }
+        const IndexEntry& first = next->entries.front();
+        const bool onwards =
+            how == Descent::kRightmost || (how == Descent::kUpperBound ? !(*bound < first) : first < *bound);
+        if (!onwards) break;
+        number = page->next;
+        page = next;
+      }
       *leaf_number = number;
       *leaf = page;
       return kOk;
@@ -356,9 +373,10 @@ int16_t IndexTree::insert(const IndexEntry& entry) {
     IndexPage* left = &pending_.at(left_number);
     const int capacity = capacity_of(*left, key_length);
     if (static_cast<int>(left->entries.size()) <= capacity) break;
-    if (left->type == kLeafPage && !appended && !path.empty()) {
+    if (left->type == kLeafPage && !appended) {
       bool shifted = false;
-      if (int16_t status = shift_to_sibling(path.back(), left_number, &shifted); status != kOk) {
+      if (int16_t status = shift_to_sibling(path.empty() ? nullptr : &path.back(), left_number, &shifted);
+          status != kOk) {
         abandon();
         return status;
       }
@@ -398,14 +416,34 @@ int16_t IndexTree::insert(const IndexEntry& entry) {
       left->children.resize(middle + 1);
     }
     if (path.empty()) {
+      // A tree of one level chains leaves until it has too many; then they all go under a new root.
+      std::vector<uint32_t> children = {left_number, right_number};
+      std::vector<IndexEntry> separators = {separator};
+      if (pending_header_.height == 1) {
+        children.clear();
+        if (int16_t status = chained_leaves(&children); status != kOk) {
+          abandon();
+          return status;
+        }
+        if (children.size() <= static_cast<size_t>(kMostChainedLeaves)) break;
+        separators.clear();
+        for (size_t i = 1; i < children.size(); ++i) {
+          const IndexPage* child;
+          if (int16_t status = load(children[i], &child); status != kOk) {
+            abandon();
+            return status;
+          }
+          separators.push_back(child->entries.front());
+        }
+      }
       uint32_t root_number;
       if (int16_t status = new_page(kInteriorPage, &root_number); status != kOk) {
         abandon();
         return status;
       }
       IndexPage& root = pending_.at(root_number);
-      root.entries = {separator};
-      root.children = {left_number, right_number};
+      root.entries = std::move(separators);
+      root.children = std::move(children);
       pending_header_.root = root_number;
       ++pending_header_.height;
       break;
@@ -425,44 +463,63 @@ int16_t IndexTree::insert(const IndexEntry& entry) {
   return commit();
 }
 
-int16_t IndexTree::shift_to_sibling(const Step& parent_step, uint32_t leaf_number, bool* shifted) {
+int16_t IndexTree::shift_to_sibling(const Step* parent_step, uint32_t leaf_number, bool* shifted) {
   *shifted = false;
-  const IndexPage* parent;
-  if (int16_t status = load_of_type(parent_step.page, kInteriorPage, &parent); status != kOk) return status;
-  const int capacity = leaf_capacity(header_.key_length);
-  const int child = parent_step.child;
-  int sibling = -1;
-  size_t sibling_count = 0;
-  for (int candidate : {child - 1, child + 1}) {
-    if (candidate < 0 || candidate >= static_cast<int>(parent->children.size())) continue;
-    const IndexPage* page;
-    if (int16_t status = load_of_type(parent->children[candidate], kLeafPage, &page); status != kOk) {
+  // The leaves beside it: under the same parent, or along the chain of a tree of one level.
+  uint32_t beside[2] = {0, 0};
+  const IndexPage* parent = nullptr;
+  if (parent_step) {
+    if (int16_t status = load_of_type(parent_step->page, kInteriorPage, &parent); status != kOk)
       return status;
-    }
+    const size_t child = static_cast<size_t>(parent_step->child);
+    if (child > 0) beside[0] = parent->children[child - 1];
+    if (child + 1 < parent->children.size()) beside[1] = parent->children[child + 1];
+  } else {
+    beside[0] = pending_.at(leaf_number).prev;
+    beside[1] = pending_.at(leaf_number).next;
+  }
+  const int capacity = leaf_capacity(header_.key_length);
+  int side = -1;  // 0 before the leaf, 1 after it
+  size_t sibling_count = 0;
+  for (int candidate : {0, 1}) {
+    if (beside[candidate] == 0) continue;
+    const IndexPage* page;
+    if (int16_t status = load_of_type(beside[candidate], kLeafPage, &page); status != kOk) return status;
     if (static_cast<int>(page->entries.size()) < capacity &&
-        (sibling < 0 || page->entries.size() < sibling_count)) {
-      sibling = candidate;
+        (side < 0 || page->entries.size() < sibling_count)) {
+      side = candidate;
       sibling_count = page->entries.size();
     }
   }
-  if (sibling < 0) return kOk;
+  if (side < 0) return kOk;
   IndexPage* leaf = &pending_.at(leaf_number);
-  IndexPage* other = edit(parent->children[sibling]);
-  IndexPage* changed_parent = edit(parent_step.page);
+  IndexPage* other = edit(beside[side]);
+  IndexPage* changed_parent = parent_step ? edit(parent_step->page) : nullptr;
   // Half the difference moves, so that the two leaves end up holding about as many entries each.
   const auto moved = static_cast<ptrdiff_t>((leaf->entries.size() - other->entries.size() + 1) / 2);
-  if (sibling < child) {
+  if (side == 0) {
     if (!other->entries.empty() && !(other->entries.back() < leaf->entries.front())) return kDamagedPage;
     other->entries.insert(other->entries.end(), leaf->entries.begin(), leaf->entries.begin() + moved);
     leaf->entries.erase(leaf->entries.begin(), leaf->entries.begin() + moved);
-    changed_parent->entries[sibling] = leaf->entries.front();
+    if (changed_parent) changed_parent->entries[parent_step->child - 1] = leaf->entries.front();
   } else {
     if (!other->entries.empty() && !(leaf->entries.back() < other->entries.front())) return kDamagedPage;
     other->entries.insert(other->entries.begin(), leaf->entries.end() - moved, leaf->entries.end());
     leaf->entries.resize(leaf->entries.size() - static_cast<size_t>(moved));
-    changed_parent->entries[child] = other->entries.front();
+    if (changed_parent) changed_parent->entries[parent_step->child] = other->entries.front();
   }
   *shifted = true;
+  return kOk;
+}
+
+int16_t IndexTree::chained_leaves(std::vector<uint32_t>* leaves) {
+  for (uint32_t number = pending_header_.root; number != 0;) {
+    if (leaves->size() > static_cast<size_t>(kMostChainedLeaves)) return kDamagedPage;
+    const IndexPage* leaf;
+    if (int16_t status = load_of_type(number, kLeafPage, &leaf); status != kOk) return status;
+    leaves->push_back(number);
+    number = leaf->next;
+  }
   return kOk;
 }
 
@@ -495,7 +552,8 @@ int16_t IndexTree::repack_with(const IndexEntry& added) {
   const uint64_t leaves = repacked_leaves(entries.size(), key_length, pages_held());
 
   // The leaves take pages 1 onwards in key order, each level of interior pages the pages after the
-  // level below, the root last; the entries and children are spread evenly over each level's pages.
+  // level below, the root last (a chain of few leaves has none); the entries and children are spread
+  // evenly over each level's pages.
   struct Child {
     uint32_t page;
     size_t first;  // its lowest entry, as a place in `entries`
@@ -515,6 +573,7 @@ int16_t IndexTree::repack_with(const IndexEntry& added) {
   }
   uint32_t height = 1;
   const size_t fanout = static_cast<size_t>(interior_capacity(key_length)) + 1;
+  if (leaves <= static_cast<uint64_t>(kMostChainedLeaves)) level.resize(1);  // a chain from the first
   for (; level.size() > 1; ++height) {
     const size_t pages = (level.size() + fanout - 1) / fanout;
     std::vector<Child> above;
@@ -552,13 +611,14 @@ int16_t IndexTree::erase(const IndexEntry& entry) {
   IndexPage* leaf = edit(number);
   leaf->entries.erase(leaf->entries.begin() + static_cast<ptrdiff_t>(position));
   --pending_header_.entry_count;
-  if (!leaf->entries.empty() || path.empty()) return commit();
+  if (!leaf->entries.empty() || (path.empty() && leaf->prev == 0 && leaf->next == 0)) return commit();
 
   // The leaf is empty: take it out of the chain and out of its parents. Parents left without a child go
-  // too; when no ancestor has another child, this was the last leaf and it becomes the (empty) root.
+  // too; when no ancestor has another child, this was the last leaf and it becomes the (empty) root. In
+  // a tree of one level the leaf after it takes its place as the root.
   int keep = static_cast<int>(path.size()) - 1;
   while (keep >= 0 && cache_.at(path[keep].page).children.size() == 1) --keep;
-  if (keep < 0) {
+  if (keep < 0 && !path.empty()) {
     for (const Step& step : path) free_page(step.page);
     leaf = edit(number);
     leaf->prev = leaf->next = 0;
@@ -580,6 +640,10 @@ int16_t IndexTree::erase(const IndexEntry& entry) {
   if (next != 0) edit(next)->prev = prev;
   free_page(number);
   for (size_t i = static_cast<size_t>(keep) + 1; i < path.size(); ++i) free_page(path[i].page);
+  if (path.empty()) {
+    if (pending_header_.root == number) pending_header_.root = next;
+    return commit();
+  }
   IndexPage* parent = edit(path[keep].page);
   const int child = path[keep].child;
   parent->children.erase(parent->children.begin() + child);
@@ -727,6 +791,40 @@ int16_t IndexTree::check(std::string* problem) {
   if (int16_t status = check_subtree(header_.root, 1, nullptr, nullptr, &seen, &leaves, &entries, problem);
       status != kOk) {
     return status;
+  }
+  // A tree of one level: the leaves chained from its root.
+  for (uint32_t number = header_.height == 1 ? cache_.at(header_.root).next : 0; number != 0;) {
+    const std::string where = "page " + std::to_string(number) + ": ";
+    const IndexPage* page;
+    if (load(number, &page) != kOk) {
+      *problem = where + "invariant 3: unreadable or inconsistent";
+      return kDamagedPage;
+    }
+    if (page->type != kLeafPage) {
+      *problem = where + "invariant 2: wrong page type for its depth";
+      return kDamagedPage;
+    }
+    if (seen[number]) {
+      *problem = where + "invariant 8: reached twice";
+      return kDamagedPage;
+    }
+    seen[number] = true;
+    if (leaves.size() >= static_cast<size_t>(kMostChainedLeaves)) {
+      *problem = where + "invariant 9: more leaves chained than a tree of one level holds";
+      return kDamagedPage;
+    }
+    const IndexPage& before = cache_.at(leaves.back());
+    if (page->entries.empty() || before.entries.empty()) {
+      *problem = where + "invariant 5: an empty leaf beside another";
+      return kDamagedPage;
+    }
+    if (!(before.entries.back() < page->entries.front())) {
+      *problem = where + "invariant 4: entries out of order along the chain";
+      return kDamagedPage;
+    }
+    leaves.push_back(number);
+    entries += page->entries.size();
+    number = page->next;
   }
   for (size_t i = 0; i < leaves.size(); ++i) {
     const IndexPage& leaf = cache_.at(leaves[i]);

@@ -75,9 +75,12 @@ class IndexTree {
   IndexPage* edit(uint32_t page_number);
   int16_t new_page(uint8_t type, uint32_t* page_number);
   void free_page(uint32_t page_number);
-  /// Makes room in a full leaf (the child `parent_step` took) by moving entries into a sibling under the
-  /// same parent that has room: `shifted` tells whether one had.
-  int16_t shift_to_sibling(const Step& parent_step, uint32_t leaf_number, bool* shifted);
+  /// Makes room in a full leaf (the child `parent_step` took; none in a tree of one level) by moving
+  /// entries into a leaf beside it that has room, under the same parent or along the chain of a tree of
+  /// one level: `shifted` tells whether one had.
+  int16_t shift_to_sibling(const Step* parent_step, uint32_t leaf_number, bool* shifted);
+  /// The leaves of a tree of one level, from its root along the chain, as the change being built has them.
+  int16_t chained_leaves(std::vector<uint32_t>* leaves);
   /// Every entry of the tree as committed, in order, along the leaf chain.
   int16_t collect_entries(std::vector<IndexEntry>* entries);
   /// Writes the tree anew with `added` among its entries, packed into the pages the file holds.

@@ -133,17 +133,21 @@ TEST_F(IndexTreeTest, AChangeCutShortIsDamageAndTheIndexAnswersWithTheFailure) {
 TEST_F(IndexTreeTest, ARootLeftWithOneChildGivesWay) {
   const int kKeyLength = 23;
   const int kLeafCapacity = (kPageSize - kPageHeaderSize) / (kKeyLength + 2);
+  const int kFullLeaves = kMostChainedLeaves;
   ASSERT_EQ(create("WAY.KY1", kKeyLength), kOk);
   ASSERT_EQ(open("WAY.KY1"), kOk);
-  // One more than a leaf holds, in ascending order: a full leaf and one holding the last entry alone.
-  for (int i = 0; i <= kLeafCapacity; ++i) ASSERT_EQ(insert(ascending_key(i, kKeyLength), 1), kOk);
+  // One more than the most leaves a tree of one level chains hold, in ascending order: full leaves and
+  // one holding the last entry alone, under a root.
+  const int entries = kFullLeaves * kLeafCapacity + 1;
+  for (int i = 0; i < entries; ++i) ASSERT_EQ(insert(ascending_key(i, kKeyLength), 1), kOk);
   std::vector<uint8_t> file = file_bytes("WAY.KY1");
   ASSERT_EQ(get32(file, kHeightOffset), 2u);
   const std::vector<uint32_t> leaves = interior_children(file, get32(file, kRootOffset), kKeyLength);
-  ASSERT_EQ(leaves.size(), 2u);
-  ASSERT_EQ(leaf_entries(file, leaves[1], kKeyLength).size(), 1u);
+  ASSERT_EQ(leaves.size(), static_cast<size_t>(kFullLeaves) + 1);
+  ASSERT_EQ(leaf_entries(file, leaves.back(), kKeyLength).size(), 1u);
 
-  ASSERT_EQ(delete_key(ascending_key(kLeafCapacity, kKeyLength), 1), kOk);
+  // Every entry but those of the first leaf deleted: the root is left with one child.
+  for (int i = kLeafCapacity; i < entries; ++i) ASSERT_EQ(delete_key(ascending_key(i, kKeyLength), 1), kOk);
   file = file_bytes("WAY.KY1");
   EXPECT_EQ(get32(file, kHeightOffset), 1u);
   EXPECT_EQ(get32(file, kRootOffset), leaves[0]);
@@ -353,6 +357,133 @@ TEST_F(IndexTreeTest, AFileOfTheSmallestTreesSizeTakesItsEntriesInAnyOrderWithou
       EXPECT_EQ(check_structure(), "");
       ASSERT_EQ(close(), kOk);
     }
+  }
+}
+
+// The leaves of a tree of one level, from its root along the chain.
+std::vector<uint32_t> chained_leaves(const std::vector<uint8_t>& file) {
+  std::vector<uint32_t> leaves;
+  for (uint32_t page = get32(file, kRootOffset); page != 0 && leaves.size() < 10;
+       page = get32(file, page_offset(page) + kLink1Offset)) {
+    leaves.push_back(page);
+  }
+  return leaves;
+}
+
+TEST_F(IndexTreeTest, AnIndexOfAFewLeavesChainsThemWithoutARoot) {
+  const int kKeyLength = 23;
+  const int kLeafCapacity = leaf_capacity(kKeyLength);
+  ASSERT_EQ(create("FEW.KY1", kKeyLength, 23), kOk);  // three pages: the header and two leaves
+  ASSERT_EQ(open("FEW.KY1"), kOk);
+  // Two leaves' worth in random order: the leaves pass entries to each other until both are full.
+  const std::vector<int> numbers = shuffled(numbers_from(0, 2 * kLeafCapacity), 5);
+  for (int number : numbers) ASSERT_EQ(insert(ascending_key(number, kKeyLength), 1), kOk);
+  std::vector<uint8_t> file = file_bytes("FEW.KY1");
+  EXPECT_EQ(file.size(), 3u * kPageSize);
+  EXPECT_EQ(get32(file, kHeightOffset), 1u);
+  EXPECT_EQ(get32(file, kPageCountOffset), 3u);
+  EXPECT_EQ(chained_leaves(file).size(), 2u);
+  EXPECT_EQ(check_structure(), "");
+  // Every entry is found where the chain holds it, and read both ways.
+  for (int number : numbers) {
+    std::string key = ascending_key(number, kKeyLength);
+    int16_t record = 0;
+    EXPECT_EQ(find(record, key), kOk) << number;
+  }
+  std::vector<Entry> forward, backward;
+  EXPECT_EQ(walk_forward(&forward), kOk);
+  EXPECT_EQ(walk_backward(&backward), kOk);
+  EXPECT_EQ(forward.size(), numbers.size());
+  std::reverse(backward.begin(), backward.end());
+  EXPECT_EQ(backward, forward);
+
+  // Past the most leaves a chain holds, they go under a root; emptied, the tree is one empty leaf again.
+  ASSERT_EQ(close(), kOk);
+  ASSERT_EQ(create("FEW.KY1", kKeyLength, 63), kOk);
+  ASSERT_EQ(open("FEW.KY1"), kOk);
+  const std::vector<int> more = shuffled(numbers_from(0, kMostChainedLeaves * kLeafCapacity + 1), 6);
+  uint32_t highest = 0;
+  for (int number : more) {
+    ASSERT_EQ(insert(ascending_key(number, kKeyLength), 1), kOk);
+    const uint32_t height = access_->tree(1)->header().height;
+    if (height == 1) {
+      EXPECT_LE(chained_leaves(file_bytes("FEW.KY1")).size(), size_t{kMostChainedLeaves});
+    }
+    highest = std::max(highest, height);
+  }
+  EXPECT_EQ(highest, 2u);
+  EXPECT_EQ(check_structure(), "");
+  for (int number : shuffled(more, 7)) ASSERT_EQ(delete_key(ascending_key(number, kKeyLength), 1), kOk);
+  file = file_bytes("FEW.KY1");
+  EXPECT_EQ(get32(file, kHeightOffset), 1u);
+  EXPECT_EQ(chained_leaves(file).size(), 1u);
+  EXPECT_EQ(check_structure(), "");
+}
+
+TEST_F(IndexTreeTest, TheStructureCheckNamesTheInvariantAChainOfLeavesBreaks) {
+  const int kKeyLength = 10;
+  const int kLeafCapacity = leaf_capacity(kKeyLength);
+  ASSERT_EQ(create("CHAIN.KY1", kKeyLength, 63), kOk);
+  ASSERT_EQ(open("CHAIN.KY1"), kOk);
+  // Ascending: the most full leaves a chain holds.
+  for (int i = 0; i < kMostChainedLeaves * kLeafCapacity; ++i) {
+    ASSERT_EQ(insert(ascending_key(i, kKeyLength), 1), kOk);
+  }
+  ASSERT_EQ(close(), kOk);
+  const std::vector<uint8_t> good = file_bytes("CHAIN.KY1");
+  const std::vector<uint32_t> leaves = chained_leaves(good);
+  ASSERT_EQ(get32(good, kHeightOffset), 1u);
+  ASSERT_EQ(leaves.size(), size_t{kMostChainedLeaves});
+  const uint32_t second = leaves[1];
+  const uint32_t last = leaves.back();
+  struct ChainCase {
+    const char* description;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* invariant;
+  };
+  const ChainCase kCases[] = {
+      {"one leaf more chained after the last",
+       [&](auto& file) {
+         const uint32_t extra = get32(file, kPageCountOffset);
+         file.resize(page_offset(extra + 1));
+         std::copy_n(file.begin() + page_offset(last), kPageSize, file.begin() + page_offset(extra));
+         // Its entries above the last leaf's: 9s in the first place of every key.
+         for (int i = 0; i < kLeafCapacity; ++i)
+           file[page_offset(extra) + kPageHeaderSize + i * (kKeyLength + 2)] = '9';
+         patch32(file, extra, kLink0Offset, last);
+         patch32(file, last, kLink1Offset, extra);
+         patch32(file, 0, kPageCountOffset, extra + 1);
+       },
+       "invariant 9"},
+      {"an empty leaf in the chain",
+       [&](auto& file) {
+         std::fill_n(file.begin() + page_offset(second) + kPageHeaderSize, kPageSize - kPageHeaderSize, 0);
+         put16(file, page_offset(second) + kCountOffset, 0);
+         seal_page(file, second);
+         patch32(file, 0, kEntryCountOffset, get32(file, kEntryCountOffset) - kLeafCapacity);
+       },
+       "invariant 5"},
+      {"a chained leaf starting below the leaf before it ends",
+       [&](auto& file) {
+         std::fill_n(file.begin() + page_offset(second) + kPageHeaderSize, kKeyLength, '0');
+         seal_page(file, second);
+       },
+       "invariant 4"},
+      {"the chain running back to the root",
+       [&](auto& file) { patch32(file, second, kLink1Offset, leaves[0]); }, "invariant 8"},
+  };
+  for (const ChainCase& c : kCases) {
+    SCOPED_TRACE(c.description);
+    std::vector<uint8_t> bytes = good;
+    c.damage(bytes);
+    set_file_bytes("BAD.KY1", bytes);
+    ASSERT_EQ(open("BAD.KY1"), kOk);
+    EXPECT_NE(check_structure().find(c.invariant), std::string::npos) << check_structure();
+    // A look-up that passes the damage along the chain finds it too.
+    std::string key(kKeyLength, '9');
+    int16_t record = 0;
+    EXPECT_EQ(find(record, key), kDamagedPage);
+    ASSERT_EQ(close(), kOk);
   }
 }
 

@@ -471,6 +471,8 @@ TEST_F(IndexTreeTest, TheStructureCheckNamesTheInvariantAChainOfLeavesBreaks) {
        "invariant 4"},
       {"the chain running back to the root",
        [&](auto& file) { patch32(file, second, kLink1Offset, leaves[0]); }, "invariant 8"},
+      {"a chained leaf linking back past the leaf before it",
+       [&](auto& file) { patch32(file, leaves[2], kLink0Offset, leaves[0]); }, "invariant 6"},
   };
   for (const ChainCase& c : kCases) {
     SCOPED_TRACE(c.description);

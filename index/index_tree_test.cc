@@ -223,7 +223,9 @@ TEST_F(IndexStructureTest, TheStructureCheckNamesTheInvariantAFileBreaks) {
 TEST_F(IndexTreeTest, AscendingInsertsBetweenTwoLeavesFillTheirPages) {
   const int kKeyLength = 23;
   const int kLeafCapacity = (kPageSize - kPageHeaderSize) / (kKeyLength + 2);
-  ASSERT_EQ(create("GAP.KY1", kKeyLength), kOk);
+  // Room for the whole tree from the start, so that what is measured is how its pages split, and never
+  // a tree written anew to fit the file.
+  ASSERT_EQ(create("GAP.KY1", kKeyLength, 8 * 400 - 1), kOk);
   ASSERT_EQ(open("GAP.KY1"), kOk);
   // Full leaves of keys 10000 apart, then a run of ascending keys in the gap after the first leaf: each
   // lands at the end of its leaf, but its leaf is not the last child of its parent.
@@ -396,6 +398,19 @@ TEST_F(IndexTreeTest, AnIndexOfAFewLeavesChainsThemWithoutARoot) {
   EXPECT_EQ(forward.size(), numbers.size());
   std::reverse(backward.begin(), backward.end());
   EXPECT_EQ(backward, forward);
+
+  // The first leaf emptied: the second takes its place as the root.
+  const uint32_t second = chained_leaves(file)[1];
+  for (int number = 0; number < kLeafCapacity; ++number) {
+    ASSERT_EQ(delete_key(ascending_key(number, kKeyLength), 1), kOk);
+  }
+  file = file_bytes("FEW.KY1");
+  EXPECT_EQ(get32(file, kRootOffset), second);
+  EXPECT_EQ(chained_leaves(file).size(), 1u);
+  EXPECT_EQ(check_structure(), "");
+  forward.clear();
+  EXPECT_EQ(walk_forward(&forward), kOk);
+  EXPECT_EQ(forward.size(), static_cast<size_t>(kLeafCapacity));
 
   // Past the most leaves a chain holds, they go under a root; emptied, the tree is one empty leaf again.
   ASSERT_EQ(close(), kOk);

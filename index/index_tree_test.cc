@@ -435,6 +435,60 @@ TEST_F(IndexTreeTest, AnIndexOfAFewLeavesChainsThemWithoutARoot) {
   EXPECT_EQ(check_structure(), "");
 }
 
+TEST_F(IndexTreeTest, AFullLeafPassesEntriesToALeafBesideItWithRoomInsteadOfSplitting) {
+  const int kKeyLength = 23;
+  const int kLeafCapacity = leaf_capacity(kKeyLength);
+  struct ShiftCase {
+    const char* description;
+    int full_leaves;  // filled in ascending order with keys 10 apart: leaf i holds 10 * (i * C + j)
+    int emptied;      // the leaf from which ten entries are deleted to make room
+    int added_to;     // the full leaf that takes the new entry, in its middle
+  };
+  const ShiftCase kCases[] = {
+      {"along the chain of a tree of one level, to the leaf after", 2, 1, 0},
+      {"under a root, to the leaf before", kMostChainedLeaves + 1, 1, 2},
+      {"under a root, to the leaf after", kMostChainedLeaves + 1, 3, 2},
+  };
+  for (const ShiftCase& c : kCases) {
+    SCOPED_TRACE(c.description);
+    ASSERT_EQ(create("SHIFT.KY1", kKeyLength, 8 * 16 - 1), kOk);  // room enough: nothing is written anew
+    ASSERT_EQ(open("SHIFT.KY1"), kOk);
+    const int entries = c.full_leaves * kLeafCapacity;
+    for (int i = 0; i < entries; ++i) ASSERT_EQ(insert(ascending_key(10 * i, kKeyLength), 1), kOk);
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_EQ(delete_key(ascending_key(10 * (c.emptied * kLeafCapacity + i), kKeyLength), 1), kOk);
+    }
+    std::vector<uint8_t> file = file_bytes("SHIFT.KY1");
+    const uint32_t pages = get32(file, kPageCountOffset);
+    const std::vector<uint32_t> leaves = get32(file, kHeightOffset) == 1
+                                             ? chained_leaves(file)
+                                             : interior_children(file, get32(file, kRootOffset), kKeyLength);
+    ASSERT_EQ(leaves.size(), static_cast<size_t>(c.full_leaves));
+    ASSERT_EQ(leaf_entries(file, leaves[c.added_to], kKeyLength).size(), static_cast<size_t>(kLeafCapacity));
+
+    const std::string added =
+        ascending_key(10 * (c.added_to * kLeafCapacity + kLeafCapacity / 2) + 5, kKeyLength);
+    ASSERT_EQ(insert(added, 1), kOk);
+    file = file_bytes("SHIFT.KY1");
+    EXPECT_EQ(get32(file, kPageCountOffset), pages) << "no page was taken";
+    EXPECT_EQ(leaf_entries(file, leaves[c.added_to], kKeyLength).size() +
+                  leaf_entries(file, leaves[c.emptied], kKeyLength).size(),
+              2u * kLeafCapacity - 10 + 1);
+    EXPECT_GT(leaf_entries(file, leaves[c.emptied], kKeyLength).size(),
+              static_cast<size_t>(kLeafCapacity - 10));
+    EXPECT_EQ(check_structure(), "");
+    // Every entry is found, the new one and those that moved.
+    std::string key = added;
+    int16_t record = 0;
+    EXPECT_EQ(find(record, key), kOk);
+    for (int i = c.added_to * kLeafCapacity; i < (c.added_to + 1) * kLeafCapacity; ++i) {
+      key = ascending_key(10 * i, kKeyLength);
+      EXPECT_EQ(find(record, key), kOk) << i;
+    }
+    ASSERT_EQ(close(), kOk);
+  }
+}
+
 TEST_F(IndexTreeTest, TheStructureCheckNamesTheInvariantAChainOfLeavesBreaks) {
   const int kKeyLength = 10;
   const int kLeafCapacity = leaf_capacity(kKeyLength);

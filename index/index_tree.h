@@ -38,7 +38,9 @@ class IndexTree {
   int key_length() const { return header_.key_length; }
   const IndexHeader& header() const { return header_; }
 
-  /// Adds an entry: 0, or 102 when exactly this entry is already there (nothing changes).
+  /// Adds an entry: 0, or 102 when exactly this entry is already there (nothing changes). The file grows
+  /// only when even the smallest tree of all the entries would not fit in the pages it holds; short of
+  /// that, a change that needs a page beyond them writes the tree anew, packed into them.
   int16_t insert(const IndexEntry& entry);
   /// Removes exactly this entry: 0, or 101 when there is no such entry.
   int16_t erase(const IndexEntry& entry);

@@ -3,15 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "define/record_capacity.h"
 #include "index/btree_keyed_access.h"
+#include "storage/data_file.h"
 #include "testing/file_bytes.h"
 #include "testing/locking_child.h"
 #include "testing/system_harness.h"
@@ -523,6 +530,179 @@ TEST_F(DefineFileTest, AFailingIndexCreationIsRaisedWithItsStatus) {
   EXPECT_TRUE(last_wait().row_text(24).starts_with("* * LINE NUMBER:   5221")) << last_wait().dump();
   EXPECT_FALSE(exists("LIST.QSB")) << "the library file, written last, is missing";
 }
+
+// A list defined at the offered maximum on a drive of exactly the size it was offered for: every record
+// it reserved goes in, with keys in random order on every index, on a drive that has no room for its
+// index files to grow; emptied and filled again, it takes them all once more.
+struct CapacityCase {
+  const char* why;
+  int16_t free_units;
+  int16_t unit_size;
+  std::vector<Item> items;
+  std::string cross1, cross2;  // the cross index items; the primary index is item 1
+};
+
+void PrintTo(const CapacityCase& c, std::ostream* os) { *os << c.why; }
+
+class OfferedCapacityTest : public DefineFileTest, public ::testing::WithParamInterface<CapacityCase> {
+ protected:
+  // Every record of the list given new item values in a random order, each filed in every index, the
+  // values kept in `values` by record number. Cities come from a short list, so that index holds many
+  // equal keys.
+  void fill(DataFile& data, KeyedAccess& keyed, std::mt19937& random) {
+    static const char* const kCities[] = {"LEEDS", "YORK", "BATH", "ELY", "WELLS", "DERBY", "RIPON"};
+    const HandoverBlock& block = system.block();
+    for (int i = 0; i < block.capacity - 2; ++i) {
+      DataRecord& record = data.record();
+      record.copies = 1;
+      for (int item = 1; item <= block.item_count; ++item) {
+        std::string value(static_cast<size_t>(block.item_lengths[item]), ' ');
+        if (item == 2) {
+          const std::string city = kCities[random() % std::size(kCities)];
+          value.replace(0, std::min(city.size(), value.size()), city.substr(0, value.size()));
+        } else {
+          for (char& c : value) c = static_cast<char>('A' + random() % 26);
+        }
+        record.values[item] = value;
+      }
+      const int number = data.AllocateRecord();
+      data.WriteRecord(number);
+      values[number] = record.values;
+      for (int16_t j = 1; j <= block.index_count; ++j) {
+        int16_t status = -1;
+        keyed.InsertKey(status, j, static_cast<int16_t>(number), key_of(j, record.values));
+        ASSERT_EQ(status, 0) << "record " << i + 1 << " of " << block.capacity - 2 << ", index " << j;
+      }
+    }
+  }
+
+  // Every index holds exactly the entries of the records in `values`, and finds each of them.
+  void expect_every_record_found(KeyedAccess& keyed) {
+    const HandoverBlock& block = system.block();
+    for (int16_t j = 1; j <= block.index_count; ++j) {
+      std::multiset<std::pair<std::string, int16_t>> expected, held;
+      for (const auto& [number, record] : values) expected.insert({key_of(j, record), number});
+      int16_t status = -1, record = 0;
+      keyed.RewindIndex(status, j);
+      std::string key(static_cast<size_t>(key_length_of(block, j)), ' ');
+      for (keyed.NextKey(status, j, record, key); status == 0; keyed.NextKey(status, j, record, key)) {
+        held.insert({key, record});
+      }
+      EXPECT_EQ(status, 101) << "index " << j;
+      EXPECT_EQ(held, expected) << "index " << j;
+      for (const auto& [entry_key, entry_record] : expected) {
+        std::string sought = entry_key;
+        keyed.FindKey(status, j, record, sought);
+        ASSERT_EQ(status, 0) << "index " << j << ": " << entry_key;
+      }
+    }
+  }
+
+  std::string key_of(int16_t j, const std::array<std::string, kMaxItems + 1>& record) {
+    return record[system.block().index_item(j)].substr(0, key_length_of(system.block(), j));
+  }
+  static int key_length_of(const HandoverBlock& block, int j) {
+    return std::min<int>(block.item_lengths[block.index_item(j)], kMaxKeyLength);
+  }
+
+  std::map<int, std::array<std::string, kMaxItems + 1>> values;
+};
+
+TEST_P(OfferedCapacityTest, TheListTakesEveryRecordItReservedInAnyOrder) {
+  const CapacityCase& c = GetParam();
+  system.disk().set_free_space('C', c.free_units, c.unit_size);
+  const std::string to_the_reserve_prompt =
+      "DF{RET}FULL{RET}" + items_keys("Club", c.items) + kYes + index_keys("", c.cross1, c.cross2) + kYes;
+  system.type(to_the_reserve_prompt);
+  system.run_until_script_ends();
+  // The offer, as the reserve prompt shows it, is the answer.
+  const std::string prompt = system.row(24);
+  const size_t open = prompt.find('(');
+  ASSERT_NE(open, std::string::npos) << prompt;
+  const std::string offer = prompt.substr(open + 1, prompt.find(' ', open) - open - 1);
+  system.type(to_the_reserve_prompt + offer + "{RET}");
+  system.run_until_script_ends();
+  ASSERT_EQ(system.block().current_file, "FULL");
+  const HandoverBlock& block = system.block();
+  ASSERT_EQ(block.capacity, std::stoi(offer) + 2);
+  ASSERT_GE(block.capacity - 2, 50) << "a list worth filling";
+
+  // The files take no more units than the drive had free.
+  const std::vector<std::string> kFiles = {"FULL.QSB", "FULL.DAT", "FULL.KY1", "FULL.KY2", "FULL.KY3"};
+  std::map<std::string, uintmax_t> sizes;
+  uintmax_t units = 0;
+  for (const std::string& file : kFiles) {
+    if (!exists(file)) continue;
+    sizes[file] = size(file);
+    units += (sizes[file] + c.unit_size - 1) / c.unit_size;
+  }
+  EXPECT_LE(units, static_cast<uintmax_t>(c.free_units));
+  // And the drive is full: an index file that tried to grow would find no room.
+  for (int16_t j = 1; j <= block.index_count; ++j) {
+    system.files().fail({.call = FaultyFileSystem::Call::kReserve,
+                         .fault = FaultyFileSystem::Fault::kDiskFull,
+                         .file = "FULL.KY" + std::to_string(j),
+                         .persists = true});
+  }
+
+  BTreeKeyedAccess keyed(system.files());
+  int16_t status = -1;
+  keyed.InitKeyedAccess(status, 10);
+  for (int16_t j = 1; j <= block.index_count; ++j) {
+    keyed.OpenIndex(status, "FULL.KY" + std::to_string(j), j);
+    ASSERT_EQ(status, 0);
+  }
+  DataFile data = OpenDataFile(system.files(), block);
+  std::mt19937 random(static_cast<unsigned>(c.free_units));
+  fill(data, keyed, random);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(data.header().used_count, block.capacity - 2);
+  expect_every_record_found(keyed);
+
+  // Emptied in random order, then filled again with new values.
+  std::vector<int> numbers;
+  for (const auto& [number, record] : values) numbers.push_back(number);
+  std::shuffle(numbers.begin(), numbers.end(), random);
+  for (int number : numbers) {
+    for (int16_t j = 1; j <= block.index_count; ++j) {
+      keyed.DeleteKey(status, j, static_cast<int16_t>(number), key_of(j, values[number]));
+      ASSERT_EQ(status, 0) << "record " << number << ", index " << j;
+    }
+    data.ReleaseRecord(number);
+  }
+  values.clear();
+  expect_every_record_found(keyed);
+  fill(data, keyed, random);
+  if (HasFatalFailure()) return;
+  expect_every_record_found(keyed);
+
+  for (int16_t j = 1; j <= block.index_count; ++j) {
+    std::string problem;
+    EXPECT_EQ(keyed.tree(j)->check(&problem), 0) << problem;
+    keyed.CloseIndex(status, j);
+  }
+  EXPECT_EQ(system.files().failures(), 0) << "no index file asked for room to grow";
+  for (const auto& [file, bytes] : sizes) EXPECT_EQ(size(file), bytes) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, OfferedCapacityTest,
+    ::testing::Values(
+        CapacityCase{"three indexes on units of 1024 bytes",
+                     90,
+                     1024,
+                     {{"Name", "20"}, {"City", "12"}, {"Zip", "5"}},
+                     "2",
+                     "3"},
+        // The offer of 100 records puts the index just past one leaf.
+        CapacityCase{"one index on units of 512 bytes", 27, 512, {{"Name", "10"}, {"City", "7"}}, "", ""},
+        CapacityCase{"three indexes of the longest keys on units of 4096 bytes",
+                     40,
+                     4096,
+                     {{"Name", "23"}, {"City", "23"}, {"Street", "23"}},
+                     "2",
+                     "3"}),
+    NameBy<&CapacityCase::why>());
 
 // An existing list: its definition and indexes shown, and the menu of actions on it.
 class ExistingFileTest : public DefineFileTest {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
+
+#include "index/index_file_format.h"
+#include "index/index_tree.h"
+#include "storage/data_file.h"
 
 namespace rd {
 namespace {
@@ -84,6 +89,26 @@ TEST(RecordCapacityTest, NoUnitOfDataBesideTheIndexesGivesMinusTwoRecords) {
   EXPECT_EQ(plan.data_units, 0);
   EXPECT_EQ(plan.records, -2);
   EXPECT_EQ(plan.index_blocks, (std::vector<int>{16, 16, 16}));
+}
+
+// An index file grows only when even the smallest tree of its entries would not fit in the pages it
+// holds, whatever the order of its changes (index/index_tree_test.cc shows that on files of exactly that
+// size). So a list takes every record it reserved, on every index, when the smallest tree of that many
+// entries fits the pages planned for it: checked here for every record count a list can reserve, every
+// key length and unit sizes from 512 bytes up. (The smallest tree chains up to four leaves without a
+// root page: with a root, an index just past one leaf would need a page more than the 13 fixed blocks of
+// the plan leave room for on units of 1024 bytes or less.)
+TEST(RecordCapacityTest, ThePlannedIndexFileHoldsTheSmallestTreeOfEveryRecordCount) {
+  for (int unit_size : {512, 1024, 2048, 4096, 8192}) {
+    for (int key_length = 1; key_length <= kMaxIndexKeyLength; ++key_length) {
+      for (int records = 0; records <= kMaxReserved; ++records) {
+        const uint64_t planned_bytes =
+            static_cast<uint64_t>(index_blocks(records, key_length, unit_size)) * kIndexBlockSize;
+        ASSERT_LE(smallest_tree_pages(static_cast<uint64_t>(records), key_length) * kPageSize, planned_bytes)
+            << records << " records, key length " << key_length << ", units of " << unit_size;
+      }
+    }
+  }
 }
 
 }  // namespace

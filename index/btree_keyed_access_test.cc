@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyedAccessModelTest,
                              // Long keys: small pages in entries, so the tree grows to three levels and more.
                              ModelCase{"LongKeys", 23, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 14000, 3},
                              // Two-character keys of three letters: nine keys shared by many records each.
-                             ModelCase{"ManyEqualKeys", 2, "AB\xE9", 6000, 2}),
+                             ModelCase{"ManyEqualKeys", 2, "AB\xE9", 9000, 2}),
                          NameBy<&ModelCase::name>());
 
 TEST_F(KeyedAccessTest, AscendingInsertsFillTheirPages) {
@@ -567,7 +567,7 @@ TEST_F(KeyedAccessTest, FullDiskGives108AndLeavesTheFileIntact) {
 using Call = FaultyFileSystem::Call;
 using Fault = FaultyFileSystem::Fault;
 
-// An index whose only leaf is full, so that the next insert splits it: new pages, a new root, and the
+// An index whose only leaf is full, so that the next insert splits it: a new leaf chained to it, and the
 // file grown beyond the room reserved at its creation.
 class FailedWriteTest : public KeyedAccessTest {
  protected:
@@ -610,7 +610,7 @@ TEST_F(FailedWriteTest, AnyWriteOfAChangeThatFailsGivesItsStatusAndNeverASilentl
   const int before = files_.calls(Call::kWrite, "SPLIT.KY1");
   ASSERT_EQ(insert(key_of(kFull), 1), kOk);
   const int writes = files_.calls(Call::kWrite, "SPLIT.KY1") - before;
-  ASSERT_GE(writes, 5);  // the header, three pages (two leaves and the new root), the header again
+  ASSERT_GE(writes, 4);  // the header, the two leaves, the header again
 
   struct FaultCase {
     Fault fault;
@@ -677,7 +677,8 @@ TEST_F(FailedWriteTest, AFullDiskWhenTheFileMustGrowLeavesItUnchanged) {
 TEST_F(KeyedAccessTest, FailuresOfTheFileSystemGiveTheirStatuses) {
   ASSERT_EQ(create("TWO.KY1", 10, 63), kOk);
   ASSERT_EQ(open("TWO.KY1"), kOk);
-  for (int i = 0; i < 200; ++i) ASSERT_EQ(insert("KEY" + std::to_string(1000000 + i), 3), kOk);
+  // More leaves than a tree of one level chains.
+  for (int i = 0; i < 400; ++i) ASSERT_EQ(insert("KEY" + std::to_string(1000000 + i), 3), kOk);
   ASSERT_EQ(access_.tree(1)->header().height, 2u);  // a root above the leaves
   ASSERT_EQ(close(), kOk);
 

@@ -48,22 +48,55 @@
 // child 0 holds the entries below s(0), child i + 1 the entries from s(i) up to (not including) s(i + 1).
 // The leaves are chained both ways in entry order, which is how stepping crosses from leaf to leaf.
 //
+// A tree of one level (height 1) is its root leaf and up to kMostChainedLeaves - 1 (3) leaves chained
+// after it by their next links, with no interior page: a look-up walks the chain. Only with more leaves
+// than that do they go under an interior root. So an index just past one leaf takes the header and its
+// leaves, and no root page besides, which its planned size would not have room for (below).
+//
 // Invariants (IndexTree::check tests them one by one):
 //   1. The header is valid as above and the file holds at least page count pages.
-//   2. Every page reached from the root has the type of its depth: interior above the height, leaf at it.
+//   2. Every page reached from the root has the type of its depth: interior above the height, leaf at it
+//      (the leaves chained in a tree of one level are at depth 1).
 //   3. Every page's CRC-32 matches, its count is within the page's capacity and its page numbers lie in
 //      1 to page count - 1.
 //   4. Entries of a leaf and separators of an interior page strictly increase; every entry and separator
-//      of a subtree lies in the range its parent's separators give it.
-//   5. Only the root may be an empty leaf; an interior page has at least one child.
+//      of a subtree lies in the range its parent's separators give it; along the chain of a tree of one
+//      level, every leaf's entries lie above those of the leaf before it.
+//   5. Only the root may be an empty leaf, and only when it is the only leaf; an interior page has at
+//      least one child.
 //   6. The leaf chain visits the leaves left to right, each leaf's previous link naming the leaf before.
 //   7. The entry count equals the number of entries in the leaves.
-//   8. Every page below page count is reached exactly once: from the root or from the free list.
+//   8. Every page below page count is reached exactly once: from the root (in a tree of one level, from
+//      the root along the chain) or from the free list.
+//   9. A tree of one level chains at most kMostChainedLeaves (4) leaves, its root included.
 //
 // Deleting the last entry of a leaf frees the leaf (and any interior page left without children); an
-// interior root with a single child gives way to that child. Freed pages are reused before the file
-// grows. Pages beyond page count are unused (the file is preallocated to its planned size and grows in
-// steps of kGrowthPages).
+// interior root with a single child gives way to that child; in a tree of one level the next leaf takes
+// the place of a root left empty. Freed pages are reused before the file grows. Pages beyond page count
+// are unused.
+//
+// Room: the file is created at exactly its planned size, planned blocks * 128 bytes but at least two
+// pages; a part page at its end is never used. The tree keeps within the pages the file holds as long
+// as the smallest tree of its entries fits there (full leaves, under full interior pages when there are
+// more than four), and the file grows (in steps of kGrowthPages) only when even that tree would not fit:
+//   - A leaf that overflows first passes about half the difference to a neighbour with room (a sibling
+//     under the same parent, or the leaf before or after it in a tree of one level), moving the separator
+//     between them; only when neither has room does it split (in the middle, or the new entry alone when
+//     it came last, so that entries added in ascending order fill their pages).
+//   - A change that would take a page beyond those the file holds is not written as it was built: the
+//     tree is written anew with the new entry, in page order (leaves from page 1 in key order, chained;
+//     each interior level after the one below it; the root last), the entries spread evenly over a
+//     number of leaves half way between the fewest that hold them and the most that fit, the children
+//     evenly over the fewest interior pages, every page left over on the free list. That is one change
+//     like any other (the order of writes below), only with every page in it.
+// Define File plans each index at (n + 1) / (95.875 / (k + 2) - 0.233) + 13 blocks for n records,
+// rounded up to whole allocation units; for every n up to 32,765, every key length and units of 512
+// bytes or more, the smallest tree of n entries fits in that many bytes, so an index planned for n
+// records takes n entries in any order of additions and deletions without its file growing.
+//
+// Files written before the rules above (reserved in whole pages rounded up, never chaining leaves at one
+// level, splitting full leaves at once) hold trees that meet every invariant; they open as before and
+// are changed under these rules from then on.
 //
 // Order of writes: a change is written as (1) the header with state 1, (2) every changed page, (3) the
 // header with state 0 and the new counts, each written before the call returns. New pages are
@@ -95,6 +128,7 @@ constexpr uint16_t kIndexFormatVersion = 1;
 constexpr int kMaxIndexKeyLength = 23;
 constexpr int kPageHeaderSize = 16;
 constexpr int kGrowthPages = 16;
+constexpr int kMostChainedLeaves = 4;  // the leaves a tree of one level may chain from its root
 
 constexpr uint8_t kLeafPage = 0x4C;
 constexpr uint8_t kInteriorPage = 0x49;

@@ -65,12 +65,14 @@ enum class FirstReader {
   kFirstNext,               // the first NextKey reads the first leaf
   kWalkForward,             // NextKey from the first entry to the last
   kFindInSecondLeaf,        // FindKey of a key that the second leaf holds
-  kSplitReusingTheFreePage  // InsertKey into a full first leaf, whose new half takes the free page
+  kSplitReusingTheFreePage  // InsertKey into a full first leaf whose sibling is full too: the new half
+                            // takes the free page
 };
 
 TEST_F(TwoLevelIndexTest, ADamagedPageIsFoundByTheFirstCallThatReadsIt) {
   const std::vector<Entry> first_leaf = leaf_entries(good_, leaves_[0], kKeyLength);
-  const std::string key_in_second_leaf = leaf_entries(good_, leaves_[1], kKeyLength)[1].first;
+  const std::vector<Entry> second_leaf = leaf_entries(good_, leaves_[1], kKeyLength);
+  const std::string key_in_second_leaf = second_leaf[1].first;
   // Sets bytes of a page and seals it.
   auto page_bytes = [](uint32_t page, size_t offset, std::vector<uint8_t> bytes) -> Damage {
     return [=](std::vector<uint8_t>& file) {
@@ -157,8 +159,9 @@ TEST_F(TwoLevelIndexTest, ADamagedPageIsFoundByTheFirstCallThatReadsIt) {
         key = key_in_second_leaf;
         return find(record, key);
       case FirstReader::kSplitReusingTheFreePage: {
-        // Keys below every key of the file all go to the first leaf.
-        const int room = kLeafCapacity - static_cast<int>(first_leaf.size());
+        // Keys below every key of the file all go to the first leaf, which passes entries on to the
+        // second while that has room.
+        const int room = 2 * kLeafCapacity - static_cast<int>(first_leaf.size() + second_leaf.size());
         for (int i = 0; i <= room; ++i) {
           char low_key[kKeyLength + 8];
           std::snprintf(low_key, sizeof low_key, "  %08d", i);

@@ -49,7 +49,44 @@ int capacity_of(const IndexPage& page, int key_length) {
   return page.type == kLeafPage ? leaf_capacity(key_length) : interior_capacity(key_length);
 }
 
+// The pages, the header included, of a tree of `leaves` leaves: chained in one level when there are few
+// enough, else under interior pages that are as full as they can be.
+uint64_t tree_pages(uint64_t leaves, int key_length) {
+  uint64_t pages = 1 + leaves;
+  if (leaves <= static_cast<uint64_t>(kMostChainedLeaves)) return pages;
+  const uint64_t fanout = static_cast<uint64_t>(interior_capacity(key_length)) + 1;
+  for (uint64_t level = leaves; level > 1; pages += level) level = (level + fanout - 1) / fanout;
+  return pages;
+}
+
+uint64_t fewest_leaves(uint64_t entries, int key_length) {
+  const uint64_t capacity = static_cast<uint64_t>(leaf_capacity(key_length));
+  return std::max<uint64_t>(1, (entries + capacity - 1) / capacity);
+}
+
+// The leaves a tree of `entries` entries is written anew with in `pages` pages (header included), which
+// the fewest leaves must fit: half way between the fewest and the most that fit, so that the room left
+// over is shared between the leaves (for entries added among theirs) and free pages (for splits).
+uint64_t repacked_leaves(uint64_t entries, int key_length, uint64_t pages) {
+  const uint64_t fewest = fewest_leaves(entries, key_length);
+  uint64_t low = fewest;  // the most leaves known to fit
+  uint64_t high = std::max(fewest, entries);
+  while (low < high) {
+    const uint64_t middle = low + (high - low + 1) / 2;
+    if (tree_pages(middle, key_length) <= pages) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return fewest + (low - fewest) / 2;
+}
+
 }  // namespace
+
+uint64_t smallest_tree_pages(uint64_t entries, int key_length) {
+  return tree_pages(fewest_leaves(entries, key_length), key_length);
+}
 
 int16_t IndexTree::create(FileSystem& files, std::string_view name, int key_length, uint32_t planned_blocks) {
   std::unique_ptr<ByteFile> file;
@@ -58,9 +95,10 @@ int16_t IndexTree::create(FileSystem& files, std::string_view name, int key_leng
   } catch (const RaisedError& error) {
     return status_of(error);
   }
-  const uint64_t planned_pages =
-      (static_cast<uint64_t>(planned_blocks) * kIndexBlockSize + kPageSize - 1) / kPageSize;
-  const uint64_t pages = std::max<uint64_t>(2, planned_pages);
+  // Exactly the room the list's plan counted on the disk, so that the file never takes a unit more; a
+  // part page at its end is never used.
+  const uint64_t planned_bytes = static_cast<uint64_t>(planned_blocks) * kIndexBlockSize;
+  const uint64_t size = std::max<uint64_t>(2 * kPageSize, planned_bytes);
 
   IndexHeader header;
   header.key_length = key_length;
@@ -69,7 +107,7 @@ int16_t IndexTree::create(FileSystem& files, std::string_view name, int key_leng
   header.height = 1;
   header.planned_blocks = planned_blocks;
   uint8_t bytes[kPageSize];
-  int16_t status = reserve_file(*file, pages * kPageSize);
+  int16_t status = reserve_file(*file, size);
   if (status == kOk) {
     encode_page(IndexPage{}, key_length, bytes);
     status = write_bytes(*file, kPageSize, bytes, kPageSize);
@@ -177,6 +215,22 @@ int16_t IndexTree::descend(const IndexEntry* bound, Descent how, std::vector<Ste
       return kDamagedPage;
     }
     if (at_leaf) {
+      // In a tree of one level the leaf wanted may lie further along the chain from the root.
+      for (int hops = 1; depth == 1 && how != Descent::kLeftmost && page->next != 0; ++hops) {
+        const IndexPage* next;
+        if (hops >= kMostChainedLeaves || page->entries.empty()) return kDamagedPage;
+        if (int16_t status = load_of_type(page->next, kLeafPage, &next); status != kOk) return status;
+        if (next->prev != number || next->entries.empty() ||
+            !(page->entries.back() < next->entries.front())) {
+          return kDamagedPage;
+        }
+        const IndexEntry& first = next->entries.front();
+        const bool onwards =
+            how == Descent::kRightmost || (how == Descent::kUpperBound ? !(*bound < first) : first < *bound);
+        if (!onwards) break;
+        number = page->next;
+        page = next;
+      }
       *leaf_number = number;
       *leaf = page;
       return kOk;
@@ -361,6 +415,15 @@ int16_t IndexTree::insert(const IndexEntry& entry) {
     IndexPage* left = &pending_.at(left_number);
     const int capacity = capacity_of(*left, key_length);
     if (static_cast<int>(left->entries.size()) <= capacity) break;
+    if (left->type == kLeafPage && !appended) {
+      bool shifted = false;
+      if (int16_t status = shift_to_sibling(path.empty() ? nullptr : &path.back(), left_number, &shifted);
+          status != kOk) {
+        abandon();
+        return status;
+      }
+      if (shifted) break;
+    }
     uint32_t right_number;
     if (int16_t status = new_page(left->type, &right_number); status != kOk) {
       abandon();
@@ -395,14 +458,34 @@ int16_t IndexTree::insert(const IndexEntry& entry) {
       left->children.resize(middle + 1);
     }
     if (path.empty()) {
+      // A tree of one level chains leaves until it has too many; then they all go under a new root.
+      std::vector<uint32_t> children = {left_number, right_number};
+      std::vector<IndexEntry> separators = {separator};
+      if (pending_header_.height == 1) {
+        children.clear();
+        if (int16_t status = chained_leaves(&children); status != kOk) {
+          abandon();
+          return status;
+        }
+        if (children.size() <= static_cast<size_t>(kMostChainedLeaves)) break;
+        separators.clear();
+        for (size_t i = 1; i < children.size(); ++i) {
+          const IndexPage* child;
+          if (int16_t status = load(children[i], &child); status != kOk) {
+            abandon();
+            return status;
+          }
+          separators.push_back(child->entries.front());
+        }
+      }
       uint32_t root_number;
       if (int16_t status = new_page(kInteriorPage, &root_number); status != kOk) {
         abandon();
         return status;
       }
       IndexPage& root = pending_.at(root_number);
-      root.entries = {separator};
-      root.children = {left_number, right_number};
+      root.entries = std::move(separators);
+      root.children = std::move(children);
       pending_header_.root = root_number;
       ++pending_header_.height;
       break;
@@ -415,6 +498,147 @@ int16_t IndexTree::insert(const IndexEntry& entry) {
     appended = appended && step.child + 1 == static_cast<int>(parent->children.size()) - 1;
     left_number = step.page;
   }
+  if (static_cast<uint64_t>(pending_header_.page_count) * kPageSize > file_size_ &&
+      smallest_tree_pages(pending_header_.entry_count, key_length) <= pages_held()) {
+    return repack_with(entry);
+  }
+  return commit();
+}
+
+int16_t IndexTree::shift_to_sibling(const Step* parent_step, uint32_t leaf_number, bool* shifted) {
+  *shifted = false;
+  // The leaves beside it: under the same parent, or along the chain of a tree of one level.
+  uint32_t beside[2] = {0, 0};
+  const IndexPage* parent = nullptr;
+  if (parent_step) {
+    if (int16_t status = load_of_type(parent_step->page, kInteriorPage, &parent); status != kOk)
+      return status;
+    const size_t child = static_cast<size_t>(parent_step->child);
+    if (child > 0) beside[0] = parent->children[child - 1];
+    if (child + 1 < parent->children.size()) beside[1] = parent->children[child + 1];
+  } else {
+    beside[0] = pending_.at(leaf_number).prev;
+    beside[1] = pending_.at(leaf_number).next;
+  }
+  const int capacity = leaf_capacity(header_.key_length);
+  int side = -1;  // 0 before the leaf, 1 after it
+  size_t sibling_count = 0;
+  for (int candidate : {0, 1}) {
+    if (beside[candidate] == 0) continue;
+    const IndexPage* page;
+    if (int16_t status = load_of_type(beside[candidate], kLeafPage, &page); status != kOk) return status;
+    if (static_cast<int>(page->entries.size()) < capacity &&
+        (side < 0 || page->entries.size() < sibling_count)) {
+      side = candidate;
+      sibling_count = page->entries.size();
+    }
+  }
+  if (side < 0) return kOk;
+  IndexPage* leaf = &pending_.at(leaf_number);
+  IndexPage* other = edit(beside[side]);
+  IndexPage* changed_parent = parent_step ? edit(parent_step->page) : nullptr;
+  // Half the difference moves, so that the two leaves end up holding about as many entries each.
+  const auto moved = static_cast<ptrdiff_t>((leaf->entries.size() - other->entries.size() + 1) / 2);
+  if (side == 0) {
+    if (!other->entries.empty() && !(other->entries.back() < leaf->entries.front())) return kDamagedPage;
+    other->entries.insert(other->entries.end(), leaf->entries.begin(), leaf->entries.begin() + moved);
+    leaf->entries.erase(leaf->entries.begin(), leaf->entries.begin() + moved);
+    if (changed_parent) changed_parent->entries[parent_step->child - 1] = leaf->entries.front();
+  } else {
+    if (!other->entries.empty() && !(leaf->entries.back() < other->entries.front())) return kDamagedPage;
+    other->entries.insert(other->entries.begin(), leaf->entries.end() - moved, leaf->entries.end());
+    leaf->entries.resize(leaf->entries.size() - static_cast<size_t>(moved));
+    if (changed_parent) changed_parent->entries[parent_step->child] = other->entries.front();
+  }
+  *shifted = true;
+  return kOk;
+}
+
+int16_t IndexTree::chained_leaves(std::vector<uint32_t>* leaves) {
+  for (uint32_t number = pending_header_.root; number != 0;) {
+    if (leaves->size() > static_cast<size_t>(kMostChainedLeaves)) return kDamagedPage;
+    const IndexPage* leaf;
+    if (int16_t status = load_of_type(number, kLeafPage, &leaf); status != kOk) return status;
+    leaves->push_back(number);
+    number = leaf->next;
+  }
+  return kOk;
+}
+
+int16_t IndexTree::collect_entries(std::vector<IndexEntry>* entries) {
+  uint32_t number;
+  const IndexPage* leaf;
+  if (int16_t status = descend(nullptr, Descent::kLeftmost, nullptr, &number, &leaf); status != kOk) {
+    return status;
+  }
+  for (uint32_t from = 0, hops = 0;; ++hops) {
+    if (hops >= header_.page_count || leaf->prev != from) return kDamagedPage;
+    for (const IndexEntry& e : leaf->entries) {
+      if (!entries->empty() && !(entries->back() < e)) return kDamagedPage;
+      entries->push_back(e);
+    }
+    if (leaf->next == 0) break;
+    from = number;
+    number = leaf->next;
+    if (int16_t status = load_of_type(number, kLeafPage, &leaf); status != kOk) return status;
+  }
+  return entries->size() == header_.entry_count ? kOk : kDamagedPage;
+}
+
+int16_t IndexTree::repack_with(const IndexEntry& added) {
+  abandon();
+  std::vector<IndexEntry> entries;
+  if (int16_t status = collect_entries(&entries); status != kOk) return status;
+  entries.insert(std::lower_bound(entries.begin(), entries.end(), added), added);
+  const int key_length = header_.key_length;
+  const uint64_t leaves = repacked_leaves(entries.size(), key_length, pages_held());
+
+  // The leaves take pages 1 onwards in key order, each level of interior pages the pages after the
+  // level below, the root last (a chain of few leaves has none); the entries and children are spread
+  // evenly over each level's pages.
+  struct Child {
+    uint32_t page;
+    size_t first;  // its lowest entry, as a place in `entries`
+  };
+  std::vector<Child> level;
+  uint32_t next_page = 1;
+  for (uint64_t i = 0; i < leaves; ++i, ++next_page) {
+    const size_t from = static_cast<size_t>(entries.size() * i / leaves);
+    const size_t to = static_cast<size_t>(entries.size() * (i + 1) / leaves);
+    IndexPage& leaf = pending_[next_page];
+    leaf = IndexPage{};
+    leaf.entries.assign(entries.begin() + static_cast<ptrdiff_t>(from),
+                        entries.begin() + static_cast<ptrdiff_t>(to));
+    leaf.prev = i == 0 ? 0 : next_page - 1;
+    leaf.next = i + 1 == leaves ? 0 : next_page + 1;
+    level.push_back(Child{next_page, from});
+  }
+  uint32_t height = 1;
+  const size_t fanout = static_cast<size_t>(interior_capacity(key_length)) + 1;
+  if (leaves <= static_cast<uint64_t>(kMostChainedLeaves)) level.resize(1);  // a chain from the first
+  for (; level.size() > 1; ++height) {
+    const size_t pages = (level.size() + fanout - 1) / fanout;
+    std::vector<Child> above;
+    for (size_t i = 0; i < pages; ++i, ++next_page) {
+      const size_t from = level.size() * i / pages;
+      const size_t to = level.size() * (i + 1) / pages;
+      IndexPage& page = pending_[next_page];
+      page = IndexPage{};
+      page.type = kInteriorPage;
+      for (size_t c = from; c < to; ++c) {
+        if (c > from) page.entries.push_back(entries[level[c].first]);
+        page.children.push_back(level[c].page);
+      }
+      above.push_back(Child{next_page, level[from].first});
+    }
+    level = std::move(above);
+  }
+  pending_header_.root = level.front().page;
+  pending_header_.height = height;
+  pending_header_.entry_count = static_cast<uint32_t>(entries.size());
+  pending_header_.page_count = std::max(header_.page_count, next_page);
+  pending_header_.free_head = 0;
+  for (uint32_t n = pending_header_.page_count; n-- > next_page;) free_page(n);
   return commit();
 }
 
@@ -430,13 +654,14 @@ int16_t IndexTree::erase(const IndexEntry& entry) {
   IndexPage* leaf = edit(number);
   leaf->entries.erase(leaf->entries.begin() + static_cast<ptrdiff_t>(position));
   --pending_header_.entry_count;
-  if (!leaf->entries.empty() || path.empty()) return commit();
+  if (!leaf->entries.empty() || (path.empty() && leaf->prev == 0 && leaf->next == 0)) return commit();
 
   // The leaf is empty: take it out of the chain and out of its parents. Parents left without a child go
-  // too; when no ancestor has another child, this was the last leaf and it becomes the (empty) root.
+  // too; when no ancestor has another child, this was the last leaf and it becomes the (empty) root. In
+  // a tree of one level the leaf after it takes its place as the root.
   int keep = static_cast<int>(path.size()) - 1;
   while (keep >= 0 && cache_.at(path[keep].page).children.size() == 1) --keep;
-  if (keep < 0) {
+  if (keep < 0 && !path.empty()) {
     for (const Step& step : path) free_page(step.page);
     leaf = edit(number);
     leaf->prev = leaf->next = 0;
@@ -458,6 +683,10 @@ int16_t IndexTree::erase(const IndexEntry& entry) {
   if (next != 0) edit(next)->prev = prev;
   free_page(number);
   for (size_t i = static_cast<size_t>(keep) + 1; i < path.size(); ++i) free_page(path[i].page);
+  if (path.empty()) {
+    if (pending_header_.root == number) pending_header_.root = next;
+    return commit();
+  }
   IndexPage* parent = edit(path[keep].page);
   const int child = path[keep].child;
   parent->children.erase(parent->children.begin() + child);
@@ -607,6 +836,40 @@ int16_t IndexTree::check(std::string* problem) {
   if (int16_t status = check_subtree(header_.root, 1, nullptr, nullptr, &seen, &leaves, &entries, problem);
       status != kOk) {
     return status;
+  }
+  // A tree of one level: the leaves chained from its root.
+  for (uint32_t number = header_.height == 1 ? cache_.at(header_.root).next : 0; number != 0;) {
+    const std::string where = "page " + std::to_string(number) + ": ";
+    const IndexPage* page;
+    if (load(number, &page) != kOk) {
+      *problem = where + "invariant 3: unreadable or inconsistent";
+      return kDamagedPage;
+    }
+    if (page->type != kLeafPage) {
+      *problem = where + "invariant 2: wrong page type for its depth";
+      return kDamagedPage;
+    }
+    if (seen[number]) {
+      *problem = where + "invariant 8: reached twice";
+      return kDamagedPage;
+    }
+    seen[number] = true;
+    if (leaves.size() >= static_cast<size_t>(kMostChainedLeaves)) {
+      *problem = where + "invariant 9: more leaves chained than a tree of one level holds";
+      return kDamagedPage;
+    }
+    const IndexPage& before = cache_.at(leaves.back());
+    if (page->entries.empty() || before.entries.empty()) {
+      *problem = where + "invariant 5: an empty leaf beside another";
+      return kDamagedPage;
+    }
+    if (!(before.entries.back() < page->entries.front())) {
+      *problem = where + "invariant 4: entries out of order along the chain";
+      return kDamagedPage;
+    }
+    leaves.push_back(number);
+    entries += page->entries.size();
+    number = page->next;
   }
   for (size_t i = 0; i < leaves.size(); ++i) {
     const IndexPage& leaf = cache_.at(leaves[i]);

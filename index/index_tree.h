@@ -13,6 +13,11 @@
 
 namespace rd {
 
+/// The pages, the header included, of the smallest tree that holds `entries` entries of `key_length`:
+/// full leaves under full interior pages. An index file grows only when its entries would not fit in
+/// the pages it holds even so.
+uint64_t smallest_tree_pages(uint64_t entries, int key_length);
+
 /// One open index file: the B+tree of index/index_file_format.h over a file of the file system. Every
 /// change is written to the file (in the order the format describes) before the call returns; pages are
 /// kept in memory only as they are on disk. Results are keyed-access statuses: 0, 101, 102, or a failure
@@ -33,7 +38,9 @@ class IndexTree {
   int key_length() const { return header_.key_length; }
   const IndexHeader& header() const { return header_; }
 
-  /// Adds an entry: 0, or 102 when exactly this entry is already there (nothing changes).
+  /// Adds an entry: 0, or 102 when exactly this entry is already there (nothing changes). The file grows
+  /// only when even the smallest tree of all the entries would not fit in the pages it holds; short of
+  /// that, a change that needs a page beyond them writes the tree anew, packed into them.
   int16_t insert(const IndexEntry& entry);
   /// Removes exactly this entry: 0, or 101 when there is no such entry.
   int16_t erase(const IndexEntry& entry);
@@ -83,6 +90,18 @@ class IndexTree {
   IndexPage* edit(uint32_t page_number);
   int16_t new_page(uint8_t type, uint32_t* page_number);
   void free_page(uint32_t page_number);
+  /// Makes room in a full leaf (the child `parent_step` took; none in a tree of one level) by moving
+  /// entries into a leaf beside it that has room, under the same parent or along the chain of a tree of
+  /// one level: `shifted` tells whether one had.
+  int16_t shift_to_sibling(const Step* parent_step, uint32_t leaf_number, bool* shifted);
+  /// The leaves of a tree of one level, from its root along the chain, as the change being built has them.
+  int16_t chained_leaves(std::vector<uint32_t>* leaves);
+  /// Every entry of the tree as committed, in order, along the leaf chain.
+  int16_t collect_entries(std::vector<IndexEntry>* entries);
+  /// Writes the tree anew with `added` among its entries, packed into the pages the file holds.
+  int16_t repack_with(const IndexEntry& added);
+  /// The pages the file holds, which the tree may use without the file growing.
+  uint64_t pages_held() const { return file_size_ / kPageSize; }
   int16_t commit();
   void abandon();
   int16_t reserve(uint64_t size);

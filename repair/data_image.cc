@@ -58,15 +58,13 @@ std::optional<DataImage> read_data_image(FileSystem& fs, const std::string& name
   const std::unique_ptr<ByteFile> file = fs.open_bytes(name, OpenMode::kRead);
   const uint64_t size = file->size();
   const int length = layout.record_length;
-  std::vector<uint8_t> header(length);
-  if (size < static_cast<uint64_t>(length) || file->read_at(0, header) < header.size()) {
-    report.add(name,
-               "holds " + std::to_string(size) + " bytes, not even the data header (one record of " +
-                   std::to_string(length) + " bytes)",
+  uint8_t header[kUsedCountOffset + 2];
+  if (file->read_at(0, header) < sizeof header) {
+    report.add(name, "holds " + std::to_string(size) + " bytes, not even the data header's counts",
                Mend::kBackup);
     return std::nullopt;
   }
-  const int capacity = get_int16(header.data() + kCapacityOffset);
+  const int capacity = get_int16(header + kCapacityOffset);
   if (capacity < kAssumedValuesRecord) {
     report.add(name, "the data header's capacity " + std::to_string(capacity) + " is impossible (2 to 32767)",
                Mend::kBackup);

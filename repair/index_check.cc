@@ -187,7 +187,8 @@ void check_index(FileSystem& fs, const ListIndex& index, const DataImage* data, 
   }
   if (size < static_cast<uint64_t>(header.page_count) * kPageSize) {
     report.add(label,
-               "holds " + number(size / kPageSize) + " whole pages, fewer than the " +
+               "holds " + number(size / kPageSize) +
+                   (size / kPageSize == 1 ? " whole page" : " whole pages") + ", fewer than the " +
                    number(header.page_count) + " its header counts: the file was cut short",
                Mend::kRebuild);
     return;

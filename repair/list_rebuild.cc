@@ -19,6 +19,10 @@ namespace {
 
 std::string number(int64_t value) { return std::to_string(value); }
 
+std::string count_of(int64_t count, const std::string& one, const std::string& many) {
+  return number(count) + " " + (count == 1 ? one : many);
+}
+
 // Writes a 2-byte field of record `record` at `offset` within it.
 void write_field(ByteFile& file, const RecordLayout& layout, int record, int offset, int16_t value) {
   uint8_t bytes[2];
@@ -55,13 +59,16 @@ void mend_data_file(FileSystem& fs, const std::string& name, const DataImage& da
     }
   }
   if (chain_links > 0) {
-    mends.push_back(name + ": the release chain written anew through its " + number(chain.size()) +
-                    " released records (" + number(chain_links) + " links written)");
+    mends.push_back(name + ": the release chain written anew through its " +
+                    count_of(static_cast<int64_t>(chain.size()), "released record", "released records") +
+                    " (" + count_of(chain_links, "link", "links") + " written)");
   }
-  if (in_use_links > 0) mends.push_back(name + ": " + number(in_use_links) + " records in use given link -1");
+  if (in_use_links > 0) {
+    mends.push_back(name + ": " + count_of(in_use_links, "record", "records") + " in use given link -1");
+  }
   if (cleared_links > 0) {
-    mends.push_back(name + ": " + number(cleared_links) +
-                    " links of the assumed values record or of records above high_record set to 0");
+    mends.push_back(name + ": " + count_of(cleared_links, "link", "links") +
+                    " of the assumed values record or of records above high_record set to 0");
   }
 
   const DataHeader& stored = data.header();
@@ -158,8 +165,9 @@ ListRebuild rebuild_list(FileSystem& fs, KeyedAccess& keyed_access, std::string_
     for (const ListIndex& index : list_indexes(*definition, base)) {
       writing = index.file;
       write_index(fs, keyed_access, index, *data);
-      result.mends.push_back(index.label + ": written anew with " + number(data->records_in_use().size()) +
-                             (data->records_in_use().size() == 1 ? " entry" : " entries"));
+      result.mends.push_back(
+          index.label + ": written anew with " +
+          count_of(static_cast<int64_t>(data->records_in_use().size()), "entry", "entries"));
     }
   } catch (const RaisedError& error) {
     result.outcome = RebuildOutcome::kFailed;

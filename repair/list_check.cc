@@ -123,6 +123,8 @@ ListCheck check_list(FileSystem& real_fs, std::string_view base) {
           try {
             OpenDataFile(fs, base, layout);
           } catch (const RaisedError& error) {
+            // A failure of the host is no finding about the file: the list could not be read.
+            if (error.number() < error_number::kDamagedFile) throw;
             report.add(reading, "opening it for the programs gives " + std::string(error.what()),
                        Mend::kBackup);
           }

@@ -4,6 +4,7 @@
 #include "repair/list_check.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -311,6 +312,9 @@ TEST_F(DamagedListTest, ReadOnlyListCanBeChecked) {
   for (int kind = 0; kind < kListFileCount; ++kind) {
     std::filesystem::permissions(host_path(list_file_name(kName, kind)), std::filesystem::perms::owner_read,
                                  std::filesystem::perm_options::replace);
+  }
+  if (::access(host_path(data_file()).c_str(), W_OK) == 0) {
+    GTEST_SKIP() << "running as the superuser, who may write a read-only file";
   }
   EXPECT_EQ(lines(check()), Lines{});
   EXPECT_EQ(check().outcome, CheckOutcome::kClean);

@@ -65,8 +65,10 @@ class DataImage {
 
 /// Reads the data file `name` of a list laid out as `layout`, reporting what keeps its records from
 /// being read where the layout puts them: no data file, no header, a capacity outside 2 to 32767, a size
-/// that is not capacity records of the layout's length (records of another length than the definition
-/// gives, a file cut short, a file longer than its capacity). None when the records cannot be read.
+/// that is not capacity records of the layout's length. A size of whole records of the layout's length
+/// is a file cut short (none) or longer than its capacity (the records are read); any other size that is
+/// whole records for the capacity is records of another length than the definition gives (none).
+/// Failures of the host raise RaisedError.
 std::optional<DataImage> read_data_image(FileSystem& fs, const std::string& name, const RecordLayout& layout,
                                          FaultReport& report);
 

@@ -70,6 +70,28 @@ void check_directory(std::span<const uint8_t> directory, const std::string& file
   }
 }
 
+// Faults of the library file; gives the definition when it holds items to read records by.
+std::optional<FileDefinition> check_library_file(FileSystem& fs, const std::string& name,
+                                                 FaultReport& report) {
+  const LibraryImage library = read_library_image(fs, name);
+  const size_t size = library.bytes.size();
+  if (size < static_cast<size_t>(kLibraryFileBytes)) {
+    report.add(name,
+               "holds " + number(size) + " bytes, fewer than its " + number(kLibraryRecords) +
+                   " records of " + number(kLibraryRecordLength) + " (" + number(kLibraryFileBytes) + ")",
+               Mend::kBackup);
+  }
+  if (size < static_cast<size_t>(kMappedRecordBytes)) {
+    report.add(name, "is too short to hold the list's definition (library record 1)", Mend::kBackup);
+  } else if (library.no_items) {
+    report.add(name, "the definition holds no items: item 1 has length 0", Mend::kBackup);
+  } else {
+    check_definition(*library.definition, name, report);
+  }
+  if (const auto directory = library.directory()) check_directory(*directory, name, report);
+  return library.definition;
+}
+
 }  // namespace
 
 bool ListCheck::rebuild_mends_all() const {
@@ -89,24 +111,7 @@ ListCheck check_list(FileSystem& real_fs, std::string_view base) {
       result.unreadable = library_name + ": not found, so the list's definition cannot be read";
       return result;
     }
-    const LibraryImage library = read_library_image(fs, library_name);
-    const size_t library_size = library.bytes.size();
-    if (library_size < static_cast<size_t>(kLibraryFileBytes)) {
-      report.add(library_name,
-                 "holds " + number(library_size) + " bytes, fewer than its " + number(kLibraryRecords) +
-                     " records of " + number(kLibraryRecordLength) + " (" + number(kLibraryFileBytes) + ")",
-                 Mend::kBackup);
-    }
-    const std::optional<FileDefinition>& definition = library.definition;
-    if (library_size < static_cast<size_t>(kMappedRecordBytes)) {
-      report.add(library_name, "is too short to hold the list's definition (library record 1)",
-                 Mend::kBackup);
-    } else if (library.no_items) {
-      report.add(library_name, "the definition holds no items: item 1 has length 0", Mend::kBackup);
-    } else {
-      check_definition(*definition, library_name, report);
-    }
-    if (const auto directory = library.directory()) check_directory(*directory, library_name, report);
+    const std::optional<FileDefinition> definition = check_library_file(fs, library_name, report);
 
     if (definition) {
       const RecordLayout layout = RecordLayout::of(*definition);

@@ -44,11 +44,6 @@ std::optional<std::string> list_operand(ToolContext& context, const std::string&
   return name;
 }
 
-// Where a list another process has in use is to be refused, once the list files hold advisory locks:
-// check will take the list's lock shared, rebuild for itself alone, and a list another process has
-// current ends the command with exit status 2 and a line saying so. Until then the user makes sure no
-// rdstart has the list selected.
-
 }  // namespace
 
 std::optional<std::string> list_name_of(const std::string& operand, std::string* error) {
@@ -86,6 +81,8 @@ std::optional<std::string> list_name_of(const std::string& operand, std::string*
 int run_check(ToolContext& context, std::span<const std::string> operands) {
   const std::optional<std::string> name = list_operand(context, "check", operands);
   if (!name) return 2;
+  // Here the list's advisory lock is to be taken shared, once the list files hold one: a list that
+  // another process is changing is then refused with status 2 instead of read half changed.
   const ListCheck check = check_list(context.files, *name);
   std::ostream& out = context.out;
   print_faults(out, check, "");
@@ -113,6 +110,9 @@ int run_check(ToolContext& context, std::span<const std::string> operands) {
 int run_rebuild(ToolContext& context, std::span<const std::string> operands) {
   const std::optional<std::string> name = list_operand(context, "rebuild", operands);
   if (!name) return 2;
+  // Here the list's advisory lock is to be taken for rdtool alone, once the list files hold one: a list
+  // that another process has current is then refused with status 2 and nothing written. Until then the
+  // help and the manual page ask the user to leave Roster Desk first.
   const ListRebuild rebuild = rebuild_list(context.files, context.keyed_access, *name);
   std::ostream& out = context.out;
   if (!rebuild.before.faults.empty()) {

@@ -115,5 +115,26 @@ TEST(ErrorManualTest, ExplainsEveryNumberTheSystemShowsWithWhatToDo) {
     EXPECT_TRUE(shown.contains(number)) << number << " is no error number";
 }
 
+// A number that says a list's files are damaged leads somewhere: its row says what `rdtool check` or
+// `rdtool rebuild` does for it. The damage numbers are those of the list files (read from the header
+// that declares them, so that a new one needs its way out too), 140, a record number no file can hold
+// (63), and the keyed-access statuses of an index that is lost, foreign, damaged or does not fit its
+// records, or that a full disk cut off.
+TEST(ErrorManualTest, EveryDamageNumberLeadsToRdtool) {
+  std::vector<std::string> faults;
+  const std::map<int, ManualRow> rows = manual_rows(faults);
+  std::set<int> damage = numbers_declared(kSourceRoot / "storage" / "storage_errors.h", "error_number");
+  ASSERT_GE(damage.size(), 8u) << "the list files' numbers were not read";
+  damage.insert({63, 140, 101, 102, 104, 105, 106, 108});
+  for (int number : damage) {
+    auto row = rows.find(number);
+    ASSERT_NE(row, rows.end()) << number;
+    const std::string& what_to_do = row->second.what_to_do;
+    EXPECT_TRUE(what_to_do.find("`rdtool check") != std::string::npos ||
+                what_to_do.find("`rdtool rebuild") != std::string::npos)
+        << number << ": " << what_to_do;
+  }
+}
+
 }  // namespace
 }  // namespace rd

@@ -1,0 +1,154 @@
+#include "rdtool/list_commands.h"
+
+#include <cctype>
+#include <set>
+
+#include "repair/list_check.h"
+#include "repair/list_rebuild.h"
+
+namespace rd {
+namespace {
+
+constexpr size_t kMaxNameLength = 8;
+
+std::string plural(int64_t count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+void print_faults(std::ostream& out, const ListCheck& check, const std::string& indent) {
+  for (const Fault& fault : check.faults) out << indent << fault.file << ": " << fault.text << "\n";
+}
+
+// What a clean list holds, after "NAME: clean".
+std::string what_it_holds(const ListCheck& check) {
+  return plural(check.records_in_use, "record", "records") + " in use of " +
+         std::to_string(check.capacity - 2) + ", " + plural(check.index_count, "index", "indexes");
+}
+
+// The files with faults that only a backup copy mends.
+std::string files_needing_backup(const ListCheck& check) {
+  std::set<std::string> files;
+  for (const Fault& fault : check.faults)
+    if (fault.mend == Mend::kBackup) files.insert(fault.file);
+  std::string joined;
+  for (const std::string& file : files) joined += (joined.empty() ? "" : ", ") + file;
+  return joined;
+}
+
+// The list name of the one operand, told on `err` when it is none.
+std::optional<std::string> list_operand(ToolContext& context, const std::string& command,
+                                        std::span<const std::string> operands) {
+  std::string error;
+  std::optional<std::string> name = list_name_of(operands[0], &error);
+  if (!name) context.err << "rdtool " << command << ": " << error << "\n";
+  return name;
+}
+
+}  // namespace
+
+std::optional<std::string> list_name_of(const std::string& operand, std::string* error) {
+  std::string name;
+  size_t start = 0;
+  if (operand.size() >= 2 && operand[1] == ':') {
+    if (!std::isalpha(static_cast<unsigned char>(operand[0]))) {
+      *error = "'" + operand + "' is not a list name: a drive is a letter, as in B:MEMBERS";
+      return std::nullopt;
+    }
+    name = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(operand[0])))) + ":";
+    start = 2;
+  }
+  const std::string base = operand.substr(start);
+  if (base.find('.') != std::string::npos) {
+    *error = "'" + operand + "' is not a list name: give it without an extension (MEMBERS, not MEMBERS.DAT)";
+    return std::nullopt;
+  }
+  bool refused = base.empty() || base.size() > kMaxNameLength;
+  for (char c : base) {
+    const auto u = static_cast<unsigned char>(c);
+    refused = refused || u < 0x20 || u == 0x7F || c == ' ' || c == '/' || c == '\\' || c == ':';
+  }
+  if (refused) {
+    *error =
+        "'" + operand +
+        "' is not a list name: one to eight letters and digits, after a drive letter and a colon when the "
+        "list is on another drive (B:MEMBERS)";
+    return std::nullopt;
+  }
+  for (char c : base) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+int run_check(ToolContext& context, std::span<const std::string> operands) {
+  const std::optional<std::string> name = list_operand(context, "check", operands);
+  if (!name) return 2;
+  // Here the list's advisory lock is to be taken shared, once the list files hold one: a list that
+  // another process is changing is then refused with status 2 instead of read half changed.
+  const ListCheck check = check_list(context.files, *name);
+  std::ostream& out = context.out;
+  print_faults(out, check, "");
+  switch (check.outcome) {
+    case CheckOutcome::kClean:
+      out << *name << ": clean: " << what_it_holds(check) << "\n";
+      break;
+    case CheckOutcome::kDamaged:
+      out << *name << ": damaged: " << plural(check.fault_count, "fault", "faults") << " found. ";
+      if (check.rebuild_mends_all()) {
+        out << "rdtool rebuild " << *name << " mends " << (check.fault_count == 1 ? "it" : "them") << ".\n";
+      } else {
+        out << "Put back a backup copy of all the list's files (for " << files_needing_backup(check)
+            << "); rdtool rebuild " << *name
+            << " mends only the indexes and the data file's counts and chain.\n";
+      }
+      break;
+    case CheckOutcome::kUnreadable:
+      context.err << "rdtool check: cannot read the list " << *name << ": " << check.unreadable << "\n";
+      break;
+  }
+  return static_cast<int>(check.outcome);
+}
+
+int run_rebuild(ToolContext& context, std::span<const std::string> operands) {
+  const std::optional<std::string> name = list_operand(context, "rebuild", operands);
+  if (!name) return 2;
+  // Here the list's advisory lock is to be taken for rdtool alone, once the list files hold one: a list
+  // that another process has current is then refused with status 2 and nothing written. Until then the
+  // help and the manual page ask the user to leave Roster Desk first.
+  const ListRebuild rebuild = rebuild_list(context.files, context.keyed_access, *name);
+  std::ostream& out = context.out;
+  if (!rebuild.before.faults.empty()) {
+    out << *name << ": " << plural(rebuild.before.fault_count, "fault", "faults") << " found:\n";
+    print_faults(out, rebuild.before, "  ");
+  }
+  if (!rebuild.mends.empty()) {
+    out << *name << ": written:\n";
+    for (const std::string& mend : rebuild.mends) out << "  " << mend << "\n";
+  }
+  switch (rebuild.outcome) {
+    case RebuildOutcome::kRebuilt:
+      out << *name << ": rebuilt; it checks clean: " << what_it_holds(rebuild.after) << "\n";
+      break;
+    case RebuildOutcome::kStillDamaged:
+      if (!rebuild.before.records_readable) {
+        out << *name
+            << ": not rebuilt: its definition or its data file cannot be read as records. Put back a "
+            << "backup copy of all the list's files.\n";
+      } else {
+        out << *name << ": rebuilt, but "
+            << plural(rebuild.after.fault_count, "fault remains", "faults remain")
+            << " that a rebuild cannot mend:\n";
+        print_faults(out, rebuild.after, "  ");
+        out << "Put back a backup copy of all the list's files (for " << files_needing_backup(rebuild.after)
+            << ").\n";
+      }
+      break;
+    case RebuildOutcome::kFailed:
+      context.err << "rdtool rebuild: "
+                  << (rebuild.before.outcome == CheckOutcome::kUnreadable ? "cannot read"
+                                                                          : "could not finish")
+                  << " the list " << *name << ": " << rebuild.failure << "\n";
+      break;
+  }
+  return static_cast<int>(rebuild.outcome);
+}
+
+}  // namespace rd

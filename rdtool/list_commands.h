@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "rdtool/rdtool_commands.h"
+
+namespace rd {
+
+/// The list name of an operand as the system takes it: "NAME" or "D:NAME", a name of one to eight
+/// characters (no blank, ".", "/", "\", ":" or control character), in capitals as the DOS file system
+/// keeps names. None, with `error` saying why, for any other operand.
+std::optional<std::string> list_name_of(const std::string& operand, std::string* error);
+
+/// `rdtool check LIST`: prints each fault of the list in words, then a line saying what was found and
+/// what mends it. 0 clean, 1 damaged, 2 could not read.
+int run_check(ToolContext& context, std::span<const std::string> operands);
+
+/// `rdtool rebuild LIST`: prints the faults found, what was written and how the list checks after. 0
+/// rebuilt and clean, 1 damage a rebuild cannot mend, 2 could not read or write.
+int run_rebuild(ToolContext& context, std::span<const std::string> operands);
+
+}  // namespace rd

@@ -1,0 +1,245 @@
+// rdtool's commands as a user sees them: the lines of check and rebuild, the exit statuses, the list
+// names taken and refused, the usage and each command's help.
+
+#include "rdtool/list_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rdtool/rdtool_commands.h"
+#include "repair/damaged_list_test_util.h"
+#include "testing/test_names.h"
+
+namespace rd {
+namespace {
+
+class RdtoolTest : public DamagedListTest {
+ protected:
+  struct Run {
+    int status;
+    std::string out;
+    std::string err;
+  };
+  Run run(std::vector<std::string> words) {
+    std::ostringstream out, err;
+    ToolContext context{fs_, keyed_access_, out, err};
+    const int status = run_rdtool(words, context);
+    return {status, out.str(), err.str()};
+  }
+};
+
+TEST_F(RdtoolTest, CheckOfASoundList) {
+  const Run result = run({"check", "members"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "MEMBERS: clean: 3 records in use of 10, 3 indexes\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(RdtoolTest, CheckOfDamageARebuildMends) {
+  set_used_count(0);
+  delete_entry(2, 7, "SUE");
+  const Run result = run({"check", "MEMBERS"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(
+      result.out,
+      "MEMBERS.DAT: the data header's used_count is 0, but 3 records are in use\n"
+      "MEMBERS.KY2 (cross index 1, First name): record 7 (key \"SUE\") is in use but has no entry: it cannot "
+      "be found by this index\n"
+      "MEMBERS: damaged: 2 faults found. rdtool rebuild MEMBERS mends them.\n");
+}
+
+TEST_F(RdtoolTest, CheckOfDamageThatNeedsABackup) {
+  cut_file(library_file(), 4000);
+  const Run result = run({"check", "MEMBERS"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(
+      result.out,
+      "MEMBERS.QSB: holds 4000 bytes, fewer than its 32 records of 256 (8192)\n"
+      "MEMBERS: damaged: 1 fault found. Put back a backup copy of all the list's files (for MEMBERS.QSB); "
+      "rdtool rebuild MEMBERS mends only the indexes and the data file's counts and chain.\n");
+}
+
+TEST_F(RdtoolTest, CheckOfAListThatCannotBeRead) {
+  const Run result = run({"check", "B:MEMBERS"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(result.err.starts_with("rdtool check: cannot read the list B:MEMBERS: B:MEMBERS.QSB: error 68"))
+      << result.err;
+}
+
+TEST_F(RdtoolTest, RebuildTellsWhatItFoundAndWrote) {
+  set_link(4, 6);
+  const Run result = run({"rebuild", "MEMBERS"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(
+      result.out,
+      "MEMBERS: 1 fault found:\n"
+      "  MEMBERS.DAT: the release chain loops: the link of record 4 names record 6, which the chain has "
+      "already passed\n"
+      "MEMBERS: written:\n"
+      "  MEMBERS.DAT: the release chain written anew through its 2 released records (1 link written)\n"
+      "  MEMBERS.KY1 (primary index, Last name): written anew with 3 entries\n"
+      "  MEMBERS.KY2 (cross index 1, First name): written anew with 3 entries\n"
+      "  MEMBERS.KY3 (cross index 2, City): written anew with 3 entries\n"
+      "MEMBERS: rebuilt; it checks clean: 3 records in use of 10, 3 indexes\n");
+  EXPECT_EQ(run({"check", "MEMBERS"}).status, 0);
+}
+
+TEST_F(RdtoolTest, RebuildThatLeavesDamageForABackup) {
+  patch_library(256, {'X'});
+  const Run result = run({"rebuild", "MEMBERS"});
+  EXPECT_EQ(result.status, 1);
+  const std::string directory =
+      "MEMBERS.QSB: directory entry 1 (print format record 3) is neither free nor a name followed by its marker\n";
+  EXPECT_TRUE(result.out.ends_with("MEMBERS: rebuilt, but 1 fault remains that a rebuild cannot mend:\n  " +
+                                   directory +
+                                   "Put back a backup copy of all the list's files (for MEMBERS.QSB).\n"))
+      << result.out;
+}
+
+TEST_F(RdtoolTest, RebuildRefusedForRecordsItCannotRead) {
+  remove_file(data_file());
+  const Run result = run({"rebuild", "MEMBERS"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(
+      result.out,
+      "MEMBERS: 1 fault found:\n"
+      "  MEMBERS.DAT: not found: the list has no data file, so its records are lost\n"
+      "MEMBERS: not rebuilt: its definition or its data file cannot be read as records. Put back a backup "
+      "copy of all the list's files.\n");
+}
+
+TEST_F(RdtoolTest, RebuildOfAListThatCannotBeRead) {
+  const Run result = run({"rebuild", "OTHER"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(
+      result.err,
+      "rdtool rebuild: cannot read the list OTHER: OTHER.QSB: not found, so the list's definition cannot be "
+      "read\n");
+}
+
+struct CommandLineCase {
+  const char* why;
+  std::vector<std::string> words;
+  std::string err;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.why; }
+
+class RefusedCommandLineTest : public RdtoolTest, public ::testing::WithParamInterface<CommandLineCase> {};
+
+// A command line rdtool does not take ends with status 2, a line on standard error, and nothing read.
+TEST_P(RefusedCommandLineTest, IsToldOnStandardError) {
+  const Run result = run(GetParam().words);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, GetParam().err);
+}
+
+// clang-format off
+const CommandLineCase kRefused[] = {
+    {"no command", {}, "rdtool: no command given (try rdtool --help)\n"},
+    {"an unknown command", {"mend", "MEMBERS"}, "rdtool: unknown command 'mend' (try rdtool --help)\n"},
+    {"an unknown option", {"check", "--all", "MEMBERS"}, "rdtool: unknown option '--all' (try rdtool --help)\n"},
+    {"no list", {"check"}, "rdtool check: give LIST, one operand (try rdtool check --help)\n"},
+    {"two lists", {"rebuild", "A", "B"}, "rdtool rebuild: give LIST, one operand (try rdtool rebuild --help)\n"},
+    {"a file name", {"check", "MEMBERS.DAT"},
+     "rdtool check: 'MEMBERS.DAT' is not a list name: give it without an extension (MEMBERS, not MEMBERS.DAT)\n"},
+    {"a path", {"check", "lists/MEMBERS"},
+     "rdtool check: 'lists/MEMBERS' is not a list name: one to eight letters and digits, after a drive letter "
+     "and a colon when the list is on another drive (B:MEMBERS)\n"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Words, RefusedCommandLineTest, ::testing::ValuesIn(kRefused),
+                         NameBy<&CommandLineCase::why>());
+
+struct NameCase {
+  const char* operand;
+  const char* name;  // none when refused
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << printable(c.operand); }
+
+class ListNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ListNameTest, TakesListNamesOnly) {
+  std::string error;
+  const std::optional<std::string> name = list_name_of(GetParam().operand, &error);
+  if (GetParam().name) {
+    ASSERT_TRUE(name) << error;
+    EXPECT_EQ(*name, GetParam().name);
+  } else {
+    EXPECT_FALSE(name) << *name;
+    EXPECT_TRUE(error.starts_with(std::string("'") + GetParam().operand + "' is not a list name: ")) << error;
+  }
+}
+
+// clang-format off
+const NameCase kNames[] = {
+    {"MEMBERS", "MEMBERS"},
+    {"members", "MEMBERS"},
+    {"b:members", "B:MEMBERS"},
+    {"A1234567", "A1234567"},
+    {"X", "X"},
+    {"A12345678", nullptr},  // nine characters
+    {"", nullptr},
+    {"B:", nullptr},
+    {"1:MEMBERS", nullptr},
+    {"MEMBERS.QSB", nullptr},
+    {"ME MBERS", nullptr},
+    {"..", nullptr},
+    {"A\\B", nullptr},
+    {"A:B:C", nullptr},
+    {"TAB\t", nullptr},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Operands, ListNameTest, ::testing::ValuesIn(kNames),
+                         [](const ::testing::TestParamInfo<NameCase>& info) {
+                           return spelled_test_name(info.param.operand);
+                         });
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(RdtoolTest, UsageNamesEveryCommandInEightyColumns) {
+  const Run help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(run({"-h"}).out, help.out);
+  EXPECT_TRUE(help.out.starts_with("Usage: rdtool COMMAND LIST\n")) << help.out;
+  for (const std::string& line : lines_of(help.out)) EXPECT_LE(line.size(), 80u) << line;
+  for (const ToolCommand& command : tool_commands()) {
+    EXPECT_NE(help.out.find("\n  " + std::string(command.name) + " " + std::string(command.operands) + " "),
+              std::string::npos)
+        << command.name;
+  }
+  for (const char* text : {"ROSTER_DRIVE_A", "B:MEMBERS", "--version", "Exit status: 0", "rdtool(1)"})
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+}
+
+TEST_F(RdtoolTest, EachCommandHasItsHelp) {
+  for (const ToolCommand& command : tool_commands()) {
+    const Run help = run({std::string(command.name), "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: rdtool " + std::string(command.name) + " LIST\n")) << help.out;
+    EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos) << help.out;
+    for (const std::string& line : lines_of(help.out)) EXPECT_LE(line.size(), 80u) << line;
+  }
+}
+
+TEST_F(RdtoolTest, Version) {
+  const Run version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "rdtool (Roster Desk) 2.00\n");
+}
+
+}  // namespace
+}  // namespace rd

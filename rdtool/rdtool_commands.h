@@ -1,0 +1,47 @@
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "host/file_system.h"
+#include "index/keyed_access.h"
+
+namespace rd {
+
+/// What a command of rdtool works with: the file system over the drives (drive C the current
+/// directory), the keyed-access module (initialised) and the two output streams.
+struct ToolContext {
+  FileSystem& files;
+  KeyedAccess& keyed_access;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+/// A command of rdtool: one row of the table that dispatch, the usage text and each command's help are
+/// made from, so that a new command is one more row.
+struct ToolCommand {
+  std::string_view name;      // as typed: "check"
+  std::string_view operands;  // as the usage shows them: "LIST"
+  int operand_count;          // how many operands it takes
+  std::string_view summary;   // the lines after its usage in the command list, 50 columns each
+  std::string_view help;      // what `rdtool COMMAND --help` prints after the usage line
+  /// Carries out the command; gives the exit status.
+  int (*run)(ToolContext& context, std::span<const std::string> operands);
+};
+
+/// Every command, in the order the usage lists them.
+std::span<const ToolCommand> tool_commands();
+
+/// What `rdtool --help` prints: usage, the commands, LIST, the options and the exit statuses, in lines
+/// of at most 80 columns.
+std::string usage_text();
+/// What `rdtool COMMAND --help` prints.
+std::string command_help(const ToolCommand& command);
+
+/// Runs rdtool on the words after its name: gives the exit status (0, 1, or 2; 2 also for a command line
+/// rdtool does not take, which is told on `err`).
+int run_rdtool(std::span<const std::string> words, ToolContext& context);
+
+}  // namespace rd

@@ -1,0 +1,105 @@
+// The installed rdtool executable (RDTOOL_BINARY, set by the build for the tests): its exit statuses on
+// a sound, a damaged and an unreadable list in the directory it is started in, a list on a mapped drive,
+// a rebuild that mends, and --help.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "repair/damaged_list_test_util.h"
+
+namespace rd {
+namespace {
+
+struct Outcome {
+  int exit_status = -1;
+  std::string output;  // standard output and standard error together
+};
+
+class RdtoolBinaryTest : public DamagedListTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("RDTOOL_BINARY")) GTEST_SKIP() << "RDTOOL_BINARY is not set";
+    DamagedListTest::SetUp();
+  }
+
+  // Runs rdtool with `arguments` in the test's drive C; `environment` ("NAME=value ...") goes in front.
+  Outcome run_rdtool(const std::string& arguments, const std::string& environment = "") {
+    const std::string command = "cd '" + dir_.string() + "' && " + environment + " '" +
+                                std::getenv("RDTOOL_BINARY") + "' " + arguments + " 2>&1 </dev/null";
+    Outcome outcome;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return outcome;
+    char buffer[4096];
+    size_t read;
+    while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, read);
+    const int status = pclose(pipe);
+    outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+  }
+};
+
+TEST_F(RdtoolBinaryTest, ExitStatusSaysCleanDamagedOrUnreadable) {
+  Outcome clean = run_rdtool("check MEMBERS");
+  EXPECT_EQ(clean.exit_status, 0) << clean.output;
+  EXPECT_EQ(clean.output, "MEMBERS: clean: 3 records in use of 10, 3 indexes\n");
+
+  set_high_record(5);
+  Outcome damaged = run_rdtool("check MEMBERS");
+  EXPECT_EQ(damaged.exit_status, 1) << damaged.output;
+  EXPECT_NE(damaged.output.find("record 7 is in use but lies above high_record 5"), std::string::npos)
+      << damaged.output;
+
+  Outcome unreadable = run_rdtool("check NOSUCH");
+  EXPECT_EQ(unreadable.exit_status, 2) << unreadable.output;
+  EXPECT_EQ(
+      unreadable.output,
+      "rdtool check: cannot read the list NOSUCH: NOSUCH.QSB: not found, so the list's definition cannot "
+      "be read\n");
+
+  Outcome usage = run_rdtool("check");
+  EXPECT_EQ(usage.exit_status, 2) << usage.output;
+}
+
+TEST_F(RdtoolBinaryTest, RebuildMendsAndTheListChecksClean) {
+  set_used_count(0);
+  remove_file(index_file(2));
+  EXPECT_EQ(run_rdtool("check MEMBERS").exit_status, 1);
+  Outcome rebuilt = run_rdtool("rebuild MEMBERS");
+  EXPECT_EQ(rebuilt.exit_status, 0) << rebuilt.output;
+  EXPECT_TRUE(
+      rebuilt.output.ends_with("MEMBERS: rebuilt; it checks clean: 3 records in use of 10, 3 indexes\n"))
+      << rebuilt.output;
+  EXPECT_EQ(run_rdtool("check MEMBERS").exit_status, 0);
+}
+
+// A list on drive B is found through ROSTER_DRIVE_B, as rdstart finds it.
+TEST_F(RdtoolBinaryTest, ListOnAMappedDrive) {
+  const std::filesystem::path drive_b = dir_ / "drive-b";
+  std::filesystem::create_directory(drive_b);
+  for (int kind = 0; kind < kListFileCount; ++kind) {
+    const std::string name = list_file_name(kName, kind);
+    std::filesystem::rename(host_path(name), drive_b / name);
+  }
+  Outcome on_b = run_rdtool("check b:members", "ROSTER_DRIVE_B='" + drive_b.string() + "'");
+  EXPECT_EQ(on_b.exit_status, 0) << on_b.output;
+  EXPECT_EQ(on_b.output, "B:MEMBERS: clean: 3 records in use of 10, 3 indexes\n");
+  EXPECT_EQ(run_rdtool("check B:MEMBERS").exit_status, 2) << "drive B is not mapped without the variable";
+}
+
+TEST_F(RdtoolBinaryTest, Help) {
+  Outcome help = run_rdtool("--help");
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_TRUE(help.output.starts_with("Usage: rdtool COMMAND LIST\n")) << help.output;
+  Outcome check_help = run_rdtool("check --help");
+  EXPECT_EQ(check_help.exit_status, 0);
+  EXPECT_TRUE(check_help.output.starts_with("Usage: rdtool check LIST\n")) << check_help.output;
+  EXPECT_EQ(run_rdtool("--version").output, "rdtool (Roster Desk) 2.00\n");
+}
+
+}  // namespace
+}  // namespace rd

@@ -1,0 +1,193 @@
+#include "repair/list_rebuild.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "host/raised_error.h"
+#include "index/index_file_format.h"
+#include "repair/data_image.h"
+#include "repair/library_image.h"
+#include "repair/list_indexes.h"
+#include "repair/release_chain.h"
+#include "storage/data_file.h"
+#include "storage/list_names.h"
+
+namespace rd {
+namespace {
+
+std::string number(int64_t value) { return std::to_string(value); }
+
+std::string count_of(int64_t count, const std::string& one, const std::string& many) {
+  return number(count) + " " + (count == 1 ? one : many);
+}
+
+// Writes a 2-byte field of record `record` at `offset` within it.
+void write_field(ByteFile& file, const RecordLayout& layout, int record, int offset, int16_t value) {
+  uint8_t bytes[2];
+  put_int16(bytes, value);
+  file.write_at(static_cast<uint64_t>(record - 1) * layout.record_length + offset, bytes);
+}
+
+// Puts the counts and the release chain right, writing only what differs; says what it wrote.
+void mend_data_file(FileSystem& fs, const std::string& name, const DataImage& data,
+                    std::vector<std::string>& mends) {
+  const int high = data.high_record();
+  const std::vector<int> chain = mended_release_chain(data, high, walk_release_chain(data, high));
+
+  std::vector<int16_t> links(data.capacity() + 1, 0);
+  for (size_t i = 0; i < chain.size(); ++i)
+    links[chain[i]] = i + 1 < chain.size() ? static_cast<int16_t>(chain[i + 1]) : 0;
+  for (int record : data.records_in_use()) links[record] = kLinkInUse;
+
+  std::unique_ptr<ByteFile> file;
+  auto open = [&]() -> ByteFile& {
+    if (!file) file = fs.open_bytes(name, OpenMode::kUpdate);
+    return *file;
+  };
+  int chain_links = 0, in_use_links = 0, cleared_links = 0;
+  for (int record = kAssumedValuesRecord; record <= data.capacity(); ++record) {
+    if (data.link(record) == links[record]) continue;
+    write_field(open(), data.layout(), record, kLinkOffset, links[record]);
+    if (links[record] == kLinkInUse) {
+      ++in_use_links;
+    } else if (record == kAssumedValuesRecord || record > high) {
+      ++cleared_links;
+    } else {
+      ++chain_links;
+    }
+  }
+  if (chain_links > 0) {
+    mends.push_back(name + ": the release chain written anew through its " +
+                    count_of(static_cast<int64_t>(chain.size()), "released record", "released records") +
+                    " (" + count_of(chain_links, "link", "links") + " written)");
+  }
+  if (in_use_links > 0) {
+    mends.push_back(name + ": " + count_of(in_use_links, "record", "records") + " in use given link -1");
+  }
+  if (cleared_links > 0) {
+    mends.push_back(name + ": " + count_of(cleared_links, "link", "links") +
+                    " of the assumed values record or of records above high_record set to 0");
+  }
+
+  const DataHeader& stored = data.header();
+  const DataHeader mended{stored.capacity, static_cast<int16_t>(high),
+                          static_cast<int16_t>(chain.empty() ? 0 : chain.front()),
+                          static_cast<int16_t>(data.records_in_use().size())};
+  struct Field {
+    const char* name;
+    int offset;
+    int16_t was;
+    int16_t now;
+  };
+  const Field fields[] = {{"high_record", kHighRecordOffset, stored.high_record, mended.high_record},
+                          {"free_head", kFreeHeadOffset, stored.free_head, mended.free_head},
+                          {"used_count", kUsedCountOffset, stored.used_count, mended.used_count}};
+  for (const Field& field : fields) {
+    if (field.was == field.now) continue;
+    write_field(open(), data.layout(), kHeaderRecord, field.offset, field.now);
+    mends.push_back(name + ": " + field.name + " " + number(field.was) + " set to " + number(field.now));
+  }
+}
+
+// The planned size, in 128-byte blocks, of the index file `name` that is to be replaced: as its header
+// gives it, else the size of the file (which is written out to its planned size), at most what a
+// CreateIndex can be asked for.
+int16_t planned_blocks_of(FileSystem& fs, const std::string& name) {
+  if (!fs.exists(name)) return 1;
+  std::unique_ptr<ByteFile> file = fs.open_bytes(name, OpenMode::kRead);
+  uint8_t page[kPageSize];
+  uint64_t blocks = file->size() / kIndexBlockSize;
+  IndexHeader header;
+  if (file->read_at(0, std::span(page, kPageSize)) == kPageSize && decode_header(page, &header) == 0)
+    blocks = header.planned_blocks;
+  return static_cast<int16_t>(std::clamp<uint64_t>(blocks, 1, INT16_MAX));
+}
+
+void raise_status(int16_t status, const std::string& what) {
+  if (status != 0) throw RaisedError(status, what);
+}
+
+// Writes the index anew from the keys of the records in use.
+void write_index(FileSystem& fs, KeyedAccess& keyed_access, const ListIndex& index, const DataImage& data) {
+  std::vector<IndexEntry> entries;
+  entries.reserve(data.records_in_use().size());
+  for (int record : data.records_in_use())
+    entries.push_back(
+        IndexEntry{data.key(record, index.item, index.key_length), static_cast<int16_t>(record)});
+  std::sort(entries.begin(), entries.end());
+
+  const int16_t last_block = static_cast<int16_t>(planned_blocks_of(fs, index.file) - 1);
+  const int16_t key_length = static_cast<int16_t>(index.key_length);
+  const int16_t number = static_cast<int16_t>(index.number);
+  int16_t status = 0;
+  keyed_access.CreateIndex(status, index.file, key_length, last_block);
+  raise_status(status, "creating " + index.file);
+  keyed_access.OpenIndex(status, index.file, number);
+  raise_status(status, "opening " + index.file);
+  for (const IndexEntry& entry : entries) {
+    keyed_access.InsertKey(status, number, entry.record, entry.key);
+    if (status != 0) {
+      int16_t ignored = 0;
+      keyed_access.CloseIndex(ignored, number);
+      raise_status(status, "adding record " + std::to_string(entry.record) + " to " + index.file);
+    }
+  }
+  keyed_access.CloseIndex(status, number);
+  raise_status(status, "closing " + index.file);
+}
+
+}  // namespace
+
+ListRebuild rebuild_list(FileSystem& fs, KeyedAccess& keyed_access, std::string_view base) {
+  ListRebuild result;
+  result.before = check_list(fs, base);
+  if (result.before.outcome == CheckOutcome::kUnreadable) {
+    result.outcome = RebuildOutcome::kFailed;
+    result.failure = result.before.unreadable;
+    return result;
+  }
+  if (!result.before.records_readable) {
+    result.outcome = RebuildOutcome::kStillDamaged;
+    return result;
+  }
+  std::string writing = list_file_name(base, kLibraryFileKind);
+  try {
+    // The check found both readable; a list changed since by another process is not taken.
+    const std::optional<FileDefinition> definition = read_library_image(fs, writing).definition;
+    if (!definition) throw RaisedError(error_number::kDamagedFile, "changed while it was rebuilt");
+    writing = list_file_name(base, kDataFileKind);
+    FaultReport unused;
+    const std::optional<DataImage> data = read_data_image(fs, writing, RecordLayout::of(*definition), unused);
+    if (!data) throw RaisedError(error_number::kDamagedFile, "changed while it was rebuilt");
+    mend_data_file(fs, writing, *data, result.mends);
+    for (const ListIndex& index : list_indexes(*definition, base)) {
+      writing = index.file;
+      write_index(fs, keyed_access, index, *data);
+      result.mends.push_back(
+          index.label + ": written anew with " +
+          count_of(static_cast<int64_t>(data->records_in_use().size()), "entry", "entries"));
+    }
+  } catch (const RaisedError& error) {
+    result.outcome = RebuildOutcome::kFailed;
+    result.failure = writing + ": " + error.what();
+    return result;
+  }
+  result.after = check_list(fs, base);
+  switch (result.after.outcome) {
+    case CheckOutcome::kClean:
+      result.outcome = RebuildOutcome::kRebuilt;
+      break;
+    case CheckOutcome::kDamaged:
+      result.outcome = RebuildOutcome::kStillDamaged;
+      break;
+    case CheckOutcome::kUnreadable:
+      result.outcome = RebuildOutcome::kFailed;
+      result.failure = result.after.unreadable;
+      break;
+  }
+  return result;
+}
+
+}  // namespace rd

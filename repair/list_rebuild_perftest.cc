@@ -1,0 +1,118 @@
+// Times rdtool's check and rebuild on a full list: 32,765 records in use, with a primary index on an
+// item of 25 characters (keys of 23) and cross indexes on items of 15 and 20, each key random. The
+// rebuild is timed whole: the check before, every index written anew from the records sorted, and the
+// check after. The files are written through the host's page cache and never synced to the disk. Each
+// run works in a fresh temporary directory of its own.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "host/drive_map.h"
+#include "host/host_file_system.h"
+#include "index/btree_keyed_access.h"
+#include "repair/list_check.h"
+#include "repair/list_rebuild.h"
+#include "storage/data_file.h"
+#include "storage/file_definition.h"
+#include "storage/library_file.h"
+#include "storage/list_files.h"
+#include "storage/list_names.h"
+#include "testing/temporary_directory.h"
+
+namespace rd {
+namespace {
+
+constexpr const char* kList = "FULL";
+
+void fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+std::string random_text(std::mt19937& random, int length) {
+  std::string text(length, ' ');
+  for (char& c : text) c = static_cast<char>('A' + random() % 26);
+  return text;
+}
+
+// The full list FULL: items Last name 25, First name 15, City 20, Street 30; indexes on 1, 2 and 3; every
+// record of the 32,765 in use; the index files empty, as a rebuild finds them after they were lost.
+void make_full_list(FileSystem& fs, KeyedAccess& keyed_access) {
+  FileDefinition definition;
+  const std::pair<const char*, int> items[] = {
+      {"Last name", 25}, {"First name", 15}, {"City", 20}, {"Street", 30}};
+  for (int i = 1; i <= 4; ++i) {
+    definition.item_names[i] = items[i - 1].first;
+    definition.item_names[i].resize(kItemNameWidth, ' ');
+    definition.item_lengths[i] = static_cast<int16_t>(items[i - 1].second);
+  }
+  for (int j = 1; j <= 3; ++j) definition.set_index_item(j, static_cast<int16_t>(j));
+  std::vector<PlannedIndex> indexes;
+  for (int j = 1; j <= 3; ++j) indexes.push_back({definition.key_length(j), 9200});
+  create_list_files(fs, keyed_access, kList, definition, kMaxReserved, indexes);
+
+  const RecordLayout layout = RecordLayout::of(definition);
+  DataFile data = OpenDataFile(fs, kList, layout);
+  std::mt19937 random(32765);
+  for (int n = 0; n < kMaxReserved; ++n) {
+    DataRecord& record = data.record();
+    record.copies = 1;
+    for (int i = 1; i <= 4; ++i) record.values[i] = random_text(random, layout.item_lengths[i]);
+    data.WriteRecord(data.AllocateRecord(HeaderWrite::kLater));
+  }
+  data.WriteDataHeader();
+}
+
+void check_full_list(benchmark::State& state) {
+  state.SetLabel("page cache, no fsync: check of a full list, 32,765 records and three indexes");
+  const TemporaryDirectory directory;
+  DriveMap drives(directory.path());
+  HostFileSystem fs(drives);
+  BTreeKeyedAccess keyed_access(fs);
+  int16_t status = 0;
+  const int16_t count = 10;
+  keyed_access.InitKeyedAccess(status, count);
+  make_full_list(fs, keyed_access);
+  if (rebuild_list(fs, keyed_access, kList).outcome != RebuildOutcome::kRebuilt)
+    fail("the list did not rebuild");
+  for (auto _ : state) {
+    const ListCheck check = check_list(fs, kList);
+    if (check.outcome != CheckOutcome::kClean) fail("the full list does not check clean");
+  }
+  state.counters["records"] = kMaxReserved;
+}
+BENCHMARK(check_full_list)->Unit(benchmark::kMillisecond);
+
+void rebuild_full_list(benchmark::State& state) {
+  state.SetLabel(
+      "page cache, no fsync: rebuild of a full list, 32,765 records and three indexes written anew, with the "
+      "checks before and after");
+  const TemporaryDirectory directory;
+  DriveMap drives(directory.path());
+  HostFileSystem fs(drives);
+  BTreeKeyedAccess keyed_access(fs);
+  int16_t status = 0;
+  const int16_t count = 10;
+  keyed_access.InitKeyedAccess(status, count);
+  make_full_list(fs, keyed_access);
+  for (auto _ : state) {
+    const ListRebuild rebuild = rebuild_list(fs, keyed_access, kList);
+    if (rebuild.outcome != RebuildOutcome::kRebuilt)
+      fail("the full list did not rebuild: " + rebuild.failure);
+  }
+  state.counters["records"] = kMaxReserved;
+  state.counters["index_bytes"] =
+      static_cast<double>(fs.open_bytes(list_file_name(kList, index_file_kind(1)), OpenMode::kRead)->size() +
+                          fs.open_bytes(list_file_name(kList, index_file_kind(2)), OpenMode::kRead)->size() +
+                          fs.open_bytes(list_file_name(kList, index_file_kind(3)), OpenMode::kRead)->size());
+}
+BENCHMARK(rebuild_full_list)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace rd
+
+BENCHMARK_MAIN();

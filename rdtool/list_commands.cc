@@ -3,6 +3,7 @@
 #include <cctype>
 #include <set>
 
+#include "host/change_journal.h"
 #include "repair/list_check.h"
 #include "repair/list_rebuild.h"
 
@@ -44,6 +45,13 @@ std::optional<std::string> list_operand(ToolContext& context, const std::string&
   return name;
 }
 
+// Another process holds the list's lock: Roster Desk has it current.
+int in_use(ToolContext& context, const std::string& command, const std::string& name) {
+  context.err << "rdtool " << command << ": the list " << name
+              << " is in use by another user; try again once Roster Desk has left it\n";
+  return 2;
+}
+
 }  // namespace
 
 std::optional<std::string> list_name_of(const std::string& operand, std::string* error) {
@@ -81,8 +89,17 @@ std::optional<std::string> list_name_of(const std::string& operand, std::string*
 int run_check(ToolContext& context, std::span<const std::string> operands) {
   const std::optional<std::string> name = list_operand(context, "check", operands);
   if (!name) return 2;
-  // Here the list's advisory lock is to be taken shared, once the list files hold one: a list that
-  // another process is changing is then refused with status 2 instead of read half changed.
+  // A list that another process has current may be changing under the check: it is not read.
+  const std::unique_ptr<FileLock> lock = context.files.lock(*name);
+  if (!lock) return in_use(context, "check", *name);
+  // A change cut short is undone at the next open of the list; until then its files are half changed.
+  const std::string journal = journal_name_of(*name + ".QSB");
+  if (context.files.exists(journal)) {
+    context.out << journal << ": a change was cut short; Roster Desk or rdtool rebuild " << *name
+                << " undoes it when it next opens the list, and the list can then be checked.\n";
+    context.out << *name << ": damaged: 1 fault found. rdtool rebuild " << *name << " mends it.\n";
+    return static_cast<int>(CheckOutcome::kDamaged);
+  }
   const ListCheck check = check_list(context.files, *name);
   std::ostream& out = context.out;
   print_faults(out, check, "");
@@ -110,9 +127,14 @@ int run_check(ToolContext& context, std::span<const std::string> operands) {
 int run_rebuild(ToolContext& context, std::span<const std::string> operands) {
   const std::optional<std::string> name = list_operand(context, "rebuild", operands);
   if (!name) return 2;
-  // Here the list's advisory lock is to be taken for rdtool alone, once the list files hold one: a list
-  // that another process has current is then refused with status 2 and nothing written. Until then the
-  // help and the manual page ask the user to leave Roster Desk first.
+  // A list that another process has current is refused, and nothing of it is written.
+  const std::unique_ptr<FileLock> lock = context.files.lock(*name);
+  if (!lock) return in_use(context, "rebuild", *name);
+  // A change cut short is undone first, as every open of the list through the journal does.
+  const std::string journal = journal_name_of(*name + ".QSB");
+  if (JournaledFileSystem(context.files).roll_back(journal)) {
+    context.out << *name << ": a change cut short was undone (" << journal << ")\n";
+  }
   const ListRebuild rebuild = rebuild_list(context.files, context.keyed_access, *name);
   std::ostream& out = context.out;
   if (!rebuild.before.faults.empty()) {

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/change_journal.h"
 #include "rdtool/rdtool_commands.h"
 #include "repair/damaged_list_test_util.h"
+#include "testing/locking_child.h"
 #include "testing/test_names.h"
 
 namespace rd {
@@ -68,6 +71,54 @@ TEST_F(RdtoolTest, CheckOfAListThatCannotBeRead) {
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(result.err.starts_with("rdtool check: cannot read the list B:MEMBERS: B:MEMBERS.QSB: error 68"))
       << result.err;
+}
+
+// A list another process has current is neither read nor written.
+TEST_F(RdtoolTest, AListInUseByAnotherUserIsRefused) {
+  LockingChild roster_desk(fs_, "MEMBERS");
+  ASSERT_TRUE(roster_desk.holds());
+  set_used_count(0);  // damage a rebuild would mend
+  const std::vector<uint8_t> data = file_bytes("MEMBERS.DAT");
+  for (const char* command : {"check", "rebuild"}) {
+    const Run result = run({command, "MEMBERS"});
+    EXPECT_EQ(result.status, 2) << command;
+    EXPECT_EQ(result.out, "") << command;
+    EXPECT_EQ(result.err, std::string("rdtool ") + command +
+                              ": the list MEMBERS is in use by another user; try again once Roster Desk "
+                              "has left it\n");
+  }
+  EXPECT_EQ(file_bytes("MEMBERS.DAT"), data);
+}
+
+// A change cut short (its journal left, as by a process that died in it): check says so, and rebuild
+// undoes it before it checks, leaving the list as before the change.
+TEST_F(RdtoolTest, AChangeCutShortIsToldByCheckAndUndoneByRebuild) {
+  const std::vector<uint8_t> before = file_bytes("MEMBERS.DAT");
+  std::vector<uint8_t> journal, changed;
+  {
+    JournaledFileSystem journaled(fs_);
+    journaled.begin_change("MEMBERS.JNL");
+    const std::vector<uint8_t> junk(16, 'X');
+    journaled.open_bytes("MEMBERS.DAT", OpenMode::kUpdate)->write_at(0, junk);
+    journal = file_bytes("MEMBERS.JNL");
+    changed = file_bytes("MEMBERS.DAT");
+  }  // the change is abandoned here: put back the files as a death would have left them
+  set_file_bytes("MEMBERS.JNL", journal);
+  set_file_bytes("MEMBERS.DAT", changed);
+
+  const Run check = run({"check", "MEMBERS"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out,
+            "MEMBERS.JNL: a change was cut short; Roster Desk or rdtool rebuild MEMBERS undoes it when it "
+            "next opens the list, and the list can then be checked.\n"
+            "MEMBERS: damaged: 1 fault found. rdtool rebuild MEMBERS mends it.\n");
+
+  const Run rebuild = run({"rebuild", "MEMBERS"});
+  EXPECT_EQ(rebuild.status, 0) << rebuild.out << rebuild.err;
+  EXPECT_TRUE(rebuild.out.starts_with("MEMBERS: a change cut short was undone (MEMBERS.JNL)\n"));
+  EXPECT_EQ(file_bytes("MEMBERS.DAT"), before);
+  EXPECT_FALSE(std::filesystem::exists(host_path("MEMBERS.JNL")));
+  EXPECT_EQ(run({"check", "MEMBERS"}).status, 0);
 }
 
 TEST_F(RdtoolTest, RebuildTellsWhatItFoundAndWrote) {

@@ -12,9 +12,8 @@ namespace {
 // input take all the memory there is.
 constexpr uint64_t kLargestFile = uint64_t{64} << 20;
 
-[[noreturn]] void stop(std::string_view what, const std::source_location& where) {
-  std::fprintf(stderr, "%s:%u: invariant broken: %.*s\n", where.file_name(),
-               static_cast<unsigned>(where.line()), static_cast<int>(what.size()), what.data());
+[[noreturn]] void stop(std::string_view what) {
+  std::fprintf(stderr, "invariant broken: %.*s\n", static_cast<int>(what.size()), what.data());
   std::abort();
 }
 
@@ -54,14 +53,13 @@ class MemoryByteFile : public ByteFile {
 
 }  // namespace
 
-void require(bool holds, std::string_view what, std::source_location where) {
-  if (!holds) stop(what, where);
+void require(bool holds, std::string_view what) {
+  if (!holds) stop(what);
 }
 
-void require_error_in(const RaisedError& error, std::initializer_list<int16_t> numbers,
-                      std::source_location where) {
+void require_error_in(const RaisedError& error, std::initializer_list<int16_t> numbers) {
   if (std::find(numbers.begin(), numbers.end(), error.number()) == numbers.end()) {
-    stop(std::string("unexpected ") + error.what(), where);
+    stop(std::string("unexpected ") + error.what());
   }
 }
 

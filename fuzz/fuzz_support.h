@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,14 +20,13 @@
 
 namespace rd::fuzz {
 
-/// Stops the run (abort) with `what` and the place of the check when `holds` is false: the fuzzer
-/// takes that as a crash and keeps the input; a replay test fails.
-void require(bool holds, std::string_view what, std::source_location where = std::source_location::current());
+/// Stops the run (abort) with `what` when `holds` is false: the fuzzer takes that as a crash, shows where
+/// and keeps the input; a replay test fails. Each check says in its own words what must hold.
+void require(bool holds, std::string_view what);
 
 /// Whether `error` carries one of `numbers`; stops the run otherwise, naming the error, so that a damaged
 /// file that raises an unexpected number is reported like a broken invariant.
-void require_error_in(const RaisedError& error, std::initializer_list<int16_t> numbers,
-                      std::source_location where = std::source_location::current());
+void require_error_in(const RaisedError& error, std::initializer_list<int16_t> numbers);
 
 /// Takes the fuzzer's bytes from the front; past the end every byte reads as zero.
 class ByteReader {

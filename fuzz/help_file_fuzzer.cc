@@ -27,8 +27,8 @@ namespace rd::fuzz {
 namespace {
 
 constexpr char kPausePrompt[] = "Press RETURN to continue or ESC to stop:";
-constexpr KeyStroke kReturn{13, 0};
-constexpr KeyStroke kEscape{27, 0};
+const KeyStroke kReturn{13, 0};
+const KeyStroke kEscape{27, 0};
 
 // The lines of the file, as a reader that ends lines at LF (dropping a CR at a line's end) gives them.
 std::vector<std::string> lines_of(const std::vector<uint8_t>& file) {

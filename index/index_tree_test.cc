@@ -167,6 +167,52 @@ TEST_F(IndexTreeTest, AWalkAlongARingOfEmptyLeavesEnds) {
   EXPECT_EQ(walk_backward(), kDamagedPage);
 }
 
+TEST_F(IndexTreeTest, ALeafChainThatRunsOnPastTheTreeIsDamageNotAnEndlessWalk) {
+  // The root is a leaf of two entries; its chain link names a second leaf that no page of the tree
+  // reaches. Every step along the chain looks sound, but from an entry of the second leaf the tree leads
+  // back to the root, and the chain to that entry again.
+  struct Case {
+    const char* what;
+    const char* root_keys;   // two keys of 2 characters
+    const char* stray_keys;  // the keys of the leaf only the chain reaches
+    bool forward;            // the stray leaf follows the root (else it comes before it)
+    std::vector<Entry> met;  // the walk in that direction, up to the damage
+  };
+  const Case kCases[] = {
+      {"a next link past the tree", "AABB", "MMNN", true, {{"AA", 3}, {"BB", 4}, {"MM", 5}}},
+      {"a previous link past the tree", "MMNN", "AABB", false, {{"NN", 4}, {"MM", 3}, {"BB", 6}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(create("CHAIN.KY1", 2, 23), kOk);
+    ASSERT_EQ(open("CHAIN.KY1"), kOk);
+    ASSERT_EQ(insert(std::string(c.root_keys, 2), 3), kOk);
+    ASSERT_EQ(insert(std::string(c.root_keys + 2, 2), 4), kOk);
+    ASSERT_EQ(close(), kOk);
+    std::vector<uint8_t> file = file_bytes("CHAIN.KY1");
+    ASSERT_EQ(file.size(), 3u * kPageSize);
+    patch32(file, 0, kPageCountOffset, 3);
+    const size_t stray = page_offset(2);
+    file[stray] = kLeafPage;
+    put16(file, stray + kCountOffset, 2);
+    put32(file, stray + (c.forward ? kLink0Offset : kLink1Offset), 1);
+    for (int i = 0; i < 2; ++i) {
+      const size_t cell = stray + kPageHeaderSize + 4 * i;
+      file[cell] = static_cast<uint8_t>(c.stray_keys[2 * i]);
+      file[cell + 1] = static_cast<uint8_t>(c.stray_keys[2 * i + 1]);
+      put16(file, cell + 2, static_cast<uint16_t>(5 + i));
+    }
+    seal_page(file, 2);
+    patch32(file, 1, c.forward ? kLink1Offset : kLink0Offset, 2);
+    set_file_bytes("CHAIN.KY1", file);
+    ASSERT_EQ(open("CHAIN.KY1"), kOk);
+    std::vector<Entry> met;
+    EXPECT_EQ(c.forward ? walk_forward(&met) : walk_backward(&met), kDamagedPage);
+    EXPECT_EQ(met, c.met);
+    EXPECT_EQ(close(), kOk);
+  }
+}
+
 using IndexStructureTest = TwoLevelIndexTest;
 
 TEST_F(IndexStructureTest, TheStructureCheckNamesTheInvariantAFileBreaks) {

@@ -214,7 +214,7 @@ void run_file(ByteReader& input, uint8_t mode) {
   // The changes: what is left, a flag byte, a key byte (the key is that byte repeated, so that keys
   // meet) and a record number each.
   std::vector<Change> changes;
-  while (input.left() >= 3 && changes.size() < 64) {
+  while (input.left() >= 3 && changes.size() < 512) {
     const uint8_t what = input.byte();
     const uint8_t key = input.byte();
     const int16_t record = static_cast<int16_t>(input.byte() % 8 + 1);

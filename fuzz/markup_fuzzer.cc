@@ -14,7 +14,8 @@
 // column 80, and every field it reads lies on the screen with the length its type allows; the driver
 // shows the cursor on the screen at every step, gives status 0, 1 or 2, leaves every value as it was
 // unless the screen was finished with a change (status 1), keeps the length of text values and puts only
-// yes (-1) or no (0) into a yes/no value.
+// yes (-1) or no (0) into a yes/no value, a minus into an integer value only where the value had one,
+// and only a finite number into a number value.
 
 #include <cmath>
 #include <cstdint>
@@ -178,7 +179,8 @@ void check_run(const TextRun& run, Values values, std::vector<KeyStroke> keys) {
       require(values.integers[i] == -1 || values.integers[i] == 0, "a yes/no value is yes or no");
     }
     if (list.fields[i]->type == FieldType::kInteger) {
-      require(values.integers[i] >= 0, "an integer field takes no minus");
+      // The minus of a negative value shown may stay while its digits are typed over; none is typed.
+      require(values.integers[i] >= 0 || before.integers[i] < 0, "an integer field takes no minus");
     }
     if (list.fields[i]->type == FieldType::kNumber) {
       require(std::isfinite(values.numbers[i]), "a number typed in is finite");

@@ -8,6 +8,8 @@
 #   tools/run-fuzzers.sh [TARGET...]      (default: every target)
 #
 # ROSTER_FUZZ_SECONDS  seconds per target (default 20)
+# ROSTER_FUZZ_TOTAL    when set, the seconds all the runs may take together: with fewer jobs than
+#                      targets each target gets less time (at least 5 s), so that the runs fit
 # ROSTER_JOBS          targets run side by side, and compile jobs (default: one per core)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,6 +23,13 @@ declare -A max_len=([index_page_fuzzer]=16384 [help_file_fuzzer]=12000 [data_fil
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(cd "$root/fuzz/corpus" && ls -d ./*_fuzzer | sed 's|^\./||')
+fi
+
+if [ -n "${ROSTER_FUZZ_TOTAL:-}" ]; then
+  rounds=$(((${#targets[@]} + jobs - 1) / jobs))
+  fitted=$((ROSTER_FUZZ_TOTAL / rounds))
+  [ "$fitted" -lt 5 ] && fitted=5
+  [ "$fitted" -lt "$seconds" ] && seconds=$fitted
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -738,7 +738,11 @@ int16_t IndexTree::successor(const IndexEntry* bound, bool inclusive, IndexEntry
     }
     index = 0;
   }
-  *found = leaf->entries[index];
+  // Only a leaf chain that runs on past the tree gives an entry that is not past the bound: every step
+  // from it would give it again.
+  const IndexEntry& next = leaf->entries[index];
+  if (bound && (inclusive ? next < *bound : !(*bound < next))) return kDamagedPage;
+  *found = next;
   return kOk;
 }
 
@@ -769,7 +773,9 @@ int16_t IndexTree::predecessor(const IndexEntry* bound, bool inclusive, IndexEnt
     }
     index = leaf->entries.size();
   }
-  *found = leaf->entries[index - 1];
+  const IndexEntry& before = leaf->entries[index - 1];
+  if (bound && (inclusive ? *bound < before : !(before < *bound))) return kDamagedPage;
+  *found = before;
   return kOk;
 }
 

@@ -173,6 +173,36 @@ TEST_F(IndexTreeTest, AWalkAlongARingOfEmptyLeavesEnds) {
   EXPECT_EQ(walk_backward(), kDamagedPage);
 }
 
+// A tree with a root page over its leaves: the chain link of its last leaf (or the back link of its
+// first) names a page no page of the tree reaches, made a leaf of keys beyond the tree's. Every step along
+// the chain looks sound, but from an entry of the stray leaf the tree leads back into itself, and the
+// chain to that entry again: the walk gives 106 instead of going round for ever.
+using LeafChainPastTheTreeTest = TwoLevelIndexTest;
+
+TEST_F(LeafChainPastTheTreeTest, IsDamageNotAnEndlessWalk) {
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "a next link past the tree" : "a previous link past the tree");
+    std::vector<uint8_t> file = good_;
+    const uint32_t end_leaf = forward ? leaves_.back() : leaves_.front();
+    IndexPage stray;
+    stray.type = kLeafPage;
+    stray.entries.push_back(IndexEntry{forward ? "9999999998" : "         !", 5});
+    stray.entries.push_back(IndexEntry{forward ? "9999999999" : "         #", 6});
+    (forward ? stray.prev : stray.next) = end_leaf;
+    encode_page(stray, kKeyLength, file.data() + static_cast<size_t>(free_page_) * kPageSize);
+    put32(file, static_cast<size_t>(end_leaf) * kPageSize + (forward ? kLink1Offset : kLink0Offset),
+          free_page_);
+    seal_page(file, end_leaf);
+    put32(file, kFreeHeadOffset, 0);
+    seal_page(file, 0);
+    ASSERT_EQ(open_copy(file), kOk);
+    std::vector<Entry> met;
+    const int16_t status = forward ? walk_forward(&met) : walk_backward(&met);
+    EXPECT_EQ(status, kDamagedPage);
+    EXPECT_LE(met.size(), 600u + 2u) << "the walk ends";
+  }
+}
+
 using IndexStructureTest = TwoLevelIndexTest;
 
 TEST_F(IndexStructureTest, TheStructureCheckNamesTheInvariantAFileBreaks) {

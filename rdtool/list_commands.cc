@@ -4,6 +4,7 @@
 #include <set>
 
 #include "host/change_journal.h"
+#include "host/raised_error.h"
 #include "repair/list_check.h"
 #include "repair/list_rebuild.h"
 
@@ -90,11 +91,18 @@ int run_check(ToolContext& context, std::span<const std::string> operands) {
   const std::optional<std::string> name = list_operand(context, "check", operands);
   if (!name) return 2;
   // A list that another process has current may be changing under the check: it is not read.
-  const std::unique_ptr<FileLock> lock = context.files.lock(*name);
-  if (!lock) return in_use(context, "check", *name);
-  // A change cut short is undone at the next open of the list; until then its files are half changed.
+  std::unique_ptr<FileLock> lock;
+  bool cut_short = false;
   const std::string journal = journal_name_of(*name + ".QSB");
-  if (context.files.exists(journal)) {
+  try {
+    lock = context.files.lock(*name);
+    if (!lock) return in_use(context, "check", *name);
+    // A change cut short is undone at the next open of the list; until then its files are half changed.
+    cut_short = context.files.exists(journal);
+  } catch (const RaisedError&) {
+    // The list's drive cannot be reached: the check below says so as it fails to read the list.
+  }
+  if (cut_short) {
     context.out << journal << ": a change was cut short; Roster Desk or rdtool rebuild " << *name
                 << " undoes it when it next opens the list, and the list can then be checked.\n";
     context.out << *name << ": damaged: 1 fault found. rdtool rebuild " << *name << " mends it.\n";
@@ -128,12 +136,19 @@ int run_rebuild(ToolContext& context, std::span<const std::string> operands) {
   const std::optional<std::string> name = list_operand(context, "rebuild", operands);
   if (!name) return 2;
   // A list that another process has current is refused, and nothing of it is written.
-  const std::unique_ptr<FileLock> lock = context.files.lock(*name);
-  if (!lock) return in_use(context, "rebuild", *name);
-  // A change cut short is undone first, as every open of the list through the journal does.
+  std::unique_ptr<FileLock> lock;
   const std::string journal = journal_name_of(*name + ".QSB");
-  if (JournaledFileSystem(context.files).roll_back(journal)) {
-    context.out << *name << ": a change cut short was undone (" << journal << ")\n";
+  try {
+    lock = context.files.lock(*name);
+    if (!lock) return in_use(context, "rebuild", *name);
+    // A change cut short is undone first, as every open of the list through the journal does.
+    if (JournaledFileSystem(context.files).roll_back(journal)) {
+      context.out << *name << ": a change cut short was undone (" << journal << ")\n";
+    }
+  } catch (const RaisedError&) {
+    // The list's drive cannot be reached, or the journal cannot be rolled back: the rebuild below reads
+    // the list as it is and says what it cannot read; with a journal left it writes nothing it cannot
+    // read back.
   }
   const ListRebuild rebuild = rebuild_list(context.files, context.keyed_access, *name);
   std::ostream& out = context.out;

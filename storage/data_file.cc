@@ -168,6 +168,13 @@ void DataFile::WriteRecord(int record) {
 }
 
 int DataFile::AllocateRecord(HeaderWrite header) {
+  // A record left to hand out while every data record is counted in use: counting one more would write
+  // a header that no open accepts.
+  const bool record_left = header_.free_head != 0 || header_.high_record < header_.capacity;
+  if (record_left && header_.used_count >= header_.capacity - 2) {
+    header_contradicts("used_count " + std::to_string(header_.used_count) +
+                       " with a record left to hand out");
+  }
   int record;
   if (header_.free_head == 0) {
     if (header_.high_record >= header_.capacity) {
@@ -204,6 +211,11 @@ void DataFile::ReleaseRecord(int record) {
   if (get_int(bytes, 0) >= 0) {
     throw RaisedError(error_number::kReleaseChainBroken,
                       "record " + std::to_string(record) + " released while not in use");
+  }
+  // Counting a release below 0 would write a header that no open accepts.
+  if (header_.used_count <= 0) {
+    header_contradicts("used_count " + std::to_string(header_.used_count) + " with record " +
+                       std::to_string(record) + " in use");
   }
   put_int(bytes, 0, header_.free_head);
   file_->write(record, bytes);

@@ -80,12 +80,13 @@ class DataFile {
   /// Hands out a record for a new data record: the head of the release chain, else the record above
   /// `high_record` (error 131 when that is past `capacity`). Counts it in `used_count`, writes the header
   /// unless told to wait, and sets the buffer's link to -1; the rest of the buffer is not touched, so the
-  /// caller may fill it before or after. Error 143 when the chain record's link is impossible; a refused
-  /// allocation leaves the header as it was.
+  /// caller may fill it before or after. Error 143 when the chain record's link is impossible, 142 when
+  /// `used_count` already counts every data record in use; a refused allocation leaves the header as it
+  /// was.
   int AllocateRecord(HeaderWrite header = HeaderWrite::kNow);
   /// Puts record `record` (3 to `high_record`, in use) at the head of the release chain, its item values
   /// left on disk, and writes the header. The record buffer is not touched. Error 143 when the record is
-  /// not in use: releasing it again would make the chain loop.
+  /// not in use: releasing it again would make the chain loop; 142 when `used_count` is already 0.
   void ReleaseRecord(int record);
   /// Writes the header into record 1.
   void WriteDataHeader();

@@ -331,6 +331,44 @@ TEST_F(DataFileTest, AllocationRefusesAChainRecordWithAnImpossibleLink) {
   }
 }
 
+// Records 3 and 4 in use in a file of capacity 6, then used_count damaged to a count the file still
+// opens with. An allocation or release that would count past what the header can hold must refuse,
+// write nothing and leave the file as it opens, instead of writing a header no open accepts.
+TEST_F(DataFileTest, ACountThatWouldLeaveTheFileUnopenableIsRefused) {
+  const struct {
+    const char* what;
+    int16_t used_count;
+    bool allocate;  // else release record 3
+    const char* detail;
+  } kCases[] = {
+      {"allocation with every data record counted in use", 4, true,
+       "data header: used_count 4 with a record left to hand out"},
+      {"release with no record counted in use", 0, false, "data header: used_count 0 with record 3 in use"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    create(4);
+    {
+      DataFile data = open();
+      add(data, "A");
+      add(data, "B");
+    }
+    patch_int(1, 7, c.used_count);
+    DataFile data = open();
+    const std::vector<uint8_t> before = file_bytes("LIST.DAT");
+    try {
+      c.allocate ? data.AllocateRecord() : (data.ReleaseRecord(3), 0);
+      ADD_FAILURE() << "the count was changed";
+    } catch (const RaisedError& error) {
+      EXPECT_EQ(error.number(), error_number::kDataHeaderContradicts);
+      EXPECT_EQ(error.detail(), c.detail);
+    }
+    EXPECT_EQ(file_bytes("LIST.DAT"), before);
+    EXPECT_EQ(data.header(), (DataHeader{6, 4, 0, c.used_count}));
+    EXPECT_EQ(open().header(), data.header());
+  }
+}
+
 struct Patch {
   int record;  // patched record, from 1
   int offset;  // byte offset in it, from 0

@@ -51,7 +51,7 @@ class JournaledFileSystem : public FileSystem {
 
   /// Rolls back the journal `journal` when it is there, and removes it: gives whether one was there.
   /// Raises the file system's failures (the journal then stays).
-  bool roll_back(std::string_view journal);
+  bool roll_back(std::string_view journal) override;
 
  private:
   friend class JournaledByteFile;

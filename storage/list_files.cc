@@ -49,6 +49,10 @@ void rename_list(FileSystem& fs, std::string_view from, std::string_view to) {
       throw RaisedError(error_number::kFileAlreadyExists, new_name);
     }
   }
+  // One change under the new name's journal, the library file moved first: a death part way leaves a
+  // library file under the new name, whose next open rolls the journal back and so moves every file
+  // back to the old name.
+  ListChange change(fs, to);
   for (int kind = 0; kind < kListFileCount; ++kind) {
     try {
       fs.rename(list_file_name(from, kind), list_file_name(to, kind));
@@ -56,6 +60,7 @@ void rename_list(FileSystem& fs, std::string_view from, std::string_view to) {
       if (error.number() != error_number::kFileNotFound) throw;
     }
   }
+  change.commit();
 }
 
 void delete_list(FileSystem& fs, std::string_view base) {

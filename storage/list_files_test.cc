@@ -314,6 +314,38 @@ TEST_F(JournaledListFilesTest, ARenameRollsBackTheJournalsOfBothNames) {
   EXPECT_FALSE(exists("OLD.KY3"));
 }
 
+// A rename is one change under the new name's journal, the library file moved first: a death after any
+// write of it leaves, once the next open of the new name rolls it back, every file under the old name or
+// every file under the new one.
+TEST_F(JournaledListFilesTest, ADeathAfterAnyWriteOfARenameLeavesTheListUnderOneName) {
+  for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY1", "OLD.KY3"}) put(name);
+  const char* const kBoth[] = {"OLD.QSB", "OLD.DAT", "OLD.KY1", "OLD.KY2", "OLD.KY3", "OLD.JNL",
+                               "NEW.QSB", "NEW.DAT", "NEW.KY1", "NEW.KY2", "NEW.KY3", "NEW.JNL"};
+  auto both_lists = [&] {
+    std::map<std::string, std::optional<std::vector<uint8_t>>> files;
+    for (const char* name : kBoth) {
+      files[name] = std::filesystem::exists(host_path(name)) ? std::optional(file_bytes(name)) : std::nullopt;
+    }
+    return files;
+  };
+  const auto before = both_lists();
+  files_.start_journal();
+  rename_list(journaled_, "OLD", "NEW");
+  const auto after = both_lists();
+  ASSERT_TRUE(after.at("NEW.KY3").has_value());
+  ASSERT_FALSE(after.at("NEW.JNL").has_value());
+  const int writes = files_.journal_writes();
+  ASSERT_GE(writes, 4) << "one journal entry before each file moved";
+  for (int k = 0; k <= writes + 1; ++k) {
+    SCOPED_TRACE("after write " + std::to_string(k));
+    files_.restore_after_write(k);
+    JournaledFileSystem(files_).roll_back("NEW.JNL");  // as the next open of a file of NEW does
+    const auto now = both_lists();
+    EXPECT_TRUE(now == before || now == after);
+    if (k == writes + 1) EXPECT_EQ(now, after);
+  }
+}
+
 TEST_F(JournaledListFilesTest, ADeleteRemovesTheJournalAndLeavesNothingToPutBack) {
   for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY3"}) put(name);
   set_file_bytes("OLD.JNL", left_journal(journaled_, "OLD", host_path("OLD.JNL")));

@@ -3,8 +3,9 @@
 // putting the same keys into fresh indexes without it: one by one in random order, and in one sorted
 // pass (inside a long change, as a bulk load would be). Combine is limited by its index inserts; its
 // appended keys go in sorted batches of 100 under a long change, so it should beat the random one-by-one
-// insertion. Every file is written through the host's page cache and never synced; each run works in a
-// fresh temporary directory of its own.
+// insertion. Every file is written through the host's page cache and never synced (but for the
+// journaled combine, which flushes at each commit unless ROSTER_SYNC=off); each run works in a fresh
+// temporary directory of its own.
 
 #include <benchmark/benchmark.h>
 
@@ -15,9 +16,11 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/program_runner.h"
+#include "host/change_journal.h"
 #include "host/drive_map.h"
 #include "host/host_file_system.h"
 #include "index/btree_keyed_access.h"
@@ -116,13 +119,16 @@ void make_lists(FileSystem& files) {
   create_list_files(files, keys, "TO", to, kRecords, indexes);
 }
 
-void combine_whole_command(benchmark::State& state) {
-  state.SetLabel("page cache, no fsync: 32,765 records of 9 items combined into an empty list, 3 indexes");
+// The whole command over the host's files, or over the change journal as rdstart runs it (each reused
+// record and each batch one change; flushed at each commit unless ROSTER_SYNC=off).
+void combine(benchmark::State& state, bool journaled) {
   for (auto _ : state) {
     const TemporaryDirectory directory;
     DriveMap drives(directory.path());
-    HostFileSystem files(drives);
-    make_lists(files);
+    HostFileSystem host(drives);
+    make_lists(host);
+    JournaledFileSystem journal(host);
+    FileSystem& files = journaled ? static_cast<FileSystem&>(journal) : host;
     FakeDiskServices disk(drives);
     BTreeKeyedAccess keyed_access(files);
     ScriptedTerminal terminal;
@@ -143,6 +149,19 @@ void combine_whole_command(benchmark::State& state) {
       std::exit(1);
     }
   }
+}
+
+void combine_whole_command(benchmark::State& state) {
+  state.SetLabel("page cache, no fsync: 32,765 records of 9 items combined into an empty list, 3 indexes");
+  combine(state, false);
+}
+
+void combine_journaled(benchmark::State& state) {
+  const char* sync = std::getenv("ROSTER_SYNC");
+  const bool flushed = sync == nullptr || std::string_view(sync) != "off";
+  state.SetLabel(flushed ? "journaled, fdatasync at each commit: the same combine"
+                         : "journaled, page cache (ROSTER_SYNC=off): the same combine");
+  combine(state, true);
 }
 
 // The same keys into three fresh indexes: each index's keys one by one in random order, or sorted.
@@ -197,6 +216,7 @@ void insert_in_one_sorted_pass(benchmark::State& state) {
 }
 
 BENCHMARK(combine_whole_command)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(combine_journaled)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(insert_one_by_one_in_random_order)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(insert_in_one_sorted_pass)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 

@@ -10,10 +10,13 @@
 #include <map>
 #include <set>
 
+#include "combine/combine_program.h"
 #include "frame/program_runner.h"
+#include "host/change_journal.h"
 #include "rdstart/program_catalog.h"
 #include "storage/list_names.h"
 #include "testing/captured_printer.h"
+#include "testing/file_bytes.h"
 #include "testing/system_harness.h"
 #include "testing/test_list.h"
 
@@ -188,6 +191,76 @@ TEST(InterruptedCopyTest, TheFilesAsAfterAnyWriteOfTheCopyHoldNoIndexThatMissesA
   // Before the copy and after it both are complete; between, the marks come and go index by index.
   EXPECT_EQ(seen.count("change in progress; change in progress; "), 1u);
   EXPECT_EQ(seen.count("complete; change in progress; "), 1u) << "index 1 done before index 2";
+}
+
+// The data file of MEMBERS: its header and the bytes of each of its records.
+struct DataBytes {
+  DataHeader header;
+  std::vector<std::vector<uint8_t>> records;  // from record 1, the header
+};
+
+DataBytes data_bytes(const std::filesystem::path& file) {
+  const std::vector<uint8_t> bytes = read_file_bytes(file);
+  DataBytes data;
+  auto number = [&](size_t at) { return static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8)); };
+  data.header = {number(0), number(3), number(5), number(7)};
+  const size_t length = bytes.size() / static_cast<size_t>(data.header.capacity);
+  for (size_t at = 0; at + length <= bytes.size(); at += length) {
+    data.records.emplace_back(bytes.begin() + static_cast<long>(at),
+                              bytes.begin() + static_cast<long>(at + length));
+  }
+  return data;
+}
+
+// Whether record bytes are of a record in use: link -1 in the first two bytes.
+bool in_use(const std::vector<uint8_t>& record) { return record[0] == 0xFF && record[1] == 0xFF; }
+
+// A copy in batches of two records, the process dying after any write: once the journal is rolled
+// back, the data file is as before a batch or a reused record, never in the middle of one: no record
+// above the header's high record differs from before the copy, and the header counts exactly the
+// records in use.
+TEST(InterruptedCopyTest, ADeathInsideABatchLeavesTheDataFileAsBeforeTheBatch) {
+  SystemHarness system;
+  make_lists(system.files());
+  const std::filesystem::path data_file = system.drive_c() / "MEMBERS.DAT";
+  const DataBytes before = data_bytes(data_file);
+  system.files().start_journal();
+  system.type(kCopyByName);
+  Resident resident = system.resident();
+  // Room for a batch of two Add File records.
+  static constexpr int kWorkingMemory = 500 + 2 * 39 + 2 * 40 + 20;
+  ProgramFactory factory = [](std::string_view name, ProgramContext& context) -> std::unique_ptr<Program> {
+    if (name == program_name::kCombine) return std::make_unique<CombineProgram>(context, kWorkingMemory);
+    return make_program(name, context);
+  };
+  try {
+    run_system(factory, system.block(), resident);
+    ADD_FAILURE() << "the run ended before the script ran out";
+  } catch (const ScriptExhausted&) {
+  }
+  const int writes = system.files().journal_writes();
+  std::set<int16_t> highs;
+  for (int k = 0; k <= writes; ++k) {
+    for (const bool cache_lost : {false, true}) {
+      SCOPED_TRACE("after write " + std::to_string(k) + (cache_lost ? ", cache lost" : ""));
+      system.files().restore_after_write(k, cache_lost ? std::set{data_file, system.drive_c() / "MEMBERS.JNL"}
+                                                       : std::set<std::filesystem::path>{});
+      JournaledFileSystem(system.files()).roll_back("MEMBERS.JNL");
+      const DataBytes now = data_bytes(data_file);
+      ASSERT_EQ(now.records.size(), before.records.size());
+      int used = 0;
+      for (size_t r = kFirstDataRecord; r <= now.records.size(); ++r) {
+        if (static_cast<int>(r) > now.header.high_record) {
+          EXPECT_EQ(now.records[r - 1], before.records[r - 1]) << "record " << r << " above the high record";
+        } else if (in_use(now.records[r - 1])) {
+          ++used;
+        }
+      }
+      EXPECT_EQ(now.header.used_count, used);
+      highs.insert(now.header.high_record);
+    }
+  }
+  EXPECT_GE(highs.size(), 4u) << "before the copy, after each of three batches";
 }
 
 TEST(InterruptedCopyTest, TheNextUseOfTheListReportsTheDamage) {

@@ -6,6 +6,7 @@
 #include "combine/combine_program.h"
 #include "combine/working_memory.h"
 #include "host/raised_error.h"
+#include "storage/list_change.h"
 #include "storage/list_names.h"
 
 namespace rd {
@@ -81,6 +82,8 @@ int RecordCopy::run(CombineList& add, CombineList& to, const ItemMap& item_map) 
       add.data.reset();
       return records_lost_;
     }
+    // The reused record, the header and its keys: one change of the To File.
+    ListChange change(program_.resident().files, to.name);
     mark_indexes();
     const int record = write_record(in.record(), HeaderWrite::kNow);
     for (int16_t j = 1; j <= index_count_; ++j) {
@@ -91,6 +94,7 @@ int RecordCopy::run(CombineList& add, CombineList& to, const ItemMap& item_map) 
                      fitted(out.record().values[definition.index_item(j)], definition.key_length(j)));
       if (status > kHighestAcceptedInsert) raise_status(status, "keying record " + std::to_string(record));
     }
+    change.commit();
   }
 
   // The rest appended in batches, read before any of them is written, one header write per batch.
@@ -104,10 +108,14 @@ int RecordCopy::run(CombineList& add, CombineList& to, const ItemMap& item_map) 
     while (batch.size() < static_cast<size_t>(extra) + 1 && next_source_record(in))
       batch.push_back(in.record());
     if (batch.empty()) break;
+    // The batch's records and the header that counts them: one change of the To File, so a death in the
+    // middle leaves the data file as before the batch.
+    ListChange change(program_.resident().files, to.name);
     mark_indexes();
     for (const DataRecord& source : batch) write_record(source, HeaderWrite::kLater);
     program_.at(kBatchHeaderWritten);
     out.WriteDataHeader();
+    change.commit();
   }
   program_.at(kAddFileClosed);
   add.data.reset();

@@ -17,7 +17,8 @@ class CombineProgram;
 ///
 /// Copied records first take the place of the To File's freed records (head of the chain first), each
 /// keyed into every index at once. The rest are appended above the To File's highest record in batches
-/// of Add File records, the data header written once per batch; then each index in turn takes the keys
+/// of Add File records, the data header written once per batch (each reused record, and each batch with
+/// its header, one change under the To File's journal); then each index in turn takes the keys
 /// of the appended records in sorted batches. An Add File record that cannot be read (error 57) is lost
 /// and counted; any other error goes to the error trap.
 ///

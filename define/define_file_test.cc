@@ -86,7 +86,7 @@ const std::vector<Item> kHundredByteItems = {
 class DefineFileTest : public ::testing::Test {
  protected:
   DefineFileTest() {
-    auto keyed = std::make_unique<RecordingKeyedAccess>(system.files());
+    auto keyed = std::make_unique<RecordingKeyedAccess>(system.resident().files);
     keyed_ = keyed.get();
     system.use_keyed_access(std::move(keyed));
     system.disk().set_free_space('C', kFreeUnits, kUnitSize);
@@ -703,6 +703,30 @@ INSTANTIATE_TEST_SUITE_P(
                      "2",
                      "3"}),
     NameBy<&CapacityCase::why>());
+
+// A full disk, a device error or a short write at any write of the new list's files: the error trap
+// shows it, and no file of the list is left (neither an index file without its list nor the journal).
+TEST(DefineFileFailureTest, AFailedWriteAnywhereInTheCreationLeavesNoFileOfTheList) {
+  using Fault = FaultyFileSystem::Fault;
+  const Fault kFaults[] = {Fault::kDiskFull, Fault::kDeviceError, Fault::kShortWrite};
+  for (const Fault fault : kFaults) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + " at write " + std::to_string(n));
+      ASSERT_LT(n, 200);
+      SystemHarness system;
+      system.disk().set_free_space('C', kFreeUnits, kUnitSize);
+      system.files().fail({.call = FaultyFileSystem::Call::kWrite, .nth = n, .fault = fault});
+      system.type("DF{RET}LIST{RET}" + items_keys("Club", kHundredByteItems) + kYes + index_keys("", "", "") +
+                  kYes + "0{RET}");
+      system.run_until_script_ends();
+      if (system.files().failures() == 0) break;
+      EXPECT_TRUE(system.terminal().screens_at_waits().back().row_text(23).starts_with("* * FATAL ERROR:"));
+      for (const char* name : {"LIST.QSB", "LIST.DAT", "LIST.KY1", "LIST.JNL"}) {
+        EXPECT_FALSE(std::filesystem::exists(system.drive_c() / name)) << name;
+      }
+    }
+  }
+}
 
 // An existing list: its definition and indexes shown, and the menu of actions on it.
 class ExistingFileTest : public DefineFileTest {

@@ -5,6 +5,7 @@
 #include "frame/markup_literal.h"
 #include "frame/two_digits.h"
 #include "host/raised_error.h"
+#include "storage/list_change.h"
 #include "storage/storage_errors.h"
 
 namespace rd {
@@ -192,7 +193,9 @@ PrintFormatsProgram::Next PrintFormatsProgram::command_line() {
 void PrintFormatsProgram::save() {
   at(kFormatSaved);
   // With the directory full (a damaged one: a fifteenth format is never started) nothing is written.
+  ListChange change(resident().files, block().current_file);
   StoreFormat(*library_, format_);
+  change.commit();
   done_ = true;
 }
 
@@ -201,7 +204,9 @@ void PrintFormatsProgram::delete_format() {
   int16_t confirmed = 0;
   if (show(kDeletePrompt, {confirmed}) > 1 || confirmed != -1) return;
   at(kFormatDeleted);
+  ListChange change(resident().files, block().current_file);
   DeleteFormat(*library_, format_);
+  change.commit();
   done_ = true;
 }
 

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "formats/print_formats_test_util.h"
 #include "frame/menu_program.h"
+#include "host/change_journal.h"
 #include "testing/file_bytes.h"
 #include "testing/test_names.h"
 
@@ -167,6 +169,43 @@ TEST_F(FullListTest, AStoredFormatIsStillLoaded) {
 
 // A damaged directory: thirteen formats and an entry that holds only the marker, which is neither a
 // name to list nor a free entry. The new format that Save cannot store writes nothing.
+// The process dying after any write of a format saved or deleted (the host's cache kept or lost): the
+// next open of the list (rolling back its journal) finds the library file as before or as after, the
+// directory entry and the format record together.
+TEST_F(FormatListTest, ADeathAfterAnyWriteOfASaveOrDeleteLeavesTheLibraryAsBeforeOrAsAfter) {
+  const struct {
+    const char* what;
+    std::string keys;
+  } kCases[] = {
+      {"a new format saved", new_format("NEWONE", {2, 35, 3, 1, 3}) + "{F3}{RET}{ESC}S{RET}"},
+      {"a format deleted", "LABELS{RET}D{RET}Y{RET}"},
+  };
+  store("LABELS", layout(1, 30, 3));
+  const std::filesystem::path library = system.drive_c() / "MEMBERS.QSB";
+  const std::filesystem::path journal = system.drive_c() / "MEMBERS.JNL";
+  const auto first = library_bytes();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    write_file_bytes(library, first);
+    system.files().start_journal();
+    run(c.keys);
+    const auto after = library_bytes();
+    ASSERT_NE(after, first);
+    const int writes = system.files().journal_writes();
+    for (int k = 0; k <= writes + 1; ++k) {
+      for (const bool cache_lost : {false, true}) {
+        SCOPED_TRACE("after write " + std::to_string(k) + (cache_lost ? ", cache lost" : ""));
+        system.files().restore_after_write(
+            k, cache_lost ? std::set{library, journal} : std::set<std::filesystem::path>{});
+        JournaledFileSystem(system.files()).roll_back("MEMBERS.JNL");
+        const auto now = library_bytes();
+        EXPECT_TRUE(now == first || now == after);
+        if (k == writes + 1) EXPECT_EQ(now, after);
+      }
+    }
+  }
+}
+
 TEST_F(FormatListTest, SaveWithNoFreeEntryWritesNothingAndEndsTheCommand) {
   for (int k = 1; k < kMaxFormats; ++k) store("F" + std::to_string(k), layout(1, 30, 3));
   const uint8_t marker = 27;

@@ -16,6 +16,7 @@ namespace {
 constexpr std::array<uint8_t, 8> kMagic = {'R', 'D', 'J', 'N', 'L', 1, 0, 0};
 constexpr uint8_t kOldLength = 1;
 constexpr uint8_t kOldBytes = 2;
+constexpr uint8_t kRenamed = 3;
 constexpr uint32_t kWasNotThere = 0xFFFFFFFF;
 // kind, name length, offset, count before the name and bytes; the checksum after them.
 constexpr size_t kEntryFixed = 1 + 1 + 8 + 4 + 4;
@@ -78,12 +79,12 @@ std::vector<Entry> entries_of(const std::vector<uint8_t>& journal) {
     e.name.assign(reinterpret_cast<const char*>(p + 2), name_length);
     e.offset = get_number(p + 2 + name_length, 8);
     e.count = static_cast<uint32_t>(get_number(p + 10 + name_length, 4));
-    const size_t data = e.kind == kOldBytes ? e.count : 0;
+    const size_t data = e.kind == kOldBytes || e.kind == kRenamed ? e.count : 0;
     const size_t whole = kEntryFixed + name_length + data;
     if (journal.size() - at < whole) break;
     const uint8_t* sum = p + whole - 4;
     if (checksum(p, whole - 4) != get_number(sum, 4)) break;
-    if (e.kind != kOldBytes && e.kind != kOldLength) break;
+    if (e.kind != kOldBytes && e.kind != kOldLength && e.kind != kRenamed) break;
     e.bytes.assign(p + 14 + name_length, p + 14 + name_length + data);
     entries.push_back(std::move(e));
     at += whole;
@@ -195,6 +196,21 @@ void JournaledFileSystem::protect(std::string_view name, ByteFile* file, uint64_
       state.saved_blocks.insert(b);
     }
   }
+  write_pending();
+}
+
+void JournaledFileSystem::rename(std::string_view from, std::string_view to) {
+  // A file that is not there is not moved: nothing to put back (and a file of the new name must stay).
+  if (in_change_ && real_.exists(from)) {
+    const std::string new_name(without_drive(to));
+    append_entry(kRenamed, std::string(without_drive(from)), 0, static_cast<uint32_t>(new_name.size()),
+                 reinterpret_cast<const uint8_t*>(new_name.data()));
+    write_pending();
+  }
+  real_.rename(from, to);
+}
+
+void JournaledFileSystem::write_pending() {
   if (pending_.empty()) return;
   if (!journal_file_) {
     journal_file_ = real_.open_bytes(journal_, OpenMode::kReplace);
@@ -214,7 +230,7 @@ void JournaledFileSystem::append_entry(uint8_t kind, const std::string& name, ui
   pending_.insert(pending_.end(), name.begin(), name.end());
   put_number(pending_, offset, 8);
   put_number(pending_, count, 4);
-  if (kind == kOldBytes) pending_.insert(pending_.end(), bytes, bytes + count);
+  if (kind == kOldBytes || kind == kRenamed) pending_.insert(pending_.end(), bytes, bytes + count);
   put_number(pending_, checksum(pending_.data() + start, pending_.size() - start), 4);
 }
 
@@ -262,7 +278,15 @@ bool JournaledFileSystem::roll_back(std::string_view journal) {
   }
   const std::string prefix(drive_of(journal));
   const std::vector<Entry> entries = entries_of(bytes);
-  // The old bytes first, then every file its old length (or gone, when the change made it).
+  // Renamed files back under their old names first (the last renamed first; one already back, or never
+  // moved, is left), then the old bytes, then every file its old length (or gone, when the change made
+  // it).
+  for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+    if (e->kind != kRenamed) continue;
+    const std::string from = prefix + e->name;
+    const std::string to = prefix + std::string(e->bytes.begin(), e->bytes.end());
+    if (real_.exists(to) && !real_.exists(from)) real_.rename(to, from);
+  }
   std::map<std::string, std::unique_ptr<ByteFile>> open;
   auto file_of = [&](const std::string& name) -> ByteFile& {
     auto& file = open[name];

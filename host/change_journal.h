@@ -34,7 +34,9 @@ class JournaledFileSystem : public FileSystem {
   std::unique_ptr<ByteFile> open_host_file(const std::filesystem::path& path) override {
     return real_.open_host_file(path);
   }
-  void rename(std::string_view from, std::string_view to) override { real_.rename(from, to); }
+  /// Inside a change the rename is journaled (and the journal flushed) before it is made, so rolling
+  /// back gives the file its old name again.
+  void rename(std::string_view from, std::string_view to) override;
   void remove(std::string_view name) override { real_.remove(name); }
   bool exists(std::string_view name) override { return real_.exists(name); }
   std::unique_ptr<FileLock> lock(std::string_view name) override { return real_.lock(name); }
@@ -51,7 +53,7 @@ class JournaledFileSystem : public FileSystem {
 
   /// Rolls back the journal `journal` when it is there, and removes it: gives whether one was there.
   /// Raises the file system's failures (the journal then stays).
-  bool roll_back(std::string_view journal);
+  bool roll_back(std::string_view journal) override;
 
  private:
   friend class JournaledByteFile;
@@ -66,6 +68,8 @@ class JournaledFileSystem : public FileSystem {
   /// Journals what rolling back needs before bytes `from` to `to` of `name` change (or the file is
   /// created, grown or cut), reading old bytes through `file` (null: the file is not open yet).
   void protect(std::string_view name, ByteFile* file, uint64_t from, uint64_t to);
+  /// Writes the entries not yet written to the journal (creating it at the change's first) and flushes it.
+  void write_pending();
   void append_entry(uint8_t kind, const std::string& name, uint64_t offset, uint32_t count,
                     const uint8_t* bytes);
   void end_change();

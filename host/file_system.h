@@ -147,6 +147,12 @@ class FileSystem {
   virtual void commit_change() {}
   /// Undoes the change begun last, as far as it was written.
   virtual void abandon_change() {}
+  /// Rolls back and removes the journal `journal` left by a change that never committed, when it is
+  /// there; gives whether one was. A file system without a journal rolls nothing back and gives false.
+  virtual bool roll_back(std::string_view journal) {
+    (void)journal;
+    return false;
+  }
 
   /// Opens a record file, creating an empty one when it does not exist.
   std::unique_ptr<RecordFile> open_records(std::string_view name, int record_length);

@@ -179,7 +179,7 @@ ReportOptions::Answer ReportOptions::ask_acceptance() {
       int16_t confirmed = 0;
       if (program_.show(kDeletePrompt, {confirmed}) > 1 || confirmed != -1) continue;
       program_.at(report_location::kReportDeleted);
-      DeleteReport(*program_.library_, program_.report_);  // a temporary procedure or a new report: nothing
+      program_.delete_report();
       return Answer::kDeleted;
     }
     program_.beep();

@@ -2,6 +2,7 @@
 
 #include "frame/two_digits.h"
 #include "reports/report_locations.h"
+#include "storage/list_change.h"
 
 namespace rd {
 
@@ -39,7 +40,7 @@ MenuProgram::Outcome ReportProgram::define_report() {
         return store_and_run();
       case ProfileEditor::Outcome::kDelete:
         at(report_location::kReportDeleted);
-        DeleteReport(*library_, report_);  // a temporary procedure or a new report deletes nothing
+        delete_report();
         return std::nullopt;
       case ProfileEditor::Outcome::kBack:
         break;  // the options screen, drawn anew
@@ -48,11 +49,21 @@ MenuProgram::Outcome ReportProgram::define_report() {
   return std::nullopt;
 }
 
+void ReportProgram::delete_report() {
+  ListChange change(resident().files, block().current_file);
+  DeleteReport(*library_, report_);  // a temporary procedure or a new report deletes nothing
+  change.commit();
+}
+
 MenuProgram::Outcome ReportProgram::store_and_run() {
   at(report_location::kReportStored);
   // A temporary procedure is never stored; a new report that finds no free entry is not stored (a
   // fifteenth is never started unless the directory is damaged) and still runs.
-  StoreReport(*library_, report_);
+  {
+    ListChange change(resident().files, block().current_file);
+    StoreReport(*library_, report_);
+    change.commit();
+  }
   at(report_location::kHandedOver);
   // The options checks have loaded the print format; the rest of the report goes in as accepted: its
   // profile and values, its options and the device, direction and sort path derived from them.

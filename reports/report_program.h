@@ -43,6 +43,9 @@ class ReportProgram : public MenuProgram {
   /// report that finds the reports half full, is not stored), puts it into the report fields of the
   /// hand-over block and hands control to RDPRX.
   Outcome store_and_run();
+  /// Deletes the report chosen (nothing for a temporary procedure or a new report), its directory entry
+  /// and record together as one change of the list.
+  void delete_report();
 
   /// The show routine the profile editor shows its screens through.
   ShowRoutine show_routine();

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <set>
 
 #include "frame/menu_program.h"
+#include "host/change_journal.h"
 #include "reports/report_test_fixture.h"
 #include "testing/file_bytes.h"
 #include "testing/test_names.h"
@@ -328,6 +330,45 @@ TEST_F(ReportProgramTest, AMissingLibraryFileIsAFatalErrorWhenTheCommandStarts) 
   ASSERT_TRUE(system.fatal_error());
   EXPECT_EQ(system.fatal_error()->number, 53);
   EXPECT_EQ(system.fatal_error()->location, 8000);
+}
+
+// The process dying after any write of a report stored or deleted (the host's cache kept or lost): the
+// next open of the list (rolling back its journal) finds the library file as before or as after, the
+// directory entry and the report record together.
+TEST_F(ReportProgramTest, ADeathAfterAnyWriteOfAStoreOrDeleteLeavesTheLibraryAsBeforeOrAsAfter) {
+  store_report(new_report("JUNE"));
+  const struct {
+    const char* what;
+    std::string keys;
+  } kCases[] = {
+      {"a new report stored",
+       "NEW{RET}Y{RET}" + FormAnswers{.format = "LABELS", .copies = "3"}.keys() + kAcceptBoth},
+      {"a report deleted", "JUNE{RET}Y{RET}D{RET}Y{RET}"},
+  };
+  const std::filesystem::path library = system.drive_c() / "MEMBERS.QSB";
+  const std::filesystem::path journal = system.drive_c() / "MEMBERS.JNL";
+  const std::vector<uint8_t> first = library_bytes();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    write_file_bytes(library, first);
+    system.files().start_journal();
+    system.type(to_report_name() + c.keys);
+    system.run_until_script_ends();
+    const std::vector<uint8_t> after = library_bytes();
+    ASSERT_NE(after, first);
+    const int writes = system.files().journal_writes();
+    for (int k = 0; k <= writes + 1; ++k) {
+      for (const bool cache_lost : {false, true}) {
+        SCOPED_TRACE("after write " + std::to_string(k) + (cache_lost ? ", cache lost" : ""));
+        system.files().restore_after_write(
+            k, cache_lost ? std::set{library, journal} : std::set<std::filesystem::path>{});
+        JournaledFileSystem(system.files()).roll_back("MEMBERS.JNL");
+        const std::vector<uint8_t> now = library_bytes();
+        EXPECT_TRUE(now == first || now == after);
+        if (k == writes + 1) EXPECT_EQ(now, after);
+      }
+    }
+  }
 }
 
 TEST_F(ReportProgramTest, AFailedWriteWhileStoringIsAFatalErrorAtItsStep) {

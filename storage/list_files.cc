@@ -5,6 +5,7 @@
 #include "handover/list_limits.h"
 #include "host/raised_error.h"
 #include "storage/library_file.h"
+#include "storage/list_change.h"
 #include "storage/list_names.h"
 
 namespace rd {
@@ -16,6 +17,10 @@ DataHeader create_list_files(FileSystem& fs, KeyedAccess& keyed_access, std::str
   auto starting = [&](int kind) {
     if (before_file) before_file(kind);
   };
+  // A journal lying under the new name belongs to no list: removed first, so that it can never be
+  // rolled over the new files.
+  settle_list_journal(fs, base);
+  ListChange change(fs, base);
   for (int j = 1; j <= static_cast<int>(indexes.size()); ++j) {
     starting(index_file_kind(j));
     int16_t status = 0;
@@ -28,10 +33,15 @@ DataHeader create_list_files(FileSystem& fs, KeyedAccess& keyed_access, std::str
   const DataHeader header = CreateDataFile(fs, base, RecordLayout::of(definition), reserved);
   starting(kLibraryFileKind);
   create_library_file(fs, base, definition);
+  change.commit();
   return header;
 }
 
 void rename_list(FileSystem& fs, std::string_view from, std::string_view to) {
+  // The old list's journal names the old files: its change is undone before they move. One under the
+  // new name belongs to no list and would otherwise be rolled over the moved files at their next open.
+  settle_list_journal(fs, from);
+  settle_list_journal(fs, to);
   for (int kind = 0; kind < kListFileCount; ++kind) {
     const std::string old_name = list_file_name(from, kind);
     const std::string new_name = list_file_name(to, kind);
@@ -39,6 +49,10 @@ void rename_list(FileSystem& fs, std::string_view from, std::string_view to) {
       throw RaisedError(error_number::kFileAlreadyExists, new_name);
     }
   }
+  // One change under the new name's journal, the library file moved first: a death part way leaves a
+  // library file under the new name, whose next open rolls the journal back and so moves every file
+  // back to the old name.
+  ListChange change(fs, to);
   for (int kind = 0; kind < kListFileCount; ++kind) {
     try {
       fs.rename(list_file_name(from, kind), list_file_name(to, kind));
@@ -46,9 +60,13 @@ void rename_list(FileSystem& fs, std::string_view from, std::string_view to) {
       if (error.number() != error_number::kFileNotFound) throw;
     }
   }
+  change.commit();
 }
 
 void delete_list(FileSystem& fs, std::string_view base) {
+  // Rolled back before the library file goes, so a death part way never leaves a journal that would
+  // put back a file of a list no longer there.
+  settle_list_journal(fs, base);
   for (int kind = 0; kind < kListFileCount; ++kind) {
     try {
       fs.remove(list_file_name(base, kind));

@@ -25,7 +25,9 @@ struct PlannedIndex {
 /// library file holding `definition`. The library file comes last, so a list cut short by a failure
 /// has none and cannot be selected. `before_file` is told the kind of each file (as list_file_name
 /// numbers them) before it is written. A CreateIndex status other than 0 is raised as that error
-/// number. Gives the header of the new data file.
+/// number. The whole creation is one change under the list's journal: a failure or a death part way
+/// leaves none of the new files (a journal already lying under the name is rolled back first). Gives
+/// the header of the new data file.
 DataHeader create_list_files(FileSystem& fs, KeyedAccess& keyed_access, std::string_view base,
                              const FileDefinition& definition, int reserved,
                              std::span<const PlannedIndex> indexes,
@@ -34,10 +36,12 @@ DataHeader create_list_files(FileSystem& fs, KeyedAccess& keyed_access, std::str
 /// Gives each file of list `from` the name `to` with the same extension; a file that does not exist is
 /// skipped. When a file of the new name stands where a file of the old one would go (a data file left
 /// without its library file, say), error 58 is raised before anything is moved, so that a list is never
-/// split over two names.
+/// split over two names. The journal of either name is rolled back first (see settle_list_journal), so
+/// no journal moves with the files.
 void rename_list(FileSystem& fs, std::string_view from, std::string_view to);
 
-/// Deletes the files of list `base`; a file that does not exist is skipped.
+/// Deletes the files of list `base`, its journal rolled back first; a file that does not exist is
+/// skipped.
 void delete_list(FileSystem& fs, std::string_view base);
 
 }  // namespace rd

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "host/change_journal.h"
 #include "host/raised_error.h"
 #include "index/btree_keyed_access.h"
+#include "storage/list_change.h"
 #include "storage/list_names.h"
 #include "testing/faulty_file_system.h"
 #include "testing/temp_drive_test_util.h"
@@ -160,6 +165,197 @@ TEST_F(ListFilesTest, ARenameOrDeleteThatFailsIsRaised) {
     EXPECT_TRUE(exists("OLD.QSB"));
     EXPECT_TRUE(exists("OLD.DAT"));
     delete_list(files_, "OLD");
+  }
+}
+
+// The same list files, written through the change journal over the failing file system, as the system
+// writes them.
+class JournaledListFilesTest : public ListFilesTest {
+ protected:
+  JournaledListFilesTest() : journaled_keyed_access_(journaled_) {
+    int16_t status = 0;
+    const int16_t count = 10;
+    journaled_keyed_access_.InitKeyedAccess(status, count);
+  }
+  DataHeader create_journaled() {
+    const std::vector<PlannedIndex> indexes = {{20, 16}, {7, 8}};
+    return create_list_files(journaled_, journaled_keyed_access_, "LIST", two_item_definition(), 5, indexes);
+  }
+  // Every file of LIST and its journal: its bytes, or none when it is not there.
+  std::map<std::string, std::optional<std::vector<uint8_t>>> list_files() const {
+    std::map<std::string, std::optional<std::vector<uint8_t>>> files;
+    for (const char* name : kNames) {
+      files[name] = std::filesystem::exists(host_path(name)) ? std::optional(file_bytes(name)) : std::nullopt;
+    }
+    return files;
+  }
+  // What the next run does before it opens a file of LIST: rolls back a journal left there.
+  void next_run_opens() {
+    JournaledFileSystem next(files_);
+    next.roll_back(list_journal_name("LIST"));
+  }
+  static constexpr const char* kNames[] = {"LIST.QSB", "LIST.DAT", "LIST.KY1",
+                                           "LIST.KY2", "LIST.KY3", "LIST.JNL"};
+
+  JournaledFileSystem journaled_{files_};
+  BTreeKeyedAccess journaled_keyed_access_;
+};
+
+TEST_F(JournaledListFilesTest, ADeathAfterAnyWriteOfTheCreationLeavesNoFileOrTheWholeList) {
+  const auto before = list_files();
+  files_.start_journal();
+  create_journaled();
+  const auto after = list_files();
+  ASSERT_FALSE(after.at("LIST.JNL").has_value()) << "committed";
+  const int writes = files_.journal_writes();
+  std::set<std::filesystem::path> every_file;
+  for (const char* name : kNames) every_file.insert(host_path(name));
+  for (int k = 0; k <= writes + 1; ++k) {
+    for (const bool cache_lost : {false, true}) {
+      SCOPED_TRACE("after write " + std::to_string(k) + (cache_lost ? ", cache lost" : ""));
+      files_.restore_after_write(k, cache_lost ? every_file : std::set<std::filesystem::path>{});
+      next_run_opens();
+      const auto now = list_files();
+      EXPECT_TRUE(now == before || now == after);
+      if (k == writes + 1) EXPECT_EQ(now, after);
+    }
+  }
+}
+
+// A full disk, a device error or a short write at any call of the creation: the error is raised and
+// none of the new files is left, not even the journal.
+TEST_F(JournaledListFilesTest, AFailedCallAnywhereInTheCreationLeavesNoFile) {
+  using Call = FaultyFileSystem::Call;
+  using Fault = FaultyFileSystem::Fault;
+  const struct {
+    const char* what;
+    Call call;
+    Fault fault;
+  } kFaults[] = {
+      {"disk full", Call::kWrite, Fault::kDiskFull},      {"device error", Call::kWrite, Fault::kDeviceError},
+      {"short write", Call::kWrite, Fault::kShortWrite},  {"growing fails", Call::kReserve, Fault::kDiskFull},
+      {"flush fails", Call::kFlush, Fault::kDeviceError},
+  };
+  for (const auto& c : kFaults) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(c.what) + " at call " + std::to_string(n));
+      ASSERT_LT(n, 500);
+      const int failed = files_.failures();
+      files_.fail({.call = c.call, .nth = n, .fault = c.fault});
+      bool raised = false;
+      try {
+        create_journaled();
+      } catch (const RaisedError&) {
+        raised = true;
+      }
+      if (files_.failures() == failed) {
+        EXPECT_FALSE(raised);
+        delete_list(journaled_, "LIST");
+        break;
+      }
+      EXPECT_TRUE(raised);
+      for (const auto& [name, bytes] : list_files()) EXPECT_FALSE(bytes.has_value()) << name;
+      delete_list(journaled_, "LIST");
+    }
+  }
+}
+
+// A journal left under a name by a change that never committed, made here by copying it aside before
+// the change ends.
+std::vector<uint8_t> left_journal(JournaledFileSystem& journaled, const std::string& base,
+                                  const std::filesystem::path& journal_file) {
+  journaled.begin_change(list_journal_name(base));
+  journaled.open_bytes(list_file_name(base, index_file_kind(3)), OpenMode::kUpdate)
+      ->write_at(0, std::vector<uint8_t>{'X', 'X'});
+  std::vector<uint8_t> journal = read_file_bytes(journal_file);
+  journaled.abandon_change();
+  return journal;
+}
+
+// Creating a list where a stray journal lies: the journal is removed first, so no later open rolls it
+// over the new files (even when the creation writes without a journal), nor puts back a file of the
+// list it came from.
+TEST_F(JournaledListFilesTest, AStrayJournalUnderTheNewNameIsNeverRolledOverTheNewList) {
+  put("LIST.KY3");
+  const std::vector<uint8_t> stray = left_journal(journaled_, "LIST", host_path("LIST.JNL"));
+  std::filesystem::remove(host_path("LIST.KY3"));
+  for (const bool through_journal : {false, true}) {
+    SCOPED_TRACE(through_journal ? "through the journal" : "without it");
+    set_file_bytes("LIST.JNL", stray);
+    if (through_journal) {
+      create_journaled();
+    } else {
+      create(5);
+    }
+    const auto made = list_files();
+    EXPECT_FALSE(made.at("LIST.JNL").has_value());
+    next_run_opens();
+    EXPECT_EQ(list_files(), made);
+    EXPECT_FALSE(exists("LIST.KY3")) << "the stray journal put back a file of the list that was";
+    delete_list(files_, "LIST");
+  }
+}
+
+// A rename undoes the uncommitted change of the old list first (its journal names the old files), and
+// removes one lying under the new name, so no journal is left to roll over the moved files.
+TEST_F(JournaledListFilesTest, ARenameRollsBackTheJournalsOfBothNames) {
+  for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY3"}) put(name);
+  const std::vector<uint8_t> old_journal = left_journal(journaled_, "OLD", host_path("OLD.JNL"));
+  set_file_bytes("OLD.JNL", old_journal);
+  patch_file("OLD.KY3", 0, {'X', 'X'});  // the change the journal undoes
+  put("NEW.KY3");
+  const std::vector<uint8_t> new_journal = left_journal(journaled_, "NEW", host_path("NEW.JNL"));
+  std::filesystem::remove(host_path("NEW.KY3"));
+  set_file_bytes("NEW.JNL", new_journal);
+  rename_list(journaled_, "OLD", "NEW");
+  EXPECT_FALSE(exists("OLD.JNL"));
+  EXPECT_FALSE(exists("NEW.JNL"));
+  EXPECT_EQ(file_bytes("NEW.KY3"), (std::vector<uint8_t>{'O', 'L', 'D', '.', 'K', 'Y', '3'}));
+  EXPECT_FALSE(exists("OLD.KY3"));
+}
+
+// A rename is one change under the new name's journal, the library file moved first: a death after any
+// write of it leaves, once the next open of the new name rolls it back, every file under the old name or
+// every file under the new one.
+TEST_F(JournaledListFilesTest, ADeathAfterAnyWriteOfARenameLeavesTheListUnderOneName) {
+  for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY1", "OLD.KY3"}) put(name);
+  const char* const kBoth[] = {"OLD.QSB", "OLD.DAT", "OLD.KY1", "OLD.KY2", "OLD.KY3", "OLD.JNL",
+                               "NEW.QSB", "NEW.DAT", "NEW.KY1", "NEW.KY2", "NEW.KY3", "NEW.JNL"};
+  auto both_lists = [&] {
+    std::map<std::string, std::optional<std::vector<uint8_t>>> files;
+    for (const char* name : kBoth) {
+      files[name] = std::filesystem::exists(host_path(name)) ? std::optional(file_bytes(name)) : std::nullopt;
+    }
+    return files;
+  };
+  const auto before = both_lists();
+  files_.start_journal();
+  rename_list(journaled_, "OLD", "NEW");
+  const auto after = both_lists();
+  ASSERT_TRUE(after.at("NEW.KY3").has_value());
+  ASSERT_FALSE(after.at("NEW.JNL").has_value());
+  const int writes = files_.journal_writes();
+  ASSERT_GE(writes, 4) << "one journal entry before each file moved";
+  for (int k = 0; k <= writes + 1; ++k) {
+    SCOPED_TRACE("after write " + std::to_string(k));
+    files_.restore_after_write(k);
+    JournaledFileSystem(files_).roll_back("NEW.JNL");  // as the next open of a file of NEW does
+    const auto now = both_lists();
+    EXPECT_TRUE(now == before || now == after);
+    if (k == writes + 1) EXPECT_EQ(now, after);
+  }
+}
+
+TEST_F(JournaledListFilesTest, ADeleteRemovesTheJournalAndLeavesNothingToPutBack) {
+  for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY3"}) put(name);
+  set_file_bytes("OLD.JNL", left_journal(journaled_, "OLD", host_path("OLD.JNL")));
+  for (FileSystem* fs : std::initializer_list<FileSystem*>{&files_, &journaled_}) {
+    delete_list(*fs, "OLD");
+    for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY1", "OLD.KY3", "OLD.JNL"}) {
+      EXPECT_FALSE(exists(name)) << name;
+    }
+    for (const char* name : {"OLD.QSB", "OLD.KY3"}) put(name);
+    set_file_bytes("OLD.JNL", left_journal(journaled_, "OLD", host_path("OLD.JNL")));
   }
 }
 

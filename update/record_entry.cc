@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "host/change_journal.h"
 #include "host/printer.h"
 #include "index/keyed_access.h"
 #include "screen/terminal_configuration.h"
+#include "storage/list_change.h"
 #include "storage/list_names.h"
 #include "update/update_program.h"
 
@@ -58,28 +58,6 @@ const std::string kPrinterNotReadyText = "[M2301KLB]Printer not ready - press RE
 const std::string kFileFullText =
     "[M0701KRLB]** [H]File is full [L]- To continue addition you can:[RRS09]- Delete unused records"
     "[RS09]- Create a larger file and copy this data into it<>";
-
-// One change of the current list, all or nothing across its data file and its index files: committed
-// by commit(), rolled back when left without it (a write failed and the error is on its way to the trap).
-class ListChange {
- public:
-  ListChange(FileSystem& files, const HandoverBlock& block) : files_(files) {
-    files_.begin_change(journal_name_of(list_file_name(block.current_file, kDataFileKind)));
-  }
-  ListChange(const ListChange&) = delete;
-  ListChange& operator=(const ListChange&) = delete;
-  ~ListChange() {
-    if (open_) files_.abandon_change();
-  }
-  void commit() {
-    files_.commit_change();
-    open_ = false;
-  }
-
- private:
-  FileSystem& files_;
-  bool open_ = true;
-};
 
 std::string default_answer(int command) { return std::string(1, kDefaultAnswers[command - 1]); }
 
@@ -205,7 +183,7 @@ RecordEntry::Next RecordEntry::show_record(DataFile& data, const KeyIndex& index
 void RecordEntry::save_changes(DataFile& data, int16_t record) {
   const HandoverBlock& b = program_.block();
   KeyedAccess& keys = program_.resident().keyed_access;
-  ListChange change(program_.resident().files, b);
+  ListChange change(program_.resident().files, b.current_file);
   for (int16_t n = 1; n <= b.index_count; ++n) {
     const std::string key = key_of(n);
     if (key == stored_keys_[n]) continue;
@@ -267,7 +245,7 @@ RecordEntry::Next RecordEntry::add(DataFile& data, const KeyIndex* index, const 
     if (accepted != -1) continue;
 
     fill_record_buffer(data);
-    ListChange change(program_.resident().files, b);
+    ListChange change(program_.resident().files, b.current_file);
     if (!adding) {
       program_.at(kAddWriteRecord);
       data.WriteRecord(kAssumedValuesRecord);
@@ -299,7 +277,7 @@ bool RecordEntry::delete_record(DataFile& data, int16_t record) {
   program_.at(kDeletePrompt);
   int16_t confirmed = 0;
   if (program_.show(kDeletePromptText, {confirmed}) > 1 || confirmed != -1) return false;
-  ListChange change(program_.resident().files, b);
+  ListChange change(program_.resident().files, b.current_file);
   // The record leaves the indexes under the keys it was filed with, whatever the screen shows now.
   for (int16_t n = 1; n <= b.index_count; ++n) {
     program_.at(kDeleteKeys);

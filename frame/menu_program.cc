@@ -103,11 +103,4 @@ MenuProgram::Outcome MenuProgram::list_needed(int16_t) { return std::string(prog
 
 void MenuProgram::show_title_screen() { show(TextRun(std::span<const std::string>(block().menu_texts))); }
 
-MenuProgram::Outcome MenuProgram::not_available_yet(std::string_view command_name) {
-  show_title_screen();
-  show("[M1201L]" + std::string(command_name) + " is not available yet in this version.<>");
-  pause();
-  return std::nullopt;
-}
-
 }  // namespace rd

@@ -39,8 +39,6 @@ class MenuProgram : public FramedProgram {
   /// the others pass the command to RDUF.
   virtual Outcome list_needed(int16_t choice);
 
-  /// Shows the title screen and a line saying that `command_name` is not available yet, waits for RETURN.
-  Outcome not_available_yet(std::string_view command_name);
   /// The title screen a command shows before its heading (`menu_texts` in the command arrangement).
   void show_title_screen();
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "host/change_journal.h"
 #include "index/index_file_format.h"
 #include "index/index_tree.h"
 #include "labels/print_format.h"
@@ -554,6 +555,28 @@ void help_seeds(const std::filesystem::path& help_file) {
   }
 }
 
+// Journals as a change of LIST leaves them when it dies before its commit: one that overwrites bytes of
+// the data file and grows it, and one that also creates an index file.
+void journal_seeds() {
+  for (const bool creates : {false, true}) {
+    MemoryFileSystem files;
+    Bytes data(1536);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 1);
+    files.put("LIST.DAT", data);
+    Bytes journal;
+    {
+      JournaledFileSystem journaled(files);
+      journaled.begin_change("LIST.JNL");
+      const Bytes junk(700, 'X');
+      journaled.open_bytes("LIST.DAT", OpenMode::kUpdate)->write_at(1000, junk);
+      if (creates) journaled.open_bytes("LIST.KY2", OpenMode::kCreate)->write_at(0, junk);
+      journal = *files.bytes_of("LIST.JNL");
+    }  // the change is abandoned here; the journal as it stood is the seed
+    write_seed("journal_fuzzer", creates ? "overwrite-grow-and-create" : "overwrite-and-grow", journal);
+  }
+  write_seed("journal_fuzzer", "empty", {});
+}
+
 }  // namespace
 }  // namespace rd::fuzz
 
@@ -568,6 +591,7 @@ int main(int argc, char** argv) {
   rd::fuzz::definition_seeds();
   rd::fuzz::format_and_report_seeds();
   rd::fuzz::data_seeds();
+  rd::fuzz::journal_seeds();
   rd::fuzz::help_seeds(argc > 2 ? argv[2] : "");
   return 0;
 }

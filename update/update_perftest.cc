@@ -48,6 +48,38 @@ std::string random_text(std::mt19937& random, int length) {
   return text;
 }
 
+// Creates the list PERF: four items, an index on each of the first three, room for `reserved` records
+// and index files planned at `planned_blocks`; the block describes it and `access` has its indexes open.
+void create_list(FileSystem& files, HandoverBlock& block, BTreeKeyedAccess& access, int reserved,
+                 int16_t planned_blocks) {
+  block.max_items = kMaxItems;
+  block.max_key_length = kMaxKeyLength;
+  block.current_file = "PERF";
+  FileDefinition definition;
+  const char* names[] = {"Last name", "First name", "City", "Street"};
+  for (int i = 1; i <= 4; ++i) {
+    definition.item_names[i] = names[i - 1];
+    definition.item_names[i].resize(kItemNameWidth, ' ');
+    definition.item_lengths[i] = static_cast<int16_t>(kLengths[i - 1]);
+  }
+  for (int n = 1; n <= kMaxIndexes; ++n)
+    definition.set_index_item(n, static_cast<int16_t>(kIndexItems[n - 1]));
+  create_library_file(files, "PERF", definition);
+  put_definition(definition, block);
+  put_data_header(CreateDataFile(files, "PERF", RecordLayout::of(definition), reserved), block);
+  int16_t status = 0;
+  access.InitKeyedAccess(status, 10);
+  for (int16_t j = 1; j <= 3; ++j) {
+    const std::string name = list_file_name("PERF", index_file_kind(j));
+    access.CreateIndex(status, name,
+                       static_cast<int16_t>(std::min(kLengths[kIndexItems[j - 1] - 1], kMaxKeyLength)),
+                       planned_blocks);
+    check(status, 0, "CreateIndex");
+    access.OpenIndex(status, name, j);
+    check(status, 0, "OpenIndex");
+  }
+}
+
 void add_and_look_up_full_list(benchmark::State& state) {
   state.SetLabel("page cache, no fsync: 32,765 records added to 3 indexes, then each looked up");
   const TemporaryDirectory directory;
@@ -67,34 +99,9 @@ void add_and_look_up_full_list(benchmark::State& state) {
   double add_s = 0, find_s = 0;
   for (auto _ : state) {
     HandoverBlock block;
-    block.max_items = kMaxItems;
-    block.max_key_length = kMaxKeyLength;
-    block.current_file = "PERF";
-    FileDefinition definition;
-    const char* names[] = {"Last name", "First name", "City", "Street"};
-    for (int i = 1; i <= 4; ++i) {
-      definition.item_names[i] = names[i - 1];
-      definition.item_names[i].resize(kItemNameWidth, ' ');
-      definition.item_lengths[i] = static_cast<int16_t>(kLengths[i - 1]);
-    }
-    for (int n = 1; n <= kMaxIndexes; ++n)
-      definition.set_index_item(n, static_cast<int16_t>(kIndexItems[n - 1]));
-    create_library_file(files, "PERF", definition);
-    put_definition(definition, block);
-    put_data_header(CreateDataFile(files, "PERF", RecordLayout::of(definition), kRecords), block);
-
     BTreeKeyedAccess access(files);
+    create_list(files, block, access, kRecords, 9113);
     int16_t status = 0;
-    access.InitKeyedAccess(status, 10);
-    for (int16_t j = 1; j <= 3; ++j) {
-      const std::string name = list_file_name("PERF", index_file_kind(j));
-      access.CreateIndex(status, name,
-                         static_cast<int16_t>(std::min(kLengths[kIndexItems[j - 1] - 1], kMaxKeyLength)),
-                         9113);
-      check(status, 0, "CreateIndex");
-      access.OpenIndex(status, name, j);
-      check(status, 0, "OpenIndex");
-    }
     DataFile data = OpenDataFile(files, block);
 
     auto start = Clock::now();
@@ -143,31 +150,9 @@ void journaled_addition(benchmark::State& state) {
   JournaledFileSystem files(host);
   constexpr int kReserved = 2000;
   HandoverBlock block;
-  block.max_items = kMaxItems;
-  block.max_key_length = kMaxKeyLength;
-  block.current_file = "PERF";
-  FileDefinition definition;
-  for (int i = 1; i <= 4; ++i) {
-    definition.item_names[i] = "Item";
-    definition.item_names[i].resize(kItemNameWidth, ' ');
-    definition.item_lengths[i] = static_cast<int16_t>(kLengths[i - 1]);
-  }
-  for (int n = 1; n <= kMaxIndexes; ++n)
-    definition.set_index_item(n, static_cast<int16_t>(kIndexItems[n - 1]));
-  create_library_file(files, "PERF", definition);
-  put_definition(definition, block);
-  put_data_header(CreateDataFile(files, "PERF", RecordLayout::of(definition), kReserved), block);
   BTreeKeyedAccess access(files);
+  create_list(files, block, access, kReserved, 600);
   int16_t status = 0;
-  access.InitKeyedAccess(status, 10);
-  for (int16_t j = 1; j <= 3; ++j) {
-    const std::string name = list_file_name("PERF", index_file_kind(j));
-    access.CreateIndex(status, name,
-                       static_cast<int16_t>(std::min(kLengths[kIndexItems[j - 1] - 1], kMaxKeyLength)), 600);
-    check(status, 0, "CreateIndex");
-    access.OpenIndex(status, name, j);
-    check(status, 0, "OpenIndex");
-  }
   DataFile data = OpenDataFile(files, block);
   std::mt19937 random(11);
   int added = 0;

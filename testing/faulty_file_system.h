@@ -58,6 +58,8 @@ class FaultyFileSystem : public FileSystem {
   /// Arms a failure; several may be armed at once. kShortWrite and kNothingWritten are for writes,
   /// kLockHeld for locks.
   void fail(Failure failure);
+  /// Forgets every armed failure that has not fired: the calls from here on all pass.
+  void disarm() { armed_.clear(); }
   /// The calls of a kind made so far, on the file `file` (a DOS name) or, when it is empty, on any file.
   int calls(Call call, std::string_view file = {}) const;
   /// How many calls were failed on purpose so far.

@@ -59,6 +59,14 @@ RunEnd SystemHarness::run_from(std::string_view start, bool until_script_ends) {
   }
 }
 
+std::optional<RunEnd> SystemHarness::run_as_far_as_it_goes() {
+  try {
+    return run_programs();
+  } catch (const ScriptExhausted&) {
+    return std::nullopt;
+  }
+}
+
 RunEnd SystemHarness::run() { return run_from(program_name::kStart); }
 
 void SystemHarness::run_until_script_ends() { run_from(program_name::kStart, true); }

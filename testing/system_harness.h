@@ -43,6 +43,9 @@ class SystemHarness {
   /// Runs from the program `start` with the hand-over block as it stands (fill it first with
   /// `start_up`); until the run ends, or until the script runs out when `until_script_ends`.
   RunEnd run_from(std::string_view start, bool until_script_ends = false);
+  /// Runs the system from RDSTART as far as the script goes: how the run ended when it ended (End, a fatal
+  /// error), none when the system waits for a key the script does not have. Neither fails the test.
+  std::optional<RunEnd> run_as_far_as_it_goes();
   /// Runs RDSTART alone: the hand-over block then holds its start-up values.
   void start_up();
 

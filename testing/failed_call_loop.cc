@@ -1,0 +1,120 @@
+#include "testing/failed_call_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "repair/list_check.h"
+#include "storage/list_change.h"
+
+namespace rd {
+
+namespace {
+
+// No operation of the loops makes this many calls of one kind: a loop that gets here never ends.
+constexpr int kMostCalls = 2000;
+
+}  // namespace
+
+std::span<const FailedCallKind> every_failed_call_kind() {
+  using Call = FaultyFileSystem::Call;
+  using Fault = FaultyFileSystem::Fault;
+  static constexpr FailedCallKind kKinds[] = {
+      {"write on a full disk", Call::kWrite, Fault::kDiskFull},
+      {"write with a device error", Call::kWrite, Fault::kDeviceError},
+      {"write cut short", Call::kWrite, Fault::kShortWrite},
+      {"write taking nothing", Call::kWrite, Fault::kNothingWritten},
+      {"file growing on a full disk", Call::kReserve, Fault::kDiskFull},
+      {"flush with a device error", Call::kFlush, Fault::kDeviceError},
+      {"flush on a full disk", Call::kFlush, Fault::kDiskFull},
+      {"open with a device error", Call::kOpen, Fault::kDeviceError},
+      {"open on a full disk", Call::kOpen, Fault::kDiskFull},
+      {"rename with a device error", Call::kRename, Fault::kDeviceError},
+      {"delete with a device error", Call::kRemove, Fault::kDeviceError},
+  };
+  return kKinds;
+}
+
+int run_failed_call_loop(const FailedCallKind& kind, const FailedCallScript& script,
+                         const std::function<void(SystemHarness&)>& set_up,
+                         const std::function<void(SystemHarness&, const FailedCallRun&)>& check) {
+  for (int n = 1; n < kMostCalls; ++n) {
+    SCOPED_TRACE(std::string(kind.what) + ", call " + std::to_string(n));
+    SystemHarness system;
+    set_up(system);
+    FaultyFileSystem& files = system.files();
+    bool armed = false;
+    system.terminal().at_script_end([&] {
+      files.fail({.call = kind.call, .nth = n, .fault = kind.fault});
+      armed = true;
+      system.type(script.operation);
+    });
+    system.type(script.to_operation);
+    FailedCallRun run;
+    run.nth = n;
+    run.end = system.run_as_far_as_it_goes();
+    if (!armed) {
+      ADD_FAILURE() << "the run never reached the operation; screen:\n" << system.screen().dump();
+      return n - 1;
+    }
+    run.failed = files.failures() > 0;
+    run.fatal_error = system.fatal_error();
+    files.disarm();  // what `check` reads must not fail
+    check(system, run);
+    if (!run.failed || ::testing::Test::HasFatalFailure()) return n - 1;
+  }
+  ADD_FAILURE() << kind.what << ": the operation never ran out of calls";
+  return kMostCalls;
+}
+
+bool is_failed_disk_number(int number) {
+  return number == 57 || number == 61 || number == 107 || number == 108;
+}
+
+void expect_error_trap(const FailedCallRun& run, int first_location, int last_location) {
+  ASSERT_EQ(run.end, RunEnd::kFatalError);
+  ASSERT_TRUE(run.fatal_error.has_value());
+  EXPECT_TRUE(is_failed_disk_number(run.fatal_error->number)) << run.fatal_error->number;
+  EXPECT_GE(run.fatal_error->location, first_location);
+  EXPECT_LE(run.fatal_error->location, last_location);
+}
+
+DriveFiles files_in(const std::filesystem::path& directory) {
+  DriveFiles files;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with('.')) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[name] = std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+BeforeAndAfter files_before_and_after(const FailedCallScript& script,
+                                      const std::function<void(SystemHarness&)>& set_up) {
+  SystemHarness system;
+  set_up(system);
+  BeforeAndAfter files;
+  system.terminal().at_script_end([&] {
+    files.before = files_in(system.drive_c());
+    system.type(script.operation);
+  });
+  system.type(script.to_operation);
+  EXPECT_EQ(system.run_as_far_as_it_goes(), std::nullopt) << "the operation ended the run:\n"
+                                                          << system.screen().dump();
+  files.after = files_in(system.drive_c());
+  return files;
+}
+
+void roll_back_as_the_next_open_does(FileSystem& files, std::string_view base) {
+  JournaledFileSystem(files).roll_back(list_journal_name(base));
+}
+
+void expect_list_checks_clean(FileSystem& files, std::string_view base) {
+  const ListCheck check = check_list(files, base);
+  EXPECT_EQ(check.outcome, CheckOutcome::kClean) << check.unreadable;
+  for (const Fault& fault : check.faults) ADD_FAILURE() << fault.file << ": " << fault.text;
+}
+
+}  // namespace rd

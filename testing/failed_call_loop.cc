@@ -48,6 +48,7 @@ int run_failed_call_loop(const FailedCallKind& kind, const FailedCallScript& scr
     system.terminal().at_script_end([&] {
       files.fail({.call = kind.call, .nth = n, .fault = kind.fault});
       armed = true;
+      if (script.at_the_end) system.terminal().at_script_end([&] { script.at_the_end(system); });
       system.type(script.operation);
     });
     system.type(script.to_operation);
@@ -98,6 +99,7 @@ BeforeAndAfter files_before_and_after(const FailedCallScript& script,
   BeforeAndAfter files;
   system.terminal().at_script_end([&] {
     files.before = files_in(system.drive_c());
+    if (script.at_the_end) system.terminal().at_script_end([&] { script.at_the_end(system); });
     system.type(script.operation);
   });
   system.type(script.to_operation);

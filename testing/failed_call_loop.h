@@ -48,6 +48,9 @@ struct FailedCallRun {
 struct FailedCallScript {
   std::string to_operation;
   std::string operation;
+  /// Called where the script runs out after the operation while the system still runs (not when the
+  /// run has ended): to look at what the running system holds there.
+  std::function<void(SystemHarness&)> at_the_end = {};
 };
 
 /// Runs the loop of `kind` over `script`: for N = 1, 2, ... a fresh system, `set_up` (the lists the

@@ -111,7 +111,9 @@ std::string_view WorkFileSort::finish() {
   input.reset();
 
   if (input_name != result) {
-    remove_work_file(files_, result);
+    // The rename needs the name free: a result file that cannot be deleted fails the sort with the
+    // disk's own error, not as a rename onto a file that is there.
+    if (files_.exists(result)) files_.remove(result);
     files_.rename(input_name, result);
   } else {
     remove_work_file(files_, other_work_file(result));

@@ -14,11 +14,14 @@
 #include "frame/program_runner.h"
 #include "host/change_journal.h"
 #include "rdstart/program_catalog.h"
+#include "repair/list_check.h"
 #include "storage/list_names.h"
 #include "testing/captured_printer.h"
+#include "testing/failed_call_loop.h"
 #include "testing/file_bytes.h"
 #include "testing/system_harness.h"
 #include "testing/test_list.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -291,6 +294,142 @@ TEST(InterruptedCopyTest, TheNextUseOfTheListReportsTheDamage) {
     EXPECT_EQ(system.fatal_error()->location, use.location);
   }
 }
+
+// Failed-call loops: the copy in batches of two records with call N of one kind failing, for every
+// N the copy reaches and every kind. The run ends in the error trap with the disk's number; afterwards
+// (the journal rolled back, as the next open does) the Add File is as it was, the To File's data file
+// is as after a whole batch (records above its high record as before the copy, its counts right), no
+// batch or reused record committed before the failure is undone, and each index checks clean or is
+// marked as being changed, so that its next use says 106.
+
+// Room for batches of two Add File records.
+constexpr int kTwoRecordBatches = 500 + 2 * 39 + 2 * 40 + 20;
+
+const FailedCallScript kFailedCopy = {"CF{RET}ADD{RET}MEMBERS{RET}1{RET}3{RET}Y", "{RET}{RET}{RET}"};
+
+void set_up_copy(SystemHarness& system) {
+  make_lists(system.files());
+  system.use_program(std::string(program_name::kCombine), [](ProgramContext& context) {
+    return std::make_unique<CombineProgram>(context, kTwoRecordBatches);
+  });
+}
+
+// A change of the To File committed in a run where nothing fails: how many calls of each kind the copy
+// had made when it was, and the data file's high record then.
+struct CommittedChange {
+  std::map<FaultyFileSystem::Call, int> calls;
+  int16_t high_record = 0;
+};
+
+std::vector<CommittedChange> changes_committed_by_a_copy() {
+  using Call = FaultyFileSystem::Call;
+  SystemHarness system;
+  set_up_copy(system);
+  FaultyFileSystem& files = system.files();
+  const std::filesystem::path journal = files.host_file("MEMBERS.JNL");
+  const std::filesystem::path data_file = files.host_file("MEMBERS.DAT");
+  std::vector<CommittedChange> committed;
+  std::map<Call, int> at_start;
+  const Call kCalls[] = {Call::kOpen,   Call::kRead,   Call::kWrite, Call::kReserve,
+                         Call::kRename, Call::kRemove, Call::kFlush, Call::kLock};
+  system.terminal().at_script_end([&] {
+    for (Call call : kCalls) at_start[call] = files.calls(call);
+    // A change is lasting once its journal is removed (the watcher sees the call before it is made).
+    files.watch([&](Call call, const std::filesystem::path& file) {
+      if (call != Call::kRemove || file != journal) return;
+      CommittedChange change;
+      for (Call c : kCalls) change.calls[c] = files.calls(c) - at_start[c];
+      change.high_record = data_bytes(data_file).header.high_record;
+      committed.push_back(change);
+    });
+    system.type(kFailedCopy.operation);
+  });
+  system.type(kFailedCopy.to_operation);
+  EXPECT_EQ(system.run_as_far_as_it_goes(), std::nullopt);
+  files.watch(nullptr);
+  return committed;
+}
+
+class FailedCopyTest : public ::testing::TestWithParam<FailedCallKind> {};
+
+TEST_P(FailedCopyTest, LeavesWholeBatchesAndIndexesCompleteOrMarked) {
+  const FailedCallKind& kind = GetParam();
+  const BeforeAndAfter files = files_before_and_after(kFailedCopy, set_up_copy);
+  const std::vector<CommittedChange> committed = changes_committed_by_a_copy();
+  // The reused record, then three batches (two, two and one records).
+  ASSERT_EQ(committed.size(), 4u);
+  const auto entries_of = [](const DriveFiles& drive, const std::string& name) {
+    DriveFiles list;
+    for (const auto& [file, bytes] : drive) {
+      if (file.starts_with(name + ".")) list[file] = bytes;
+    }
+    return list;
+  };
+  const auto records_of = [](const std::vector<uint8_t>& bytes) {
+    TemporaryDirectory directory;
+    write_file_bytes(directory.path() / "MEMBERS.DAT", bytes);
+    return data_bytes(directory.path() / "MEMBERS.DAT");
+  };
+  const DataBytes before = records_of(files.before.at("MEMBERS.DAT"));
+  const DataBytes after = records_of(files.after.at("MEMBERS.DAT"));
+  int marked = 0;
+  const int calls = run_failed_call_loop(
+      kind, kFailedCopy, set_up_copy, [&](SystemHarness& system, const FailedCallRun& run) {
+        if (run.failed) {
+          expect_error_trap(run, kFirstCopyLocation, kLastCopyLocation);
+        } else {
+          EXPECT_EQ(run.end, std::nullopt);
+        }
+        roll_back_as_the_next_open_does(system.files(), "MEMBERS");
+        const DriveFiles now = files_in(system.drive_c());
+        EXPECT_EQ(entries_of(now, "ADD"), entries_of(files.before, "ADD")) << "the Add File is never written";
+        EXPECT_EQ(now.count("MEMBERS.JNL"), 0u);
+        if (!run.failed) {
+          EXPECT_EQ(now, files.after);
+        }
+
+        const DataBytes data = data_bytes(system.drive_c() / "MEMBERS.DAT");
+        ASSERT_EQ(data.records.size(), before.records.size());
+        int used = 0;
+        for (size_t r = kFirstDataRecord; r <= data.records.size(); ++r) {
+          SCOPED_TRACE("record " + std::to_string(r));
+          if (static_cast<int>(r) > data.header.high_record) {
+            EXPECT_EQ(data.records[r - 1], before.records[r - 1]) << "above the high record";
+            continue;
+          }
+          EXPECT_TRUE(data.records[r - 1] == before.records[r - 1] ||
+                      data.records[r - 1] == after.records[r - 1]);
+          if (in_use(data.records[r - 1])) ++used;
+        }
+        EXPECT_EQ(data.header.used_count, used);
+        for (const CommittedChange& change : committed) {
+          if (change.calls.at(kind.call) < run.nth) {
+            EXPECT_GE(data.header.high_record, change.high_record) << "a committed batch undone";
+          }
+        }
+
+        const ListCheck check = check_list(system.files(), "MEMBERS");
+        for (const rd::Fault& fault : check.faults) {
+          const bool index_marked = fault.text.find("marked as being changed") != std::string::npos;
+          EXPECT_TRUE(index_marked) << fault.file << ": " << fault.text;
+          if (index_marked) ++marked;
+        }
+        const std::vector<IndexState> states = index_states(system.files());
+        for (IndexState state : states) EXPECT_NE(state, IndexState::kMissesRecords) << describe(states);
+      });
+  using Call = FaultyFileSystem::Call;
+  if (kind.call != Call::kReserve && kind.call != Call::kRename) {
+    EXPECT_GT(calls, 0);
+  }
+  if (kind.call == Call::kWrite) {
+    EXPECT_GT(marked, 0) << "a failure between the batches and the last key leaves marked indexes";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FailedCopyTest,
+                         ::testing::ValuesIn(every_failed_call_kind().begin(),
+                                             every_failed_call_kind().end()),
+                         [](const auto& info) { return test_name(std::string_view(info.param.what)); });
 
 // A file system that kills its own process with SIGKILL right after the `kill_after`-th write to one
 // file, the write itself done: the process dies in the middle of the copy with its files open.

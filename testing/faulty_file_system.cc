@@ -135,6 +135,7 @@ std::optional<FaultyFileSystem::Fault> FaultyFileSystem::count(Call call, const 
   const int kind = static_cast<int>(call);
   ++calls_[kind];
   ++calls_by_file_[file][kind];
+  if (watcher_) watcher_(call, file);
   for (const Armed& armed : armed_) {
     if (armed.failure.call != call || (armed.file && *armed.file != file)) continue;
     const int now = count_of(call, armed.file);

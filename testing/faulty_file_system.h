@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,6 +59,11 @@ class FaultyFileSystem : public FileSystem {
   /// Arms a failure; several may be armed at once. kShortWrite and kNothingWritten are for writes,
   /// kLockHeld for locks.
   void fail(Failure failure);
+  /// Calls `watcher` after each call is counted (before it is carried out or failed), with its kind and
+  /// host file: a test notes there what the files hold at a call. It must not call this file system.
+  void watch(std::function<void(Call, const std::filesystem::path&)> watcher) {
+    watcher_ = std::move(watcher);
+  }
   /// Forgets every armed failure that has not fired: the calls from here on all pass.
   void disarm() { armed_.clear(); }
   /// The calls of a kind made so far, on the file `file` (a DOS name) or, when it is empty, on any file.
@@ -118,6 +124,7 @@ class FaultyFileSystem : public FileSystem {
   Counts calls_{};
   std::map<std::filesystem::path, Counts> calls_by_file_;
   std::vector<Armed> armed_;
+  std::function<void(Call, const std::filesystem::path&)> watcher_;
   int failures_ = 0;
 
   bool journal_on_ = false;

@@ -31,6 +31,9 @@ RunEnd SystemHarness::run_programs(std::string_view start) {
                                   ProgramContext& context) -> std::unique_ptr<Program> {
     programs_run_.emplace_back(name);
     if (name == program_name::kStart && tables_) return std::make_unique<StartupProgram>(context, *tables_);
+    if (const auto own = programs_of_the_test_.find(name); own != programs_of_the_test_.end()) {
+      return own->second(context);
+    }
     return make_program(name, context);
   };
   fatal_error_.reset();

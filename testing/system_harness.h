@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +80,10 @@ class SystemHarness {
   void use_keyed_access(std::unique_ptr<KeyedAccess> keyed_access) {
     keyed_access_ = std::move(keyed_access);
   }
+  /// Lets a test build the program `name` itself (with settings of its own) instead of the catalog.
+  void use_program(std::string name, std::function<std::unique_ptr<Program>(ProgramContext&)> make) {
+    programs_of_the_test_[std::move(name)] = std::move(make);
+  }
   /// Lets a test stand in for the help file installed with the program (by default there is none).
   void use_installed_help(std::filesystem::path file) { installed_help_ = std::move(file); }
   /// Lets a test hand RDSTART other tables.
@@ -102,6 +108,8 @@ class SystemHarness {
   std::optional<StartupTables> tables_;
   std::filesystem::path installed_help_;
   std::vector<std::string> programs_run_;
+  std::map<std::string, std::function<std::unique_ptr<Program>(ProgramContext&)>, std::less<>>
+      programs_of_the_test_;
   std::optional<FatalError> fatal_error_;
 };
 

@@ -62,7 +62,8 @@ void make_members(SystemHarness& system) {
 class FailedFormatChangeTest : public ::testing::TestWithParam<std::tuple<FormatChange, FailedCallKind>> {};
 
 TEST_P(FailedFormatChangeTest, EndsInTheErrorTrapWithTheLibraryAsBeforeOrAsAfter) {
-  const auto& [change, kind] = GetParam();
+  const FormatChange& change = std::get<0>(GetParam());
+  const FailedCallKind& kind = std::get<1>(GetParam());
   const BeforeAndAfter files = files_before_and_after(change.script, make_members);
   ASSERT_NE(files.before.at("MEMBERS.QSB"), files.after.at("MEMBERS.QSB"));
   const int calls = run_failed_call_loop(

@@ -87,7 +87,8 @@ void make_members(SystemHarness& system) {
 class FailedReportChangeTest : public ::testing::TestWithParam<std::tuple<ReportChange, FailedCallKind>> {};
 
 TEST_P(FailedReportChangeTest, EndsInTheErrorTrapWithTheLibraryAsBeforeOrAsAfter) {
-  const auto& [change, kind] = GetParam();
+  const ReportChange& change = std::get<0>(GetParam());
+  const FailedCallKind& kind = std::get<1>(GetParam());
   const BeforeAndAfter files = files_before_and_after(change.script, make_members);
   ASSERT_NE(files.before.at("MEMBERS.QSB"), files.after.at("MEMBERS.QSB"));
   const int calls = run_failed_call_loop(

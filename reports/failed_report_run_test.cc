@@ -87,7 +87,8 @@ bool shown_at_a_wait(SystemHarness& system, int row, std::string_view text) {
 class FailedReportRunTest : public ::testing::TestWithParam<std::tuple<ReportRun, FailedCallKind>> {};
 
 TEST_P(FailedReportRunTest, IsToldOrTrappedAndLeavesTheListAndNoWorkFile) {
-  const auto& [report, kind] = GetParam();
+  const ReportRun& report = std::get<0>(GetParam());
+  const FailedCallKind& kind = std::get<1>(GetParam());
   const DriveFiles& list = members_files(report.records);
   const auto set_up = [&](SystemHarness& system) { put_files(system, list); };
   // Where the run has handed back to RDPR and its menu waits, the work files are free to take.

@@ -1110,6 +1110,34 @@ TEST_F(LongChangeTest, TheFileSaysChangeInProgressFromBeginToEndAndHoldsEveryEnt
   EXPECT_EQ(met.back(), Entry(key_of(kMany - 1), static_cast<int16_t>(kMany + 2)));
 }
 
+// A power cut at any moment of a long change: the host's cache of the index file lost, only what its
+// flushes put on the disk is there. The disk must then hold the old tree (only before the mark), a file
+// marked as being changed, or, once the end has returned, every entry of the change.
+TEST_F(LongChangeTest, APowerCutInsideLeavesTheMarkAndAfterTheEndLosesNothing) {
+  const std::filesystem::path file = host_path("LONG.KY1");
+  const std::vector<uint8_t> before = read_bytes(file);
+  files_.start_journal();
+  ASSERT_EQ(begin(), kOk);
+  for (int i = 5; i < kMany; ++i) ASSERT_EQ(insert(key_of(i), static_cast<int16_t>(i + 3)), kOk);
+  ASSERT_EQ(end(), kOk);
+  const std::vector<uint8_t> after = read_bytes(file);
+  const int writes = files_.journal_writes();
+  ASSERT_GT(writes, 3);
+  for (int k = 1; k <= writes; ++k) {
+    SCOPED_TRACE("power cut after write " + std::to_string(k));
+    const std::optional<std::vector<uint8_t>> on_disk = files_.files_after_write(k, {file}).at(file);
+    ASSERT_TRUE(on_disk.has_value());
+    if (*on_disk == before) {
+      EXPECT_EQ(k, 1) << "only the mark's own write may still be in the cache";
+    } else {
+      ASSERT_GT(on_disk->size(), 13u);
+      EXPECT_EQ(on_disk->at(13), kStateChanging);
+    }
+  }
+  // After the end returned (its last flush included): the whole change is on the disk.
+  EXPECT_EQ(files_.files_after_write(writes + 1, {file}).at(file), after);
+}
+
 TEST_F(LongChangeTest, AChangeInsideWritesOnlyItsPagesAndTheEndOneHeader) {
   ASSERT_EQ(begin(), kOk);
   int before = files_.calls(Call::kWrite, "LONG.KY1");

@@ -26,6 +26,15 @@ int16_t reserve_file(ByteFile& file, uint64_t size) {
   return kOk;
 }
 
+int16_t flush_file(ByteFile& file) {
+  try {
+    file.flush();
+  } catch (const RaisedError& error) {
+    return status_of(error);
+  }
+  return kOk;
+}
+
 int16_t write_bytes(ByteFile& file, uint64_t offset, const uint8_t* bytes, size_t size) {
   try {
     file.write_at(offset, std::span(bytes, size));
@@ -350,7 +359,11 @@ int16_t IndexTree::begin_long_change() {
   IndexHeader changing = header_;
   changing.state = kStateChanging;
   encode_header(changing, bytes);
-  if (int16_t status = write_page(0, bytes); status != kOk) {
+  // The mark is on the disk itself before any key of the change: a power cut part way then leaves a
+  // file that says so, never an old tree that looks whole beside records it does not name.
+  int16_t status = write_page(0, bytes);
+  if (status == kOk) status = flush_file(*file_);
+  if (status != kOk) {
     // Part of the header may have landed: the file can no longer be trusted.
     failure_ = status;
     cache_.clear();
@@ -365,7 +378,12 @@ int16_t IndexTree::end_long_change() {
   if (failure_) return failure_;
   uint8_t bytes[kPageSize];
   encode_header(header_, bytes);
-  if (int16_t status = write_page(0, bytes); status != kOk) {
+  // Every page of the change is on the disk before the header clears the mark, and the header after:
+  // once this returns a power cut loses nothing of the change, and before it the mark stays.
+  int16_t status = flush_file(*file_);
+  if (status == kOk) status = write_page(0, bytes);
+  if (status == kOk) status = flush_file(*file_);
+  if (status != kOk) {
     failure_ = status;
     cache_.clear();
     return status;

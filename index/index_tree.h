@@ -55,10 +55,12 @@ class IndexTree {
   /// header with state 0 and the counts. A process killed, or a write failed, anywhere inside leaves
   /// state 1 behind, so the file is then taken as damaged instead of being read as a tree that silently
   /// lacks entries. 0, or the write's failure (107, 108); beginning again while one is held changes
-  /// nothing. Destroying the tree while a long change is held leaves the mark.
+  /// nothing. Destroying the tree while a long change is held leaves the mark. The mark is flushed to the
+  /// disk before it returns, so a power cut inside the change leaves it too.
   int16_t begin_long_change();
-  /// Ends a long change: writes the header with state 0 and the counts of every change since it began.
-  /// 0 (also when none is held), or the write's failure, after which the file stays marked.
+  /// Ends a long change: flushes the pages written since it began, then writes the header with state 0
+  /// and the counts and flushes it, so that nothing of the change can be lost once it returns. 0 (also
+  /// when none is held), or the write's or flush's failure, after which the file stays marked.
   int16_t end_long_change();
   /// Whether a long change is held.
   bool in_long_change() const { return long_change_; }

@@ -140,6 +140,8 @@ TEST_F(RdstartOptionsTest, AnyOtherOptionIsRefusedWithoutStartingTheSystem) {
   Outcome other = run_rdstart("--drive=/tmp");
   EXPECT_EQ(other.exit_status, 2);
   EXPECT_EQ(other.output, "");
+  EXPECT_EQ(other.errors,
+            "rdstart: unknown option '--drive=/tmp'\nTry 'rdstart --help' for more information.\n");
 }
 
 }  // namespace

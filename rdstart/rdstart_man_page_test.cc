@@ -52,7 +52,7 @@ TEST_F(RdstartManPageTest, HasEverySection) {
 // Every variable that rdstart --help lists has its entry in ENVIRONMENT, and so does each printer setting.
 TEST_F(RdstartManPageTest, EnvironmentHasEveryVariableOfTheHelp) {
   const std::vector<std::string> environment = section_lines(page_.text, "ENVIRONMENT");
-  std::vector<std::string> variables = {"ROSTER_PRINTER", "ROSTER_PAPER", "ROSTER_PRINTER_OFFSET=TOP,LEFT",
+  std::vector<std::string> variables = {"ROSTER_PRINTER", "ROSTER_PAPER", "ROSTER_PRINTER_OFFSET", "LC_PAPER",
                                         "ROSTER_SYNC"};
   bool in_list = false;
   for (const std::string& line : lines_of(usage_text(InstalledFiles{}))) {

@@ -103,11 +103,13 @@ inline size_t columns(const std::string& line) {
 }
 
 /// Whether a section's lines hold an entry (.TP) whose tag is `tag`: the tag at the section's indent,
-/// 7 columns, and nothing after it on its line but blanks and the entry's text.
+/// 7 columns, followed on its line by blanks and the entry's text, or by the form of a variable's value
+/// ("ROSTER_PRINTER_OFFSET=TOP,LEFT" is the entry of ROSTER_PRINTER_OFFSET).
 inline bool has_tag(const std::vector<std::string>& section, const std::string& tag) {
   const std::string start = "       " + tag;
   for (const std::string& line : section) {
-    if (line.starts_with(start) && (line.size() == start.size() || line[start.size()] == ' ')) return true;
+    if (!line.starts_with(start)) continue;
+    if (line.size() == start.size() || line[start.size()] == ' ' || line[start.size()] == '=') return true;
   }
   return false;
 }

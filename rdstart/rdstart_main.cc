@@ -13,6 +13,7 @@
 #include "host/printer.h"
 #include "index/btree_keyed_access.h"
 #include "rdstart/fatal_error_line.h"
+#include "rdstart/installed_files.h"
 #include "rdstart/program_catalog.h"
 #include "rdstart/usage_text.h"
 #include "screen/curses_terminal.h"
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
       std::puts("rdstart (Roster Desk) 2.00");
       return 0;
     }
-    std::fprintf(stderr, "rdstart: unknown option '%s' (try --help)\n", argv[i]);
+    std::fprintf(stderr, "rdstart: unknown option '%s'\nTry 'rdstart --help' for more information.\n",
+                 argv[i]);
     return 2;
   }
 
@@ -49,9 +51,8 @@ int main(int argc, char** argv) {
   rd::ScreenDriver screen(terminal);
   std::unique_ptr<rd::Printer> printer = rd::printer_from_environment();
   rd::Resident resident{screen, keyed_access, disk, files, terminal, printer.get()};
-  // The help file installed beside the program, read when the current drive has none.
-  const rd::InstalledFiles installed = rd::InstalledFiles::of_running_program();
-  if (!installed.share.empty()) resident.installed_help = installed.help_file();
+  // The help file installed with the program, read when the current drive has none.
+  resident.installed_help = rd::InstalledFiles::of_running_program().help_file();
   rd::HandoverBlock block;
 
   rd::RunResult result;

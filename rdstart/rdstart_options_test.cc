@@ -102,14 +102,21 @@ TEST_F(RdstartOptionsTest, HelpNamesEveryEnvironmentVariableWithItsDefault) {
   }
 }
 
-// The help file and the manuals are named by where the installed copies are, beside the program.
+// The help file and the manuals are named by where the installed copies are from the program's own
+// directory, as the install directories place them (../share/roster-desk/RD.HLP from bin/).
 TEST_F(RdstartOptionsTest, HelpSaysWhereTheHelpFileAndTheManualsAre) {
   const std::string help = run_rdstart("--help").output;
-  const std::filesystem::path share =
-      std::filesystem::canonical(std::getenv("RDSTART_BINARY")).parent_path().parent_path() / "share";
+  const std::filesystem::path program_directory =
+      std::filesystem::canonical(std::getenv("RDSTART_BINARY")).parent_path();
+  auto installed = [&](const char* directory, const char* file) {
+    const std::filesystem::path prefix = "/prefix";
+    const std::filesystem::path from_bindir =
+        (prefix / directory).lexically_relative(prefix / ROSTER_INSTALL_BINDIR);
+    return (program_directory / from_bindir / file).lexically_normal();
+  };
   for (const std::filesystem::path& path :
-       {share / "roster-desk" / "RD.HLP", share / "doc" / "roster-desk" / "README.md",
-        share / "doc" / "roster-desk" / "ERRORS.md"}) {
+       {installed(ROSTER_INSTALL_DATADIR, "RD.HLP"), installed(ROSTER_INSTALL_DOCDIR, "README.md"),
+        installed(ROSTER_INSTALL_DOCDIR, "ERRORS.md")}) {
     EXPECT_NE(help.find("\n    " + path.string() + "\n"), std::string::npos) << path << "\n" << help;
   }
   EXPECT_NE(help.find("RD.HLP in the\n  starting directory"), std::string::npos) << help;
@@ -140,6 +147,8 @@ TEST_F(RdstartOptionsTest, AnyOtherOptionIsRefusedWithoutStartingTheSystem) {
   Outcome other = run_rdstart("--drive=/tmp");
   EXPECT_EQ(other.exit_status, 2);
   EXPECT_EQ(other.output, "");
+  EXPECT_EQ(other.errors,
+            "rdstart: unknown option '--drive=/tmp'\nTry 'rdstart --help' for more information.\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Runs the real rdstart executable on a real terminal: a detached tmux session of a chosen size, whose
 // screen the test reads back with capture-pane. Covers what the scripted terminal cannot: curses
-// taking and giving back the terminal, key sequences from a terminal, and the size check.
+// taking and giving back the terminal, key sequences from a terminal, the size check, and the installed
+// program finding its help file.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include "host/drive_map.h"
 #include "host/file_system.h"
 #include "host/host_file_system.h"
+#include "rdstart/install_test_util.h"
 #include "testing/temporary_directory.h"
 #include "testing/test_list.h"
 
@@ -457,6 +459,26 @@ TEST_F(RdstartTmuxTest, ASecondUserIsRefusedTheListTheFirstHasCurrent) {
   }
   EXPECT_EQ(left, (std::set<std::string>{"MEMBERS.DAT", "MEMBERS.KY1", "MEMBERS.QSB"}))
       << "no lock file is left behind";
+}
+
+// The installed rdstart, started where there is no RD.HLP, shows the help file installed with it.
+TEST_F(RdstartTmuxTest, InstalledProgramShowsTheInstalledHelpFile) {
+  TemporaryDirectory prefix;
+  const InstalledTree tree = install_build(std::filesystem::canonical(prefix.path()) / "usr");
+  ASSERT_TRUE(tree.installed) << tree.log;
+  RdstartSession session((tree.bin() / "rdstart").string(), 80, 24);
+  ASSERT_TRUE(session.started());
+  std::string screen;
+  ASSERT_TRUE(session.wait_for(shows_menu, screen)) << screen;
+  session.type("?");
+  session.keys({"Enter"});
+  ASSERT_TRUE(session.wait_for(
+      [](const std::string& s) { return s.find("ROSTER DESK - HELP") != std::string::npos; }, screen))
+      << screen;
+  EXPECT_EQ(screen.find("not found on program disk"), std::string::npos) << screen;
+  session.keys({"Escape"});
+  ASSERT_TRUE(session.wait_for(shows_menu, screen)) << screen;
+  end_and_check_terminal_given_back(session);
 }
 
 }  // namespace

@@ -1,21 +1,11 @@
 #include "rdstart/usage_text.h"
 
-#include <system_error>
-
 namespace rd {
-
-InstalledFiles InstalledFiles::of_running_program() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  return {exe.parent_path().parent_path() / "share"};
-}
 
 std::string usage_text(const InstalledFiles& files) {
   auto path_line = [](const std::filesystem::path& path) {
     return "    " + (path.empty() ? std::string("(not known)") : path.string()) + "\n";
   };
-  const bool known = !files.share.empty();
   return std::string(
              "Usage: rdstart [OPTION]\n"
              "Keep mailing lists and print labels from them, on a 24 x 80 text screen.\n"
@@ -47,13 +37,12 @@ std::string usage_text(const InstalledFiles& files) {
              "\n"
              "Files:\n"
              "  the help text that Get Help! (? at the main menu) shows: RD.HLP in the\n"
-             "  starting directory, or else the installed copy\n") +
-         path_line(known ? files.help_file() : std::filesystem::path()) +
-         "  the manual: commands, keys, drives, files and the printer\n" +
-         path_line(known ? files.manual() : std::filesystem::path()) +
+             "  starting directory, or else the installed copy (or the one beside rdstart)\n") +
+         path_line(files.help_file()) + "  the manual: commands, keys, drives, files and the printer\n" +
+         path_line(files.manual()) +
          "  the manual of error numbers (SEE MANUAL on the fatal-error screen): what\n"
          "  each number means and what to do\n" +
-         path_line(known ? files.error_manual() : std::filesystem::path());
+         path_line(files.error_manual());
 }
 
 }  // namespace rd

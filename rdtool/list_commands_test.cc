@@ -192,11 +192,16 @@ TEST_P(RefusedCommandLineTest, IsToldOnStandardError) {
 
 // clang-format off
 const CommandLineCase kRefused[] = {
-    {"no command", {}, "rdtool: no command given (try rdtool --help)\n"},
-    {"an unknown command", {"mend", "MEMBERS"}, "rdtool: unknown command 'mend' (try rdtool --help)\n"},
-    {"an unknown option", {"check", "--all", "MEMBERS"}, "rdtool: unknown option '--all' (try rdtool --help)\n"},
-    {"no list", {"check"}, "rdtool check: give LIST, one operand (try rdtool check --help)\n"},
-    {"two lists", {"rebuild", "A", "B"}, "rdtool rebuild: give LIST, one operand (try rdtool rebuild --help)\n"},
+    {"no command", {}, "rdtool: no command given\nTry 'rdtool --help' for more information.\n"},
+    {"an unknown command", {"mend", "MEMBERS"},
+     "rdtool: unknown command 'mend'\nTry 'rdtool --help' for more information.\n"},
+    {"an unknown option", {"check", "--all", "MEMBERS"},
+     "rdtool: unknown option '--all'\nTry 'rdtool --help' for more information.\n"},
+    {"version after a command", {"check", "--version"},
+     "rdtool: unknown option '--version'\nTry 'rdtool --help' for more information.\n"},
+    {"no list", {"check"}, "rdtool check: give LIST, one operand\nTry 'rdtool check --help' for more information.\n"},
+    {"two lists", {"rebuild", "A", "B"},
+     "rdtool rebuild: give LIST, one operand\nTry 'rdtool rebuild --help' for more information.\n"},
     {"a file name", {"check", "MEMBERS.DAT"},
      "rdtool check: 'MEMBERS.DAT' is not a list name: give it without an extension (MEMBERS, not MEMBERS.DAT)\n"},
     {"a path", {"check", "lists/MEMBERS"},
@@ -264,16 +269,32 @@ std::vector<std::string> lines_of(const std::string& text) {
 TEST_F(RdtoolTest, UsageNamesEveryCommandInEightyColumns) {
   const Run help = run({"--help"});
   EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
   EXPECT_EQ(run({"-h"}).out, help.out);
-  EXPECT_TRUE(help.out.starts_with("Usage: rdtool COMMAND LIST\n")) << help.out;
+  EXPECT_TRUE(
+      help.out.starts_with("Usage: rdtool COMMAND OPERAND...\n"
+                           "  or:  rdtool [COMMAND] --help\n"
+                           "  or:  rdtool --version\n"))
+      << help.out;
   for (const std::string& line : lines_of(help.out)) EXPECT_LE(line.size(), 80u) << line;
-  for (const ToolCommand& command : tool_commands()) {
-    EXPECT_NE(help.out.find("\n  " + std::string(command.name) + " " + std::string(command.operands) + " "),
-              std::string::npos)
-        << command.name;
-  }
-  for (const char* text : {"ROSTER_DRIVE_A", "B:MEMBERS", "--version", "Exit status: 0", "rdtool(1)"})
+  for (const char* text : {"ROSTER_DRIVE_A", "B:MEMBERS", "--version", "Exit status:\n  0  ", "rdtool(1)"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
+}
+
+// The command list has one line per command, its usage and its summary, in the order of the table.
+TEST_F(RdtoolTest, UsageListsEachCommandOnOneLine) {
+  const std::vector<std::string> lines = lines_of(run({"--help"}).out);
+  size_t at = 0;
+  while (at < lines.size() && lines[at] != "Commands:") ++at;
+  ASSERT_LT(at, lines.size()) << "no command list";
+  for (const ToolCommand& command : tool_commands()) {
+    ASSERT_LT(++at, lines.size()) << command.name;
+    const std::string head = "  " + std::string(command.name) + " " + std::string(command.operands) + " ";
+    EXPECT_TRUE(lines[at].starts_with(head)) << lines[at];
+    EXPECT_TRUE(lines[at].ends_with(" " + std::string(command.summary))) << lines[at];
+  }
+  ASSERT_LT(++at, lines.size());
+  EXPECT_EQ(lines[at], "") << "a line after the last command that is not a command's";
 }
 
 TEST_F(RdtoolTest, EachCommandHasItsHelp) {

@@ -14,10 +14,7 @@ constexpr size_t kCommandColumn = 17;  // where a command's summary starts in th
 // clang-format off
 constexpr ToolCommand kCommands[] = {
     {"check", "LIST", 1,
-     "tell every fault of the list's files in words:\n"
-     "the definition, the data file's counts and chain\n"
-     "of released records, each index against the\n"
-     "records, key order and page checksums\n",
+     "tell every fault of the list's files in words; write nothing",
      "Checks the files of the list LIST against each other and prints each fault\n"
      "found in words, one line each: the library file's definition and directory;\n"
      "the data file's size, its header's counts against the records, the links of\n"
@@ -30,9 +27,7 @@ constexpr ToolCommand kCommands[] = {
      "Exit status: 0 clean, 1 damaged, 2 the list could not be read.\n",
      run_check},
     {"rebuild", "LIST", 1,
-     "write the indexes anew from the records, and\n"
-     "mend the data file's counts and its chain of\n"
-     "released records; no record in use is lost\n",
+     "write the indexes, counts and chain anew from the records",
      "Rebuilds the list LIST from the records in its data file: its header's counts\n"
      "are set from the records in use, a chain of released records that is cut or\n"
      "loops is written anew through every released record, and every index file is\n"
@@ -58,13 +53,21 @@ std::string usage_line(const ToolCommand& command) {
   return "Usage: rdtool " + std::string(command.name) + " " + std::string(command.operands) + "\n";
 }
 
+// A command line rdtool does not take: what is wrong, and where the usage is told, on standard error.
+int refuse(ToolContext& context, std::string_view who, const std::string& what, std::string_view help) {
+  context.err << who << ": " << what << "\nTry '" << help << " --help' for more information.\n";
+  return 2;
+}
+
 }  // namespace
 
 std::span<const ToolCommand> tool_commands() { return kCommands; }
 
 std::string usage_text() {
   std::string text =
-      "Usage: rdtool COMMAND LIST\n"
+      "Usage: rdtool COMMAND OPERAND...\n"
+      "  or:  rdtool [COMMAND] --help\n"
+      "  or:  rdtool --version\n"
       "Check the files of a Roster Desk list against each other, and rebuild its\n"
       "indexes and its chain of released records from its data file.\n"
       "\n"
@@ -72,12 +75,7 @@ std::string usage_text() {
   for (const ToolCommand& command : kCommands) {
     std::string head = "  " + std::string(command.name) + " " + std::string(command.operands);
     head.resize(std::max(head.size() + 1, kCommandColumn), ' ');
-    std::string_view summary = command.summary;
-    for (bool first = true; !summary.empty(); first = false) {
-      const size_t end = summary.find('\n');
-      text += (first ? head : std::string(kCommandColumn, ' ')) + std::string(summary.substr(0, end)) + "\n";
-      summary.remove_prefix(end == std::string_view::npos ? summary.size() : end + 1);
-    }
+    text += head + std::string(command.summary) + "\n";
   }
   text +=
       "\n"
@@ -88,11 +86,12 @@ std::string usage_text() {
       "Options:\n"
       "  -h, --help     show this help and exit; after a command, that command's\n"
       "      --version  show the version and exit\n"
+      "  --             make every word after it an operand\n"
       "\n"
-      "Exit status: 0 the list is clean (check), or rebuilt and clean (rebuild);\n"
-      "1 the list is damaged (check), or holds damage a rebuild cannot mend\n"
-      "(rebuild); 2 the list could not be read or written, or the command line is\n"
-      "wrong.\n"
+      "Exit status:\n"
+      "  0  the list is clean (check), or rebuilt and clean (rebuild)\n"
+      "  1  the list is damaged (check), or damage a rebuild cannot mend remains\n"
+      "  2  the list could not be read or written, or the command line is wrong\n"
       "\n"
       "The manual page rdtool(1) says more; the manual of error numbers (ERRORS.md)\n"
       "says which fatal errors rdtool mends.\n";
@@ -113,26 +112,23 @@ int run_rdtool(std::span<const std::string> words, ToolContext& context) {
       context.out << kVersion << "\n";
       return 0;
     case CommandLine::Kind::kError:
-      context.err << "rdtool: " << line.error << " (try rdtool --help)\n";
-      return 2;
+      return refuse(context, "rdtool", line.error, "rdtool");
     case CommandLine::Kind::kCommand:
     case CommandLine::Kind::kCommandHelp:
       break;
   }
   const ToolCommand* command = find_command(line.command);
-  if (!command) {
-    context.err << "rdtool: unknown command '" << line.command << "' (try rdtool --help)\n";
-    return 2;
-  }
+  if (!command) return refuse(context, "rdtool", "unknown command '" + line.command + "'", "rdtool");
   if (line.kind == CommandLine::Kind::kCommandHelp) {
     context.out << command_help(*command);
     return 0;
   }
   if (static_cast<int>(line.operands.size()) != command->operand_count) {
-    context.err << "rdtool " << command->name << ": give " << command->operands << ", one "
-                << (command->operand_count == 1 ? "operand" : "of each") << " (try rdtool " << command->name
-                << " --help)\n";
-    return 2;
+    const std::string who = "rdtool " + std::string(command->name);
+    return refuse(context, who,
+                  "give " + std::string(command->operands) + ", one " +
+                      (command->operand_count == 1 ? "operand" : "of each"),
+                  who);
   }
   return command->run(context, line.operands);
 }

@@ -25,7 +25,7 @@ struct ToolCommand {
   std::string_view name;      // as typed: "check"
   std::string_view operands;  // as the usage shows them: "LIST"
   int operand_count;          // how many operands it takes
-  std::string_view summary;   // the lines after its usage in the command list, 50 columns each
+  std::string_view summary;   // its line in the command list, after its usage: one line of 63 columns at most
   std::string_view help;      // what `rdtool COMMAND --help` prints after the usage line
   /// Carries out the command; gives the exit status.
   int (*run)(ToolContext& context, std::span<const std::string> operands);

@@ -1,6 +1,6 @@
 // The installed rdtool executable (RDTOOL_BINARY, set by the build for the tests): its exit statuses on
 // a sound, a damaged and an unreadable list in the directory it is started in, a list on a mapped drive,
-// a rebuild that mends, and --help.
+// a rebuild that mends, and the command lines of help, version and usage errors.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "repair/damaged_list_test_util.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -28,9 +31,12 @@ class RdtoolBinaryTest : public DamagedListTest {
   }
 
   // Runs rdtool with `arguments` in the test's drive C; `environment` ("NAME=value ...") goes in front.
-  Outcome run_rdtool(const std::string& arguments, const std::string& environment = "") {
+  // Standard error goes where `errors` sends it: with standard output by default.
+  Outcome run_rdtool(const std::string& arguments, const std::string& environment = "",
+                     const std::string& errors = "2>&1") {
     const std::string command = "cd '" + dir_.string() + "' && " + environment + " '" +
-                                std::getenv("RDTOOL_BINARY") + "' " + arguments + " 2>&1 </dev/null";
+                                std::getenv("RDTOOL_BINARY") + "' " + arguments + " " + errors +
+                                " </dev/null";
     Outcome outcome;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return outcome;
@@ -91,15 +97,53 @@ TEST_F(RdtoolBinaryTest, ListOnAMappedDrive) {
   EXPECT_EQ(run_rdtool("check B:MEMBERS").exit_status, 2) << "drive B is not mapped without the variable";
 }
 
-TEST_F(RdtoolBinaryTest, Help) {
-  Outcome help = run_rdtool("--help");
-  EXPECT_EQ(help.exit_status, 0);
-  EXPECT_TRUE(help.output.starts_with("Usage: rdtool COMMAND LIST\n")) << help.output;
-  Outcome check_help = run_rdtool("check --help");
-  EXPECT_EQ(check_help.exit_status, 0);
-  EXPECT_TRUE(check_help.output.starts_with("Usage: rdtool check LIST\n")) << check_help.output;
-  EXPECT_EQ(run_rdtool("--version").output, "rdtool (Roster Desk) 2.00\n");
+// What the executable says for the command lines that ask for help, for the version, or that it does not
+// take: the exit status, and which stream says what. A usage error is told on standard error only.
+struct CommandLineCase {
+  const char* why;
+  const char* arguments;
+  int exit_status;
+  const char* output_starts;  // how standard output starts; "" for nothing on it
+  const char* errors;         // all of standard error
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.why; }
+
+class RdtoolCommandLineTest : public RdtoolBinaryTest,
+                              public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(RdtoolCommandLineTest, ExitStatusAndStreams) {
+  const std::string errors_file = (dir_ / "errors.txt").string();
+  const Outcome outcome = run_rdtool(GetParam().arguments, "", "2>'" + errors_file + "'");
+  std::ifstream in(errors_file);
+  const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(outcome.exit_status, GetParam().exit_status);
+  if (*GetParam().output_starts == '\0') {
+    EXPECT_EQ(outcome.output, "");
+  } else {
+    EXPECT_TRUE(outcome.output.starts_with(GetParam().output_starts)) << outcome.output;
+  }
+  EXPECT_EQ(errors, GetParam().errors);
 }
+
+// clang-format off
+const CommandLineCase kCommandLines[] = {
+    {"help", "--help", 0, "Usage: rdtool COMMAND OPERAND...\n", ""},
+    {"short help", "-h", 0, "Usage: rdtool COMMAND OPERAND...\n", ""},
+    {"a command's help", "check --help", 0, "Usage: rdtool check LIST\n", ""},
+    {"version", "--version", 0, "rdtool (Roster Desk) 2.00\n", ""},
+    {"nothing", "", 2, "", "rdtool: no command given\nTry 'rdtool --help' for more information.\n"},
+    {"an unknown option", "--verbose", 2, "",
+     "rdtool: unknown option '--verbose'\nTry 'rdtool --help' for more information.\n"},
+    {"an unknown command", "mend MEMBERS", 2, "",
+     "rdtool: unknown command 'mend'\nTry 'rdtool --help' for more information.\n"},
+    {"a missing operand", "rebuild", 2, "",
+     "rdtool rebuild: give LIST, one operand\nTry 'rdtool rebuild --help' for more information.\n"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Words, RdtoolCommandLineTest, ::testing::ValuesIn(kCommandLines),
+                         NameBy<&CommandLineCase::why>());
 
 }  // namespace
 }  // namespace rd

@@ -250,7 +250,7 @@ TEST_F(JournaledListFilesTest, AFailedCallAnywhereInTheCreationLeavesNoFile) {
       }
       if (files_.failures() == failed) {
         EXPECT_FALSE(raised);
-        delete_list(journaled_, "LIST");
+        delete_list(fs_, "LIST");  // past the failure still armed
         break;
       }
       EXPECT_TRUE(raised);

@@ -343,10 +343,17 @@ void JournaledFileSystem::remove_all(std::string_view journal, std::span<const s
 
 void JournaledFileSystem::remove_listed(const std::string& prefix, const std::vector<std::string>& names,
                                         std::string_view journal) {
-  for (const std::string& name : names) {
-    if (real_.exists(prefix + name)) real_.remove(prefix + name);
-  }
-  real_.remove(journal);
+  // Another process finishing the same removal may take a file away between the look and the removal:
+  // gone is what is wanted.
+  auto remove_if_there = [this](const std::string& name) {
+    try {
+      if (real_.exists(name)) real_.remove(name);
+    } catch (const RaisedError& error) {
+      if (error.number() != error_number::kFileNotFound) throw;
+    }
+  };
+  for (const std::string& name : names) remove_if_there(prefix + name);
+  remove_if_there(std::string(journal));
 }
 
 void JournaledFileSystem::commit_change() {

@@ -389,6 +389,24 @@ TEST_F(RemovalJournalTest, ARemovalJournalsThenRemovesWhatIsThere) {
   }
 }
 
+// Two processes may finish one removal at once (each came to a file of the list): a file the other took
+// away between the look and the removal is gone as wanted, not a failure.
+TEST_F(RemovalJournalTest, AFileTakenAwayByAnotherProcessFinishingItIsNoFailure) {
+  // Each removal finds the file gone, as when the other process removed it a moment before.
+  class RacingRemovals : public FaultyFileSystem {
+   public:
+    using FaultyFileSystem::FaultyFileSystem;
+    void remove(std::string_view name) override {
+      FaultyFileSystem::remove(name);
+      FaultyFileSystem::remove(name);
+    }
+  } racing(host_);
+  put("LIST.JNL", left_removal());
+  EXPECT_TRUE(JournaledFileSystem(racing).roll_back("LIST.JNL"));
+  EXPECT_FALSE(any_list_file());
+  EXPECT_FALSE(bytes_of("LIST.JNL"));
+}
+
 TEST_F(ChangeJournalTest, TheEffectOfAJournalLeft) {
   JournaledFileSystem files(faulty_);
   EXPECT_EQ(journal_effect(files, "LIST.JNL"), JournalEffect::kNone);

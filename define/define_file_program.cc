@@ -12,6 +12,7 @@
 #include "storage/library_file.h"
 #include "storage/list_files.h"
 #include "storage/list_names.h"
+#include "storage/saved_list.h"
 
 namespace rd {
 
@@ -485,19 +486,9 @@ void DefineFileProgram::leave() {
     show_list_in_use();
     return;
   }
-  b.current_file = saved_name_;
-  at(kSavedListLookedFor);
-  if (!file_exists(list_file_name(saved_name_, kLibraryFileKind))) {
-    b.forget_current_file();
-    return;
-  }
-  at(kSavedDefinitionRead);
-  {
-    LibraryFile library = open_library_file(resident().files, saved_name_);
-    put_definition(library.ReadFileDefinition(), b);
-  }
-  at(kSavedDataFileOpened);
-  put_data_header(OpenDataFile(resident().files, b).header(), b);
+  restore_saved_list(
+      resident().files, b, saved_name_, [this](const std::string& name) { return file_exists(name); },
+      {kSavedListLookedFor, kSavedDefinitionRead, kSavedDataFileOpened}, [this](int32_t step) { at(step); });
 }
 
 bool DefineFileProgram::free_space_check(char drive_letter) {

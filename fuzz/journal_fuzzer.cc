@@ -4,10 +4,10 @@
 // Input: the journal's bytes. The list LIST has a data file of 1,536 bytes and an index file of 1,024,
 // each byte telling its place; another list, OTHER, has a data file of its own.
 //
-// Checks: opening a file of the list rolls the journal back or refuses it with a number, and never
-// crashes; a rollback touches only the list's own files (OTHER.DAT is as it was, no file of another name
-// appears) and leaves no file larger than it could have been before the change; once an open has gone
-// through, the journal is gone and a second open changes nothing.
+// Checks: opening a file of the list rolls the journal back (a deletion's forward) or refuses it with a
+// number, and never crashes; a rollback touches only the list's own files (OTHER.DAT is as it was, no
+// file of another name appears) and leaves no file larger than it could have been before the change;
+// once an open has gone through, the journal is gone and a second open changes nothing.
 
 #include <cstdint>
 #include <span>

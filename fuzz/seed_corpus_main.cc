@@ -21,6 +21,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "host/change_journal.h"
+#include "host/raised_error.h"
 #include "index/index_file_format.h"
 #include "index/index_tree.h"
 #include "labels/print_format.h"
@@ -573,6 +574,25 @@ void journal_seeds() {
       journal = *files.bytes_of("LIST.JNL");
     }  // the change is abandoned here; the journal as it stood is the seed
     write_seed("journal_fuzzer", creates ? "overwrite-grow-and-create" : "overwrite-and-grow", journal);
+  }
+  // A deletion of the list stopped at its first removal: the journal naming every file, rolled forward
+  // at the next open.
+  {
+    // Removes nothing, as a disk refusing every removal, so the deletion's journal stays whole.
+    class RefusingRemovals : public MemoryFileSystem {
+     public:
+      void remove(std::string_view name) override {
+        throw RaisedError(error_number::kDeviceIo, std::string(name));
+      }
+    } files;
+    files.put("LIST.DAT", Bytes(1536, 1));
+    files.put("LIST.KY1", Bytes(1024, 2));
+    const std::vector<std::string> names = {"LIST.QSB", "LIST.DAT", "LIST.KY1", "LIST.KY2"};
+    try {
+      JournaledFileSystem(files).remove_all("LIST.JNL", names);
+    } catch (const RaisedError&) {
+    }
+    write_seed("journal_fuzzer", "deletion", *files.bytes_of("LIST.JNL"));
   }
   write_seed("journal_fuzzer", "empty", {});
 }

@@ -17,6 +17,7 @@ constexpr std::array<uint8_t, 8> kMagic = {'R', 'D', 'J', 'N', 'L', 1, 0, 0};
 constexpr uint8_t kOldLength = 1;
 constexpr uint8_t kOldBytes = 2;
 constexpr uint8_t kRenamed = 3;
+constexpr uint8_t kRemoval = 4;
 constexpr uint32_t kWasNotThere = 0xFFFFFFFF;
 // kind, name length, offset, count before the name and bytes; the checksum after them.
 constexpr size_t kEntryFixed = 1 + 1 + 8 + 4 + 4;
@@ -54,6 +55,8 @@ sigset_t deferred_signals() {
   return set;
 }
 
+bool carries_bytes(uint8_t kind) { return kind == kOldBytes || kind == kRenamed || kind == kRemoval; }
+
 // One entry read back from a journal.
 struct Entry {
   uint8_t kind;
@@ -61,11 +64,35 @@ struct Entry {
   uint64_t offset;
   uint32_t count;
   std::vector<uint8_t> bytes;
+  std::vector<std::string> removed;  // a removal's files, without the drive
 };
 
+// The files a removal entry names (each a length byte and the name), when every one is a file of the
+// list of the journal `journal_file` (its name without the drive); none when the bytes are damaged or
+// name anything else.
+std::optional<std::vector<std::string>> removed_files(const std::vector<uint8_t>& bytes,
+                                                      std::string_view journal_file) {
+  std::vector<std::string> names;
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t length = bytes[at++];
+    if (length == 0 || bytes.size() - at < length) return std::nullopt;
+    std::string name(reinterpret_cast<const char*>(bytes.data() + at), length);
+    at += length;
+    if (name.find_first_of(":/\\") != std::string::npos || name.find('.') == std::string::npos ||
+        name == journal_file || journal_name_of(name) != journal_file) {
+      return std::nullopt;
+    }
+    names.push_back(std::move(name));
+  }
+  if (names.empty()) return std::nullopt;
+  return names;
+}
+
 // The entries of a journal's bytes, up to the first one cut short or damaged: that one was being written
-// when the process died, before the write it was to protect.
-std::vector<Entry> entries_of(const std::vector<uint8_t>& journal) {
+// when the process died, before the write it was to protect. A removal stands alone in its journal: one
+// after other entries, or an entry after it, ends the journal too. `journal_file` is the journal's name
+// without the drive.
+std::vector<Entry> entries_of(const std::vector<uint8_t>& journal, std::string_view journal_file) {
   std::vector<Entry> entries;
   if (journal.size() < kMagic.size() || !std::equal(kMagic.begin(), kMagic.end(), journal.begin())) {
     return entries;
@@ -73,26 +100,50 @@ std::vector<Entry> entries_of(const std::vector<uint8_t>& journal) {
   size_t at = kMagic.size();
   while (journal.size() - at >= kEntryFixed) {
     const uint8_t* p = journal.data() + at;
-    Entry e{p[0], std::string(), 0, 0, {}};
+    Entry e{p[0], std::string(), 0, 0, {}, {}};
     const size_t name_length = p[1];
     if (journal.size() - at < kEntryFixed + name_length) break;
     e.name.assign(reinterpret_cast<const char*>(p + 2), name_length);
     e.offset = get_number(p + 2 + name_length, 8);
     e.count = static_cast<uint32_t>(get_number(p + 10 + name_length, 4));
-    const size_t data = e.kind == kOldBytes || e.kind == kRenamed ? e.count : 0;
+    const size_t data = carries_bytes(e.kind) ? e.count : 0;
     const size_t whole = kEntryFixed + name_length + data;
     if (journal.size() - at < whole) break;
     const uint8_t* sum = p + whole - 4;
     if (checksum(p, whole - 4) != get_number(sum, 4)) break;
-    if (e.kind != kOldBytes && e.kind != kOldLength && e.kind != kRenamed) break;
+    if (e.kind != kOldBytes && e.kind != kOldLength && e.kind != kRenamed && e.kind != kRemoval) break;
     e.bytes.assign(p + 14 + name_length, p + 14 + name_length + data);
+    if (!entries.empty() && entries.front().kind == kRemoval) break;
+    if (e.kind == kRemoval) {
+      if (!entries.empty()) break;
+      auto removed = removed_files(e.bytes, journal_file);
+      if (!removed) break;
+      e.removed = std::move(*removed);
+    }
     entries.push_back(std::move(e));
     at += whole;
   }
   return entries;
 }
 
+std::vector<uint8_t> bytes_of(FileSystem& files, std::string_view name) {
+  std::unique_ptr<ByteFile> file = files.open_bytes(name, OpenMode::kRead);
+  std::vector<uint8_t> bytes(file->size());
+  bytes.resize(file->read_at(0, bytes));
+  return bytes;
+}
+
 }  // namespace
+
+JournalEffect journal_effect(FileSystem& files, std::string_view journal) {
+  if (!files.exists(journal)) return JournalEffect::kNone;
+  const std::vector<Entry> entries = entries_of(bytes_of(files, journal), without_drive(journal));
+  if (!entries.empty() && entries.front().kind == kRemoval) return JournalEffect::kFinishRemoval;
+  for (const Entry& e : entries) {
+    if (e.kind != kOldLength || e.count != kWasNotThere) return JournalEffect::kUndo;
+  }
+  return JournalEffect::kUndoCreation;
+}
 
 std::string journal_name_of(std::string_view file_name) {
   const size_t dot = file_name.rfind('.');
@@ -136,6 +187,17 @@ JournaledFileSystem::~JournaledFileSystem() {
 
 std::filesystem::path JournaledFileSystem::key_of(std::string_view name) const {
   return real_.drives().resolve(name);
+}
+
+void JournaledFileSystem::finish_removal_of(std::string_view name) {
+  const std::string journal = journal_name_of(name);
+  if (journal == name || (in_change_ && key_of(journal) == journal_key_) || !real_.exists(journal)) return;
+  if (journal_effect(real_, journal) == JournalEffect::kFinishRemoval) roll_back(journal);
+}
+
+bool JournaledFileSystem::exists(std::string_view name) {
+  finish_removal_of(name);
+  return real_.exists(name);
 }
 
 std::unique_ptr<ByteFile> JournaledFileSystem::open_bytes(std::string_view name, OpenMode mode) {
@@ -200,6 +262,10 @@ void JournaledFileSystem::protect(std::string_view name, ByteFile* file, uint64_
 }
 
 void JournaledFileSystem::rename(std::string_view from, std::string_view to) {
+  if (!in_change_) {
+    finish_removal_of(from);
+    finish_removal_of(to);
+  }
   // A file that is not there is not moved: nothing to put back (and a file of the new name must stay).
   if (in_change_ && real_.exists(from)) {
     const std::string new_name(without_drive(to));
@@ -230,8 +296,64 @@ void JournaledFileSystem::append_entry(uint8_t kind, const std::string& name, ui
   pending_.insert(pending_.end(), name.begin(), name.end());
   put_number(pending_, offset, 8);
   put_number(pending_, count, 4);
-  if (kind == kOldBytes || kind == kRenamed) pending_.insert(pending_.end(), bytes, bytes + count);
+  if (carries_bytes(kind)) pending_.insert(pending_.end(), bytes, bytes + count);
   put_number(pending_, checksum(pending_.data() + start, pending_.size() - start), 4);
+}
+
+void JournaledFileSystem::remove_all(std::string_view journal, std::span<const std::string> names) {
+  assert(!in_change_);
+  const std::string prefix(drive_of(journal));
+  std::vector<std::string> there;
+  std::vector<uint8_t> listed;
+  for (const std::string& name : names) {
+    assert(drive_of(name) == prefix && journal_name_of(name) == journal);
+    if (!real_.exists(name)) continue;
+    there.emplace_back(without_drive(name));
+    listed.push_back(static_cast<uint8_t>(there.back().size()));
+    listed.insert(listed.end(), there.back().begin(), there.back().end());
+  }
+  if (there.empty()) return;
+  const sigset_t deferred = deferred_signals();
+  sigset_t saved;
+  pthread_sigmask(SIG_BLOCK, &deferred, &saved);
+  struct SignalsBack {
+    sigset_t mask;
+    ~SignalsBack() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+  } signals_back{saved};
+
+  pending_.assign(kMagic.begin(), kMagic.end());
+  append_entry(kRemoval, std::string(), 0, static_cast<uint32_t>(listed.size()), listed.data());
+  std::vector<uint8_t> bytes = std::move(pending_);
+  pending_.clear();
+  try {
+    std::unique_ptr<ByteFile> file = real_.open_bytes(journal, OpenMode::kReplace);
+    file->write_at(0, bytes);
+    file->flush();
+  } catch (const RaisedError&) {
+    // Nothing is removed yet: the files stay. A journal left cut short names nothing to remove.
+    try {
+      if (real_.exists(journal)) real_.remove(journal);
+    } catch (const RaisedError&) {
+    }
+    throw;
+  }
+  // From here the removal goes forward: a failure leaves the journal, and the next open finishes it.
+  remove_listed(prefix, there, journal);
+}
+
+void JournaledFileSystem::remove_listed(const std::string& prefix, const std::vector<std::string>& names,
+                                        std::string_view journal) {
+  // Another process finishing the same removal may take a file away between the look and the removal:
+  // gone is what is wanted.
+  auto remove_if_there = [this](const std::string& name) {
+    try {
+      if (real_.exists(name)) real_.remove(name);
+    } catch (const RaisedError& error) {
+      if (error.number() != error_number::kFileNotFound) throw;
+    }
+  };
+  for (const std::string& name : names) remove_if_there(prefix + name);
+  remove_if_there(std::string(journal));
 }
 
 void JournaledFileSystem::commit_change() {
@@ -277,7 +399,11 @@ bool JournaledFileSystem::roll_back(std::string_view journal) {
     bytes.resize(file->read_at(0, bytes));
   }
   const std::string prefix(drive_of(journal));
-  const std::vector<Entry> entries = entries_of(bytes);
+  const std::vector<Entry> entries = entries_of(bytes, without_drive(journal));
+  if (!entries.empty() && entries.front().kind == kRemoval) {
+    remove_listed(prefix, entries.front().removed, journal);
+    return true;
+  }
   // Renamed files back under their old names first (the last renamed first; one already back, or never
   // moved, is left), then the old bytes, then every file its old length (or gone, when the change made
   // it).

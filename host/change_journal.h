@@ -17,6 +17,17 @@ namespace rd {
 /// The name of the journal of the list a file belongs to: "B:MEMBERS.KY2" gives "B:MEMBERS.JNL".
 std::string journal_name_of(std::string_view file_name);
 
+/// What settling a journal left by a change that never ended does to the files of its list.
+enum class JournalEffect {
+  kNone,           // no journal there
+  kUndo,           // puts back old bytes, old lengths or old names of files that were there before
+  kUndoCreation,   // only removes files its own change made (or nothing at all)
+  kFinishRemoval,  // a removal past its point of no return: removes the rest of its files
+};
+
+/// What rolling the journal `journal` back (or forward) would do, read through `files`.
+JournalEffect journal_effect(FileSystem& files, std::string_view journal);
+
 /// A file system laid over another that makes each change of a list all or nothing (docs/JOURNAL.md):
 /// between begin_change and commit_change, the old length of every file written and the old bytes of
 /// every block about to be overwritten are put in the journal and flushed before the write; the commit
@@ -35,10 +46,13 @@ class JournaledFileSystem : public FileSystem {
     return real_.open_host_file(path);
   }
   /// Inside a change the rename is journaled (and the journal flushed) before it is made, so rolling
-  /// back gives the file its old name again.
+  /// back gives the file its old name again. Outside one, a removal cut short under the journal of
+  /// either name is finished first.
   void rename(std::string_view from, std::string_view to) override;
   void remove(std::string_view name) override { real_.remove(name); }
-  bool exists(std::string_view name) override { return real_.exists(name); }
+  /// A removal begun under the file's journal and cut short is finished first, so a file of a list
+  /// being deleted is never seen.
+  bool exists(std::string_view name) override;
   std::unique_ptr<FileLock> lock(std::string_view name) override { return real_.lock(name); }
 
   /// Begins a change; every file it writes must be named on the journal's drive.
@@ -51,9 +65,13 @@ class JournaledFileSystem : public FileSystem {
   void abandon_change() override;
   bool in_change() const { return in_change_; }
 
-  /// Rolls back the journal `journal` when it is there, and removes it: gives whether one was there.
+  /// Rolls back the journal `journal` when it is there, and removes it: gives whether one was there. A
+  /// removal's journal is rolled forward instead: every file it names that is still there is removed.
   /// Raises the file system's failures (the journal then stays).
   bool roll_back(std::string_view journal) override;
+  /// Outside a change only: the journal, naming every file of `names` that is there, is written and
+  /// flushed (the point of no return), then the files are removed in that order, then the journal.
+  void remove_all(std::string_view journal, std::span<const std::string> names) override;
 
  private:
   friend class JournaledByteFile;
@@ -73,6 +91,11 @@ class JournaledFileSystem : public FileSystem {
   void append_entry(uint8_t kind, const std::string& name, uint64_t offset, uint32_t count,
                     const uint8_t* bytes);
   void end_change();
+  /// Finishes a removal cut short under the journal of `name`'s list, unless it is the open change's.
+  void finish_removal_of(std::string_view name);
+  /// Removes each file of `names` (without the drive `prefix`) that is there, then the journal.
+  void remove_listed(const std::string& prefix, const std::vector<std::string>& names,
+                     std::string_view journal);
   std::filesystem::path key_of(std::string_view name) const;
 
   FileSystem& real_;

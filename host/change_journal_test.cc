@@ -13,6 +13,7 @@
 #include "host/raised_error.h"
 #include "testing/faulty_file_system.h"
 #include "testing/file_bytes.h"
+#include "testing/temp_drive_test_util.h"
 #include "testing/temporary_directory.h"
 
 namespace rd {
@@ -276,6 +277,169 @@ TEST_F(ChangeJournalTest, AJournalCutShortOrDamagedRollsBackWhatItHolds) {
     // Nothing is rolled back from a journal that is not one, and it is gone.
     EXPECT_FALSE(bytes_of("LIST.JNL"));
     EXPECT_NE(list_files(), before);
+  }
+}
+
+// A removal's journal left whole, as a removal that failed at its first file leaves it.
+class RemovalJournalTest : public ChangeJournalTest {
+ protected:
+  static constexpr const char* kList[] = {"LIST.DAT", "LIST.KY1", "LIST.KY2"};
+  RemovalJournalTest() {
+    put("LIST.KY2", pattern(64, 3));
+    put("OTHER.DAT", pattern(10, 4));
+  }
+  Bytes left_removal() {
+    faulty_.fail({.call = Call::kRemove, .fault = Fault::kDeviceError});
+    const std::vector<std::string> names(std::begin(kList), std::end(kList));
+    EXPECT_EQ(error_of_removal(names), error_number::kDeviceIo);
+    return *bytes_of("LIST.JNL");
+  }
+  int error_of_removal(const std::vector<std::string>& names) {
+    try {
+      JournaledFileSystem(faulty_).remove_all("LIST.JNL", names);
+    } catch (const RaisedError& error) {
+      return error.number();
+    }
+    return 0;
+  }
+  bool any_list_file() const {
+    for (const char* name : kList) {
+      if (bytes_of(name)) return true;
+    }
+    return false;
+  }
+};
+
+// Each way of coming to a file of the list next finishes the removal: every file goes, then the journal;
+// a file of another list stays.
+TEST_F(RemovalJournalTest, TheNextLookAtAFileOfTheListFinishesIt) {
+  const Files before = list_files();
+  const Bytes journal = left_removal();
+  ASSERT_TRUE(any_list_file());
+  const struct {
+    const char* what;
+    std::function<void(JournaledFileSystem&)> look;
+  } kLooks[] = {
+      {"open", [](JournaledFileSystem& f) { EXPECT_RAISES(f.open_bytes("LIST.KY2", OpenMode::kRead), 53); }},
+      {"exists", [](JournaledFileSystem& f) { EXPECT_FALSE(f.exists("LIST.KY1")); }},
+      {"file-exists test",
+       [](JournaledFileSystem& f) { EXPECT_RAISES(f.rename("LIST.DAT", "LIST.DAT"), 53); }},
+      {"rolled back", [](JournaledFileSystem& f) { EXPECT_TRUE(f.roll_back("LIST.JNL")); }},
+  };
+  for (const auto& c : kLooks) {
+    SCOPED_TRACE(c.what);
+    put_files(before);
+    put("LIST.JNL", journal);
+    JournaledFileSystem files(faulty_);
+    EXPECT_EQ(journal_effect(files, "LIST.JNL"), JournalEffect::kFinishRemoval);
+    c.look(files);
+    EXPECT_FALSE(any_list_file());
+    EXPECT_FALSE(bytes_of("LIST.JNL"));
+    EXPECT_EQ(bytes_of("OTHER.DAT"), pattern(10, 4));
+  }
+}
+
+// Before its journal is whole and intact a removal has not begun: a journal cut short anywhere, or with
+// a byte changed, removes nothing and goes.
+TEST_F(RemovalJournalTest, AJournalCutShortOrDamagedRemovesNothing) {
+  const Files before = list_files();
+  const Bytes journal = left_removal();
+  for (size_t cut = 0; cut <= journal.size(); ++cut) {
+    for (const bool damaged : {false, true}) {
+      if (damaged && cut < journal.size()) continue;
+      SCOPED_TRACE("cut at " + std::to_string(cut) + (damaged ? ", damaged" : ""));
+      put_files(before);
+      Bytes left(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(cut));
+      if (damaged) left[24] ^= 1;  // a byte of the first name
+      put("LIST.JNL", left);
+      JournaledFileSystem files(faulty_);
+      const bool whole = cut == journal.size() && !damaged;
+      EXPECT_EQ(journal_effect(files, "LIST.JNL") == JournalEffect::kFinishRemoval, whole);
+      EXPECT_EQ(files.exists("LIST.DAT"), !whole);
+      files.roll_back("LIST.JNL");
+      EXPECT_FALSE(bytes_of("LIST.JNL"));
+      EXPECT_EQ(list_files() == before, !whole);
+    }
+  }
+}
+
+// The files that are there only, in the order given, after the journal is flushed; nothing when none is
+// there; a failure before the journal is whole leaves every file and no journal.
+TEST_F(RemovalJournalTest, ARemovalJournalsThenRemovesWhatIsThere) {
+  faulty_.start_journal();
+  EXPECT_EQ(error_of_removal({"LIST.KY3", "LIST.KY1", "LIST.DAT"}), 0);
+  std::vector<std::string> order;
+  for (const auto& change : faulty_.journal()) {
+    if (!change.bytes && change.write == 0) order.push_back(change.file.filename().string());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"LIST.KY1", "LIST.DAT", "LIST.JNL"}));
+  ASSERT_GE(faulty_.journal().size(), 3u);
+  EXPECT_TRUE(faulty_.journal()[2].flush) << "created, written, flushed before the first removal";
+  EXPECT_EQ(bytes_of("LIST.KY2"), pattern(64, 3));
+
+  const int opens = faulty_.calls(Call::kOpen);
+  EXPECT_EQ(error_of_removal({"LIST.KY1", "LIST.KY3"}), 0);
+  EXPECT_EQ(faulty_.calls(Call::kOpen), opens) << "no journal for nothing to remove";
+
+  for (const Fault fault : {Fault::kDiskFull, Fault::kShortWrite}) {
+    faulty_.fail({.call = Call::kWrite, .fault = fault});
+    EXPECT_EQ(error_of_removal({"LIST.KY2"}), error_number::kDiskFull);
+    EXPECT_EQ(bytes_of("LIST.KY2"), pattern(64, 3));
+    EXPECT_FALSE(bytes_of("LIST.JNL"));
+  }
+}
+
+// Two processes may finish one removal at once (each came to a file of the list): a file the other took
+// away between the look and the removal is gone as wanted, not a failure.
+TEST_F(RemovalJournalTest, AFileTakenAwayByAnotherProcessFinishingItIsNoFailure) {
+  // Each removal finds the file gone, as when the other process removed it a moment before.
+  class RacingRemovals : public FaultyFileSystem {
+   public:
+    using FaultyFileSystem::FaultyFileSystem;
+    void remove(std::string_view name) override {
+      FaultyFileSystem::remove(name);
+      FaultyFileSystem::remove(name);
+    }
+  } racing(host_);
+  put("LIST.JNL", left_removal());
+  EXPECT_TRUE(JournaledFileSystem(racing).roll_back("LIST.JNL"));
+  EXPECT_FALSE(any_list_file());
+  EXPECT_FALSE(bytes_of("LIST.JNL"));
+}
+
+TEST_F(ChangeJournalTest, TheEffectOfAJournalLeft) {
+  JournaledFileSystem files(faulty_);
+  EXPECT_EQ(journal_effect(files, "LIST.JNL"), JournalEffect::kNone);
+  const struct {
+    const char* what;
+    std::function<void(FileSystem&)> change;
+    JournalEffect effect;
+  } kCases[] = {
+      {"old bytes",
+       [](FileSystem& f) { f.open_bytes("LIST.DAT", OpenMode::kUpdate)->write_at(0, pattern(3, 1)); },
+       JournalEffect::kUndo},
+      {"grown only",
+       [](FileSystem& f) { f.open_bytes("LIST.DAT", OpenMode::kUpdate)->write_at(1500, pattern(3, 1)); },
+       JournalEffect::kUndo},
+      {"renamed", [](FileSystem& f) { f.rename("LIST.KY1", "LIST.KY3"); }, JournalEffect::kUndo},
+      {"files made",
+       [](FileSystem& f) {
+         f.open_bytes("LIST.KY2", OpenMode::kCreate)->write_at(0, pattern(3, 1));
+         f.open_bytes("LIST.KY3", OpenMode::kReplace)->write_at(0, pattern(600, 1));
+       },
+       JournalEffect::kUndoCreation},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    files.begin_change("LIST.JNL");
+    c.change(files);
+    const Bytes journal = *bytes_of("LIST.JNL");
+    files.abandon_change();
+    put("LIST.JNL", journal);
+    EXPECT_EQ(journal_effect(files, "LIST.JNL"), c.effect);
+    put("LIST.JNL", Bytes(journal.begin(), journal.begin() + 8));
+    EXPECT_EQ(journal_effect(files, "LIST.JNL"), JournalEffect::kUndoCreation) << "no entry: nothing to undo";
+    std::filesystem::remove(temp_.path() / "LIST.JNL");
   }
 }
 

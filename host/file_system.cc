@@ -101,6 +101,13 @@ class TextOutputOverBytes : public TextOutputFile {
 
 }  // namespace
 
+void FileSystem::remove_all(std::string_view journal, std::span<const std::string> names) {
+  (void)journal;
+  for (const std::string& name : names) {
+    if (exists(name)) remove(name);
+  }
+}
+
 std::unique_ptr<RecordFile> FileSystem::open_records(std::string_view name, int record_length) {
   assert(record_length > 0);
   return std::make_unique<RecordsOverBytes>(name, open_bytes(name, OpenMode::kCreate), record_length);

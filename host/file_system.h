@@ -153,6 +153,11 @@ class FileSystem {
     (void)journal;
     return false;
   }
+  /// Removes the files `names` (those that are there) as one change under the journal `journal`: once
+  /// the first is removed, every one of them goes, if not in this call then at the next open of a file
+  /// of the journal's list; a failure before that leaves every file there. A file system without a
+  /// journal removes them one after another, in the order given. Failures raise.
+  virtual void remove_all(std::string_view journal, std::span<const std::string> names);
 
   /// Opens a record file, creating an empty one when it does not exist.
   std::unique_ptr<RecordFile> open_records(std::string_view name, int record_length);

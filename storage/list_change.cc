@@ -24,11 +24,15 @@ void ListChange::commit() {
 
 void settle_list_journal(FileSystem& files, std::string_view base) {
   const std::string journal = list_journal_name(base);
-  if (!files.exists(journal)) return;
-  // Without a library file there is no list whose change could be undone, and the journal's old bytes
-  // would only put back files of a list that is gone.
-  if (files.exists(list_file_name(base, kLibraryFileKind)) && files.roll_back(journal)) return;
-  files.remove(journal);
+  const JournalEffect effect = journal_effect(files, journal);
+  if (effect == JournalEffect::kNone) return;
+  // Without a library file there is no list whose change could be undone, and old bytes would only put
+  // back files of a list that is gone. A creation's journal can only take away what the creation made,
+  // and a deletion's only finishes the deletion: both are safe with no list there.
+  if (effect != JournalEffect::kUndo || files.exists(list_file_name(base, kLibraryFileKind))) {
+    if (files.roll_back(journal)) return;
+  }
+  if (files.exists(journal)) files.remove(journal);
 }
 
 }  // namespace rd

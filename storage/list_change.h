@@ -27,10 +27,12 @@ class ListChange {
   bool open_ = true;
 };
 
-/// Clears the journal of list `base` left by a change that never committed: rolled back when the list
-/// is there (its library file), removed when it is not (a journal under a name with no list belongs to
-/// none, so it is never rolled over files made under that name later) or when the file system keeps no
-/// journal. Afterwards the name has no journal.
+/// Clears the journal of list `base` left by a change that never ended. It is rolled back when the list
+/// is there (its library file), and also without it when rolling back only removes files its own change
+/// made (a creation cut short: its data and index files go with it); a deletion's journal is rolled
+/// forward, the rest of the list's files removed. Any other journal under a name with no list belongs
+/// to none and is removed unrolled, so it is never rolled over files made under that name later; so is
+/// every journal when the file system keeps none. Afterwards the name has no journal.
 void settle_list_journal(FileSystem& files, std::string_view base);
 
 }  // namespace rd

@@ -1,6 +1,7 @@
 #include "storage/list_files.h"
 
 #include <string>
+#include <vector>
 
 #include "handover/list_limits.h"
 #include "host/raised_error.h"
@@ -17,9 +18,9 @@ DataHeader create_list_files(FileSystem& fs, KeyedAccess& keyed_access, std::str
   auto starting = [&](int kind) {
     if (before_file) before_file(kind);
   };
-  // A journal lying under the new name belongs to no list: removed first, so that it can never be
-  // rolled over the new files.
-  settle_list_journal(fs, base);
+  // Whatever lies under the new name (a journal, files of a list cut short) goes first, so that nothing
+  // of it is ever rolled over the new files or kept beside them.
+  delete_list(fs, base);
   ListChange change(fs, base);
   for (int j = 1; j <= static_cast<int>(indexes.size()); ++j) {
     starting(index_file_kind(j));
@@ -64,16 +65,12 @@ void rename_list(FileSystem& fs, std::string_view from, std::string_view to) {
 }
 
 void delete_list(FileSystem& fs, std::string_view base) {
-  // Rolled back before the library file goes, so a death part way never leaves a journal that would
-  // put back a file of a list no longer there.
+  // A change cut short is settled before the deletion's own journal takes the name's place.
   settle_list_journal(fs, base);
-  for (int kind = 0; kind < kListFileCount; ++kind) {
-    try {
-      fs.remove(list_file_name(base, kind));
-    } catch (const RaisedError& error) {
-      if (error.number() != error_number::kFileNotFound) throw;
-    }
-  }
+  // The library file first: from the first removal on, the list can no longer be selected.
+  std::vector<std::string> names;
+  for (int kind = 0; kind < kListFileCount; ++kind) names.push_back(list_file_name(base, kind));
+  fs.remove_all(list_journal_name(base), names);
 }
 
 }  // namespace rd

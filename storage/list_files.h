@@ -25,9 +25,11 @@ struct PlannedIndex {
 /// library file holding `definition`. The library file comes last, so a list cut short by a failure
 /// has none and cannot be selected. `before_file` is told the kind of each file (as list_file_name
 /// numbers them) before it is written. A CreateIndex status other than 0 is raised as that error
-/// number. The whole creation is one change under the list's journal: a failure or a death part way
-/// leaves none of the new files (a journal already lying under the name is rolled back first). Gives
-/// the header of the new data file.
+/// number. Whatever lies under the name first (a journal, files of a list cut short) is deleted as
+/// delete_list does, so no older file of the name stays beside the new list. The whole creation is one
+/// change under the list's journal: a failure or a death part way leaves none of the new files, at the
+/// latest once the next open or settle_list_journal rolls it back. Gives the header of the new data
+/// file.
 DataHeader create_list_files(FileSystem& fs, KeyedAccess& keyed_access, std::string_view base,
                              const FileDefinition& definition, int reserved,
                              std::span<const PlannedIndex> indexes,
@@ -40,8 +42,10 @@ DataHeader create_list_files(FileSystem& fs, KeyedAccess& keyed_access, std::str
 /// no journal moves with the files.
 void rename_list(FileSystem& fs, std::string_view from, std::string_view to);
 
-/// Deletes the files of list `base`, its journal rolled back first; a file that does not exist is
-/// skipped.
+/// Deletes the files of list `base` as one change, all or nothing (FileSystem::remove_all): once the
+/// first file is removed, the rest go too, if not here then at the next open of a file of the name or
+/// the next settle_list_journal; a failure before that leaves the list whole. A change of the list cut
+/// short is settled first. A file that does not exist is skipped.
 void delete_list(FileSystem& fs, std::string_view base);
 
 }  // namespace rd

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -189,10 +190,54 @@ class JournaledListFilesTest : public ListFilesTest {
     }
     return files;
   }
-  // What the next run does before it opens a file of LIST: rolls back a journal left there.
-  void next_run_opens() {
+  // How the next run comes to the name LIST after a death: it opens a file of it (Select File, Update
+  // File), looks whether one is there (the file-exists test), or settles its journal (a new list made
+  // there, a rename to it).
+  enum class NextRun { kOpens, kLooks, kSettles };
+  static constexpr NextRun kNextRuns[] = {NextRun::kOpens, NextRun::kLooks, NextRun::kSettles};
+  static const char* what(NextRun how) {
+    return how == NextRun::kOpens ? "opened" : how == NextRun::kLooks ? "looked for" : "settled";
+  }
+  void next_run(NextRun how) {
     JournaledFileSystem next(files_);
-    next.roll_back(list_journal_name("LIST"));
+    switch (how) {
+      case NextRun::kOpens:
+        try {
+          next.open_bytes("LIST.KY1", OpenMode::kRead);
+        } catch (const RaisedError& error) {
+          EXPECT_EQ(error.number(), error_number::kFileNotFound);
+        }
+        break;
+      case NextRun::kLooks:
+        next.exists("LIST.QSB");
+        break;
+      case NextRun::kSettles:
+        settle_list_journal(next, "LIST");
+        break;
+    }
+  }
+  void next_run_opens() { next_run(NextRun::kOpens); }
+  // The files of LIST once the next run has come to it as `how` says. Looking for a file finishes only
+  // a deletion: it leaves the files of the list as they are or none, and any other journal to the open
+  // that follows.
+  std::map<std::string, std::optional<std::vector<uint8_t>>> next_run_finds(NextRun how) {
+    const auto before = list_files();
+    next_run(how);
+    if (how == NextRun::kLooks) {
+      auto files = list_files();
+      const bool none =
+          std::all_of(files.begin(), files.end(), [](const auto& file) { return !file.second; });
+      files["LIST.JNL"] = before.at("LIST.JNL");
+      EXPECT_TRUE(none || files == before);
+      next_run(NextRun::kOpens);
+    }
+    return list_files();
+  }
+  static std::set<std::filesystem::path> every_file_of(const std::vector<std::string>& names,
+                                                       const FaultyFileSystem& files) {
+    std::set<std::filesystem::path> paths;
+    for (const std::string& name : names) paths.insert(files.host_file(name));
+    return paths;
   }
   static constexpr const char* kNames[] = {"LIST.QSB", "LIST.DAT", "LIST.KY1",
                                            "LIST.KY2", "LIST.KY3", "LIST.JNL"};
@@ -201,24 +246,125 @@ class JournaledListFilesTest : public ListFilesTest {
   BTreeKeyedAccess journaled_keyed_access_;
 };
 
-TEST_F(JournaledListFilesTest, ADeathAfterAnyWriteOfTheCreationLeavesNoFileOrTheWholeList) {
+// Whichever way the next run comes to the name, a creation cut short after any call leaves none of its
+// files (no stray index or data file without its library file) or the whole list.
+TEST_F(JournaledListFilesTest, ADeathAfterAnyStepOfTheCreationLeavesNoFileOrTheWholeList) {
   const auto before = list_files();
   files_.start_journal();
   create_journaled();
   const auto after = list_files();
   ASSERT_FALSE(after.at("LIST.JNL").has_value()) << "committed";
-  const int writes = files_.journal_writes();
-  std::set<std::filesystem::path> every_file;
-  for (const char* name : kNames) every_file.insert(host_path(name));
-  for (int k = 0; k <= writes + 1; ++k) {
-    for (const bool cache_lost : {false, true}) {
-      SCOPED_TRACE("after write " + std::to_string(k) + (cache_lost ? ", cache lost" : ""));
-      files_.restore_after_write(k, cache_lost ? every_file : std::set<std::filesystem::path>{});
+  const int steps = files_.journal_steps();
+  const auto every_file = every_file_of({std::begin(kNames), std::end(kNames)}, files_);
+  for (const NextRun how : kNextRuns) {
+    for (int k = 0; k <= steps + 1; ++k) {
+      for (const bool cache_lost : {false, true}) {
+        SCOPED_TRACE(std::string(what(how)) + " after step " + std::to_string(k) +
+                     (cache_lost ? ", cache lost" : ""));
+        files_.restore_after_step(k, cache_lost ? every_file : std::set<std::filesystem::path>{});
+        const auto now = next_run_finds(how);
+        EXPECT_TRUE(now == before || now == after);
+        if (k >= steps) EXPECT_TRUE(now == after);
+      }
+    }
+  }
+}
+
+// A deletion is all or nothing: after a death at any call of it, the next run, however it comes to the
+// name, finds the whole list or none of its files (not even the journal), the cache kept or lost.
+TEST_F(JournaledListFilesTest, ADeathAfterAnyStepOfADeletionLeavesTheWholeListOrNone) {
+  create_journaled();
+  const auto before = list_files();
+  ASSERT_TRUE(before.at("LIST.KY2").has_value());
+  files_.start_journal();
+  delete_list(journaled_, "LIST");
+  const auto none = list_files();
+  for (const auto& [name, bytes] : none) ASSERT_FALSE(bytes.has_value()) << name;
+  const int steps = files_.journal_steps();
+  ASSERT_GE(steps, 6) << "the journal made and written, then four files and the journal removed";
+  const auto every_file = every_file_of({std::begin(kNames), std::end(kNames)}, files_);
+  for (const NextRun how : kNextRuns) {
+    for (int k = 0; k <= steps + 1; ++k) {
+      for (const bool cache_lost : {false, true}) {
+        SCOPED_TRACE(std::string(what(how)) + " after step " + std::to_string(k) +
+                     (cache_lost ? ", cache lost" : ""));
+        files_.restore_after_step(k, cache_lost ? every_file : std::set<std::filesystem::path>{});
+        const bool begun = !std::filesystem::exists(host_path("LIST.QSB"));
+        const auto now = next_run_finds(how);
+        EXPECT_TRUE(now == none || (now == before && !begun)) << "past its first removal it is finished";
+        if (k >= steps) EXPECT_TRUE(now == none);
+      }
+    }
+  }
+}
+
+// A full disk, a device error, a short write or a failed flush or removal at any call of a deletion: the
+// error is raised, and the next open of the list finds it whole (the journal not yet flushed whole) or
+// none of its files (the deletion begun).
+TEST_F(JournaledListFilesTest, AFailedCallAnywhereInADeletionLeavesTheWholeListOrNone) {
+  using Call = FaultyFileSystem::Call;
+  using Fault = FaultyFileSystem::Fault;
+  const struct {
+    const char* what;
+    Call call;
+    Fault fault;
+    bool begun;  // whether the failure comes after the point of no return
+  } kFaults[] = {
+      {"disk full", Call::kWrite, Fault::kDiskFull, false},
+      {"device error", Call::kWrite, Fault::kDeviceError, false},
+      {"short write", Call::kWrite, Fault::kShortWrite, false},
+      {"flush fails", Call::kFlush, Fault::kDeviceError, false},
+      {"removal fails", Call::kRemove, Fault::kDeviceError, true},
+      {"an open fails", Call::kOpen, Fault::kDiskFull, false},
+  };
+  for (const auto& c : kFaults) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(c.what) + " at call " + std::to_string(n));
+      ASSERT_LT(n, 50);
+      delete_list(fs_, "LIST");
+      create_journaled();
+      const auto before = list_files();
+      const int failed = files_.failures();
+      files_.fail({.call = c.call, .nth = n, .fault = c.fault});
+      bool raised = false;
+      try {
+        delete_list(journaled_, "LIST");
+      } catch (const RaisedError& error) {
+        raised = true;
+        EXPECT_EQ(error.number(),
+                  c.fault == Fault::kDeviceError ? error_number::kDeviceIo : error_number::kDiskFull);
+      }
+      const bool fired = files_.failures() != failed;
+      EXPECT_EQ(raised, fired);
+      files_.disarm();  // past the deletion's calls
       next_run_opens();
       const auto now = list_files();
-      EXPECT_TRUE(now == before || now == after);
-      if (k == writes + 1) EXPECT_EQ(now, after);
+      if (fired && !c.begun) {
+        EXPECT_EQ(now, before);
+      } else {
+        for (const auto& [name, bytes] : now) EXPECT_FALSE(bytes.has_value()) << name;
+      }
+      if (!fired) break;
     }
+  }
+}
+
+// A list made where files of the name lie without a library file (left by a list cut short, or a list
+// of more indexes): none of them stays beside the new list, made with a journal or without one.
+TEST_F(JournaledListFilesTest, ANewListKeepsNoOlderFileOfItsName) {
+  for (const bool through_journal : {false, true}) {
+    SCOPED_TRACE(through_journal ? "through the journal" : "without it");
+    for (const char* name : {"LIST.DAT", "LIST.KY1", "LIST.KY3"}) put(name);
+    if (through_journal) {
+      create_journaled();
+    } else {
+      create(5);
+    }
+    EXPECT_FALSE(exists("LIST.KY3"));
+    EXPECT_FALSE(exists("LIST.JNL"));
+    EXPECT_EQ(file_bytes("LIST.DAT").size(), 7u * 30) << "the new data file";
+    EXPECT_NE(file_bytes("LIST.KY1")[0], 'L') << "the new index file";
+    delete_list(fs_, "LIST");
   }
 }
 
@@ -250,7 +396,7 @@ TEST_F(JournaledListFilesTest, AFailedCallAnywhereInTheCreationLeavesNoFile) {
       }
       if (files_.failures() == failed) {
         EXPECT_FALSE(raised);
-        delete_list(journaled_, "LIST");
+        delete_list(fs_, "LIST");  // past the failure still armed
         break;
       }
       EXPECT_TRUE(raised);
@@ -334,15 +480,15 @@ TEST_F(JournaledListFilesTest, ADeathAfterAnyWriteOfARenameLeavesTheListUnderOne
   const auto after = both_lists();
   ASSERT_TRUE(after.at("NEW.KY3").has_value());
   ASSERT_FALSE(after.at("NEW.JNL").has_value());
-  const int writes = files_.journal_writes();
-  ASSERT_GE(writes, 4) << "one journal entry before each file moved";
-  for (int k = 0; k <= writes + 1; ++k) {
-    SCOPED_TRACE("after write " + std::to_string(k));
-    files_.restore_after_write(k);
+  ASSERT_GE(files_.journal_writes(), 4) << "one journal entry before each file moved";
+  const int steps = files_.journal_steps();
+  for (int k = 0; k <= steps + 1; ++k) {
+    SCOPED_TRACE("after step " + std::to_string(k));
+    files_.restore_after_step(k);
     JournaledFileSystem(files_).roll_back("NEW.JNL");  // as the next open of a file of NEW does
     const auto now = both_lists();
     EXPECT_TRUE(now == before || now == after);
-    if (k == writes + 1) EXPECT_EQ(now, after);
+    if (k >= steps) EXPECT_EQ(now, after);
   }
 }
 

@@ -171,8 +171,8 @@ void FaultyFileSystem::rename(std::string_view from, std::string_view to) {
   before_change(source);
   before_change(target);
   real_.rename(from, to);
-  after_change(source, false);
-  after_change(target, false);
+  const bool moved = after_change(source, false);
+  after_change(target, false, moved);
 }
 
 void FaultyFileSystem::remove(std::string_view name) {
@@ -202,24 +202,48 @@ void FaultyFileSystem::start_journal() {
 
 FaultyFileSystem::Files FaultyFileSystem::files_after_write(
     int k, const std::set<std::filesystem::path>& unsynced_lost) const {
+  return files_after(k, false, unsynced_lost);
+}
+
+FaultyFileSystem::Files FaultyFileSystem::files_after_step(
+    int k, const std::set<std::filesystem::path>& unsynced_lost) const {
+  return files_after(k, true, unsynced_lost);
+}
+
+int FaultyFileSystem::journal_steps() const {
+  int steps = 0;
+  for (const Change& change : journal_) steps += change.flush || change.with_previous ? 0 : 1;
+  return steps;
+}
+
+FaultyFileSystem::Files FaultyFileSystem::files_after(
+    int k, bool every_step, const std::set<std::filesystem::path>& unsynced_lost) const {
   Files files = originals_;
-  int writes = 0;
+  int done = 0;
   for (const Change& change : journal_) {
-    if (writes == k) break;
+    if (done == k && !change.with_previous) break;
     // A file whose cache is lost keeps what its flushes put on the disk, and what was created, renamed
     // or removed (a change that is neither a write nor a flush but a file appearing or going).
     const bool lost = unsynced_lost.contains(change.file);
     const bool file_appears_or_goes = !change.bytes || !files[change.file];
     if (!lost || change.flush || (change.write == 0 && file_appears_or_goes))
       files[change.file] = change.bytes;
-    if (change.write != 0) ++writes;
+    if (every_step ? !change.flush && !change.with_previous : change.write != 0) ++done;
   }
   return files;
 }
 
 void FaultyFileSystem::restore_after_write(int k, const std::set<std::filesystem::path>& unsynced_lost) {
+  put_back(files_after_write(k, unsynced_lost));
+}
+
+void FaultyFileSystem::restore_after_step(int k, const std::set<std::filesystem::path>& unsynced_lost) {
+  put_back(files_after_step(k, unsynced_lost));
+}
+
+void FaultyFileSystem::put_back(const Files& files) {
   journal_on_ = false;
-  for (const auto& [file, bytes] : files_after_write(k, unsynced_lost)) {
+  for (const auto& [file, bytes] : files) {
     if (!bytes) {
       std::filesystem::remove(file);
       continue;
@@ -234,15 +258,19 @@ void FaultyFileSystem::before_change(const std::filesystem::path& file) {
   originals_[file] = current_[file] = bytes_now(file);
 }
 
-void FaultyFileSystem::after_change(const std::filesystem::path& file, bool is_write) {
-  if (!journal_on_) return;
+bool FaultyFileSystem::after_change(const std::filesystem::path& file, bool is_write, bool with_previous) {
+  if (!journal_on_) return false;
   std::optional<std::vector<uint8_t>> bytes = bytes_now(file);
+  bool written = true;
   if (is_write) {
     journal_.push_back(Change{file, ++journal_writes_, bytes});
   } else if (bytes != current_[file]) {
-    journal_.push_back(Change{file, 0, bytes});
+    journal_.push_back(Change{file, 0, bytes, false, with_previous});
+  } else {
+    written = false;
   }
   current_[file] = std::move(bytes);
+  return written;
 }
 
 void FaultyFileSystem::after_flush(const std::filesystem::path& file) {

@@ -50,7 +50,8 @@ class FaultyFileSystem : public FileSystem {
     std::filesystem::path file;  // the host file
     int write = 0;               // the number of this write since the journal began; 0: not a write
     std::optional<std::vector<uint8_t>> bytes;
-    bool flush = false;  // a flush: `bytes` are on the disk itself from here on
+    bool flush = false;          // a flush: `bytes` are on the disk itself from here on
+    bool with_previous = false;  // the new name of a rename: one step with the old name's change before
   };
   using Files = std::map<std::filesystem::path, std::optional<std::vector<uint8_t>>>;
 
@@ -64,7 +65,7 @@ class FaultyFileSystem : public FileSystem {
   void watch(std::function<void(Call, const std::filesystem::path&)> watcher) {
     watcher_ = std::move(watcher);
   }
-  /// Forgets every armed failure that has not fired: the calls from here on all pass.
+  /// Disarms every failure armed and not yet fired (one that persists included).
   void disarm() { armed_.clear(); }
   /// The calls of a kind made so far, on the file `file` (a DOS name) or, when it is empty, on any file.
   int calls(Call call, std::string_view file = {}) const;
@@ -87,6 +88,13 @@ class FaultyFileSystem : public FileSystem {
   /// Puts the files back on the disk as files_after_write(k, unsynced_lost) gives them, and stops the
   /// journal (what it holds is kept, so another `k` can be put back after).
   void restore_after_write(int k, const std::set<std::filesystem::path>& unsynced_lost = {});
+  /// The steps the journal holds: every change but a flush (a write, a file created, emptied, grown,
+  /// renamed or removed).
+  int journal_steps() const;
+  /// As files_after_write and restore_after_write, cut after step `k` instead of write `k`: what a
+  /// process killed right after any call that changes a file leaves, a removal or a rename included.
+  Files files_after_step(int k, const std::set<std::filesystem::path>& unsynced_lost = {}) const;
+  void restore_after_step(int k, const std::set<std::filesystem::path>& unsynced_lost = {});
   /// The host file of a DOS name, as the journal names it.
   std::filesystem::path host_file(std::string_view name) const { return host_path(name); }
 
@@ -114,9 +122,13 @@ class FaultyFileSystem : public FileSystem {
   /// Counts a call and gives the fault it is to have, if one is armed for it.
   std::optional<Fault> count(Call call, const std::filesystem::path& file);
   int count_of(Call call, const std::optional<std::filesystem::path>& file) const;
+  /// The files as of the first `k` changes that `counts` (write or step), as files_after_write tells.
+  Files files_after(int k, bool every_step, const std::set<std::filesystem::path>& unsynced_lost) const;
+  void put_back(const Files& files);
   /// Journal: the file's bytes before the first change, and after each change.
   void before_change(const std::filesystem::path& file);
-  void after_change(const std::filesystem::path& file, bool is_write);
+  /// Gives whether the change was written down (a file left as it was is not).
+  bool after_change(const std::filesystem::path& file, bool is_write, bool with_previous = false);
   void after_flush(const std::filesystem::path& file);
   std::optional<std::vector<uint8_t>> bytes_now(const std::filesystem::path& file);
 

@@ -200,6 +200,43 @@ TEST_F(FaultyFileSystemTest, TheJournalRebuildsTheFilesAsAfterEachWrite) {
   EXPECT_FALSE(std::filesystem::exists(list));
 }
 
+// Cut after each call that changes a file, not only after writes: a removal is a step of its own, and
+// a rename one step, the file under one name or the other and never under none.
+TEST_F(FaultyFileSystemTest, TheJournalRebuildsTheFilesAsAfterEachStep) {
+  std::ofstream(path("A.DOC"), std::ios::binary) << "a";
+  std::ofstream(path("B.DOC"), std::ios::binary) << "b";
+  files_.start_journal();
+  files_.open_bytes("A.DOC", OpenMode::kUpdate)->write_at(0, bytes_of("A"));  // step 1
+  files_.open_bytes("A.DOC", OpenMode::kUpdate)->flush();                     // no step
+  files_.remove("B.DOC");                                                     // step 2
+  files_.rename("A.DOC", "C.DOC");                                            // step 3
+  files_.open_bytes("D.DOC", OpenMode::kCreate);                              // step 4
+  ASSERT_EQ(files_.journal_steps(), 4);
+  ASSERT_EQ(files_.journal_writes(), 1);
+
+  using Files = FaultyFileSystem::Files;
+  const auto a = path("A.DOC"), b = path("B.DOC"), c = path("C.DOC"), d = path("D.DOC");
+  const Files kAfter[] = {
+      {{a, bytes_of("a")}, {b, bytes_of("b")}, {c, std::nullopt}, {d, std::nullopt}},  // as it began
+      {{a, bytes_of("A")}, {b, bytes_of("b")}, {c, std::nullopt}, {d, std::nullopt}},
+      {{a, bytes_of("A")}, {b, std::nullopt}, {c, std::nullopt}, {d, std::nullopt}},
+      {{a, std::nullopt}, {b, std::nullopt}, {c, bytes_of("A")}, {d, std::nullopt}},
+      {{a, std::nullopt}, {b, std::nullopt}, {c, bytes_of("A")}, {d, Bytes{}}},
+  };
+  for (int k = 0; k <= 4; ++k) {
+    SCOPED_TRACE("after step " + std::to_string(k));
+    EXPECT_EQ(files_.files_after_step(k), kAfter[k]);
+  }
+  EXPECT_EQ(files_.files_after_write(1), kAfter[1]) << "a cut after a write stops before the next step";
+  // Its cache lost, A keeps its flushed write, and the removal and the rename are on the disk at once.
+  EXPECT_EQ(files_.files_after_step(3, {a, b, c}), kAfter[3]);
+
+  files_.restore_after_step(2);
+  EXPECT_EQ(host_bytes("A.DOC"), "A");
+  EXPECT_FALSE(std::filesystem::exists(b));
+  EXPECT_FALSE(std::filesystem::exists(c));
+}
+
 TEST_F(FaultyFileSystemTest, APowerCutLosesTheUnflushedWritesOfTheFilesNamed) {
   std::ofstream(path("A.DAT"), std::ios::binary) << "a0";
   std::ofstream(path("B.DAT"), std::ios::binary) << "b0";

@@ -27,6 +27,7 @@ struct PaperCase {
   std::optional<PaperSize> paper;
   const char* why;
 };
+void PrintTo(const PaperCase& c, std::ostream* os) { *os << c.why; }
 
 class PaperSettingTest : public ::testing::TestWithParam<PaperCase> {};
 
@@ -117,6 +118,7 @@ struct OffsetCase {
   std::optional<PrintOffset> offset;
   const char* why;
 };
+void PrintTo(const OffsetCase& c, std::ostream* os) { *os << c.why; }
 
 class OffsetSettingTest : public ::testing::TestWithParam<OffsetCase> {};
 
@@ -218,6 +220,7 @@ struct PageCase {
   int pages;
   const char* why;
 };
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.why; }
 
 class PageLengthTest : public PdfPrinterTest, public ::testing::WithParamInterface<PageCase> {};
 
@@ -262,6 +265,7 @@ struct GridCase {
   PrintOffset offset;
   const char* why;
 };
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.why; }
 
 class GlyphGridTest : public PdfPrinterTest, public ::testing::WithParamInterface<GridCase> {};
 

@@ -439,6 +439,20 @@ TEST_F(PdfPrinterTest, SettingPdfPrintsIntoTheDirectoryOnThePaperNamed) {
   EXPECT_NEAR(words[0].y_min, 72 - 2.1, 0.5) << "an inch down";
 }
 
+// rdstart's printer: the three variables of the environment together.
+TEST_F(PdfPrinterTest, TheEnvironmentNamesPrinterPaperAndOffset) {
+  EnvironmentSetting printer_setting("ROSTER_PRINTER", "pdf:" + dir_);
+  EnvironmentSetting paper("ROSTER_PAPER", "LETTER");
+  EnvironmentSetting offset("ROSTER_PRINTER_OFFSET", "0,25.4");
+  auto printer = printer_from_environment();
+  ASSERT_EQ(print_lines(*printer, {"LEFT"}), PrintOutcome::kPrinted) << printer->failure();
+  const std::filesystem::path pdf = only_file();
+  EXPECT_NEAR(pdf_info(pdf).page_height, 792, 0.01);
+  const std::vector<PdfWord> words = pdf_words(pdf);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_NEAR(words[0].x_min, 72, 0.01) << "an inch right";
+}
+
 TEST_F(PdfPrinterTest, PageSettingsThatCannotBeReadFailEveryJob) {
   struct Case {
     PageSettings page;

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "host/code_page_437.h"
+#include "host/pdf_printer.h"
 
 namespace rd {
 
@@ -355,7 +356,7 @@ std::string find_on_path(std::string_view program) {
   return {};
 }
 
-std::unique_ptr<Printer> printer_from_setting(const char* setting) {
+std::unique_ptr<Printer> printer_from_setting(const char* setting, PageSettings page) {
   std::string value = setting ? setting : "";
   if (value.empty()) {
     std::string lp = find_on_path("lp");
@@ -374,12 +375,22 @@ std::unique_ptr<Printer> printer_from_setting(const char* setting) {
     while (words >> word) argv.push_back(word);
     if (!argv.empty()) return std::make_unique<CommandPrinter>(std::move(argv));
   }
-  return std::make_unique<MissingPrinter>("ROSTER_PRINTER=\"" + value +
-                                          "\" is neither file:PATH nor command:PROGRAM ARGUMENTS");
+  const std::string kPdf = "pdf:";
+  if (value.starts_with(kPdf) && value.size() > kPdf.size()) {
+    std::string why;
+    const std::optional<PaperSize> paper = paper_from_setting(page.paper, &why);
+    if (!paper) return std::make_unique<MissingPrinter>(why);
+    const std::optional<PrintOffset> offset = offset_from_setting(page.offset, &why);
+    if (!offset) return std::make_unique<MissingPrinter>(why);
+    return std::make_unique<PdfPrinter>(value.substr(kPdf.size()), *paper, *offset);
+  }
+  return std::make_unique<MissingPrinter>(
+      "ROSTER_PRINTER=\"" + value + "\" is neither file:PATH, command:PROGRAM ARGUMENTS nor pdf:DIRECTORY");
 }
 
 std::unique_ptr<Printer> printer_from_environment() {
-  return printer_from_setting(std::getenv("ROSTER_PRINTER"));
+  return printer_from_setting(std::getenv("ROSTER_PRINTER"),
+                              {std::getenv("ROSTER_PAPER"), std::getenv("ROSTER_PRINTER_OFFSET")});
 }
 
 }  // namespace rd

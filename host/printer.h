@@ -165,16 +165,26 @@ class MissingPrinter : public Printer {
   std::string why_;
 };
 
+/// The settings of a page printer, as the environment gives them (null: not set): ROSTER_PAPER and
+/// ROSTER_PRINTER_OFFSET (host/pdf_printer.h reads them).
+struct PageSettings {
+  const char* paper = nullptr;
+  const char* offset = nullptr;
+};
+
 /// The printer named by the value of ROSTER_PRINTER (null or empty: not set):
 ///   not set              the program "lp" found on PATH; none there: a printer that fails every job
 ///   "file:PATH"          FilePrinter appending to PATH
 ///   "command:PROG ARGS"  CommandPrinter; the words are split on blanks and passed as they are (no shell,
 ///                        no quoting), e.g. "command:lp -d office"
-/// Any other value gives a printer that fails every job, so that a mistyped setting is reported at the
-/// first print instead of printing somewhere unexpected.
-std::unique_ptr<Printer> printer_from_setting(const char* setting);
+///   "pdf:DIRECTORY"      PdfPrinter, one PDF file per job in DIRECTORY, on the paper and with the offset
+///                        of `page`
+/// Any other value, or a page setting that cannot be read, gives a printer that fails every job, so that
+/// a mistyped setting is reported at the first print instead of printing somewhere unexpected.
+std::unique_ptr<Printer> printer_from_setting(const char* setting, PageSettings page = {});
 
-/// printer_from_setting of the environment variable ROSTER_PRINTER.
+/// printer_from_setting of the environment variables ROSTER_PRINTER, ROSTER_PAPER and
+/// ROSTER_PRINTER_OFFSET.
 std::unique_ptr<Printer> printer_from_environment();
 
 /// The full path of `program` on the PATH of this process; empty when it is not there.

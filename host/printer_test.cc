@@ -344,10 +344,11 @@ TEST_F(PrinterTest, SettingChoosesFileOrCommand) {
 }
 
 TEST_F(PrinterTest, SettingsThatNameNoPrinterFailAtTheFirstJob) {
-  for (const char* setting : {"lp", "file:", "command:", "command:   ", "|lp -d office"}) {
+  for (const char* setting : {"lp", "file:", "command:", "command:   ", "pdf:", "|lp -d office"}) {
     auto printer = printer_from_setting(setting);
     EXPECT_EQ(print_sample(*printer), PrintOutcome::kNotReady) << setting;
-    EXPECT_NE(printer->failure().find("is neither file:PATH nor command:PROGRAM"), std::string::npos)
+    EXPECT_NE(printer->failure().find("is neither file:PATH, command:PROGRAM ARGUMENTS nor pdf:DIRECTORY"),
+              std::string::npos)
         << setting;
   }
 }

@@ -87,6 +87,8 @@ TEST_F(RdstartOptionsTest, HelpNamesEveryEnvironmentVariableWithItsDefault) {
   } variables[] = {
       {"  ROSTER_DRIVE_A ... ROSTER_DRIVE_Z", "Default: no such drive"},
       {"  ROSTER_PRINTER ", "Default: the lp command"},
+      {"  ROSTER_PAPER ", "Default: the locale's paper"},
+      {"  ROSTER_PRINTER_OFFSET", "Default: 0,0"},
       {"  ESCDELAY ", "Default: 25"},
   };
   for (const Variable& variable : variables) {

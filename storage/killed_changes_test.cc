@@ -53,6 +53,13 @@ void tell(int pipe, const std::string& line) {
   if (::write(pipe, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::_exit(3);
 }
 
+// The commits told so far: the lines that are just "C".
+int commits_told(const std::string& told) {
+  int commits = told.starts_with("C\n") ? 1 : 0;
+  for (size_t at = told.find("\nC\n"); at != std::string::npos; at = told.find("\nC\n", at + 2)) ++commits;
+  return commits;
+}
+
 // What the child does until it is killed: random changes, each told before it begins ("B ...") and
 // after it commits ("C").
 [[noreturn]] void change_for_ever(const DriveMap& drives, int pipe, unsigned seed) {
@@ -207,13 +214,23 @@ TEST(KilledChangesTest, EveryCommittedChangeSurvivesAKillAndNothingElse) {
       change_for_ever(drives, ends[1], static_cast<unsigned>(round));
     }
     ::close(ends[1]);
-    const timespec pause{0, static_cast<long>(random() % 40000) * 1000};  // up to 40 ms
+    // The moment of the kill is chosen by the child's progress, not by the clock, so that a busy
+    // machine cannot make every kill land before the child has done anything: first a random number
+    // of commits (none to 7) is waited for, then a random pause of up to 2 ms.
+    std::string told;
+    char buffer[4096];
+    const int commits_first = static_cast<int>(random() % 8);
+    for (int seen = 0; seen < commits_first;) {
+      const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+      if (n <= 0) break;  // the child ended on its own: the assertion below says how
+      told.append(buffer, static_cast<size_t>(n));
+      seen = commits_told(told);
+    }
+    const timespec pause{0, static_cast<long>(random() % 2000) * 1000};
     ::nanosleep(&pause, nullptr);
     ::kill(child, SIGKILL);
     int wait_status = 0;
     ::waitpid(child, &wait_status, 0);
-    std::string told;
-    char buffer[4096];
     for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
       told.append(buffer, static_cast<size_t>(n));
     ::close(ends[0]);

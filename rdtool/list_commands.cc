@@ -102,6 +102,12 @@ int run_check(ToolContext& context, std::span<const std::string> operands) {
   } catch (const RaisedError&) {
     // The list's drive cannot be reached: the check below says so as it fails to read the list.
   }
+  if (cut_short && journal_effect(context.files, journal) == JournalEffect::kFinishRemoval) {
+    // The deletion is past its point of no return: the list is gone, whatever of its files is left.
+    context.err << "rdtool check: cannot read the list " << *name << ": " << journal
+                << ": the list was being deleted; the next open of a file of the name finishes it\n";
+    return static_cast<int>(CheckOutcome::kUnreadable);
+  }
   if (cut_short) {
     context.out << journal << ": a change was cut short; Roster Desk or rdtool rebuild " << *name
                 << " undoes it when it next opens the list, and the list can then be checked.\n";
@@ -141,8 +147,15 @@ int run_rebuild(ToolContext& context, std::span<const std::string> operands) {
   try {
     lock = context.files.lock(*name);
     if (!lock) return in_use(context, "rebuild", *name);
-    // A change cut short is undone first, as every open of the list through the journal does.
+    // A change cut short is undone first, as every open of the list through the journal does; a
+    // deletion cut short is finished instead, and then there is no list left to rebuild.
+    const bool deleting = journal_effect(context.files, journal) == JournalEffect::kFinishRemoval;
     if (JournaledFileSystem(context.files).roll_back(journal)) {
+      if (deleting) {
+        context.err << "rdtool rebuild: cannot read the list " << *name
+                    << ": its deletion had been cut short (" << journal << ") and is now finished\n";
+        return static_cast<int>(RebuildOutcome::kFailed);
+      }
       context.out << *name << ": a change cut short was undone (" << journal << ")\n";
     }
   } catch (const RaisedError&) {

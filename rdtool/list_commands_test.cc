@@ -13,6 +13,7 @@
 #include "host/change_journal.h"
 #include "rdtool/rdtool_commands.h"
 #include "repair/damaged_list_test_util.h"
+#include "testing/faulty_file_system.h"
 #include "testing/locking_child.h"
 #include "testing/test_names.h"
 
@@ -119,6 +120,41 @@ TEST_F(RdtoolTest, AChangeCutShortIsToldByCheckAndUndoneByRebuild) {
   EXPECT_EQ(file_bytes("MEMBERS.DAT"), before);
   EXPECT_FALSE(std::filesystem::exists(host_path("MEMBERS.JNL")));
   EXPECT_EQ(run({"check", "MEMBERS"}).status, 0);
+}
+
+// A deletion cut short past its point of no return (its journal written, a removal failed): the list is
+// gone. Check says it cannot be read; rebuild finishes the deletion and says so, never rebuilding files
+// of a list that is no more.
+TEST_F(RdtoolTest, ADeletionCutShortIsFinishedNotRebuilt) {
+  {
+    FaultyFileSystem faulty(fs_);
+    faulty.fail(
+        {.call = FaultyFileSystem::Call::kRemove, .nth = 1, .fault = FaultyFileSystem::Fault::kDeviceError});
+    JournaledFileSystem journaled(faulty);
+    const std::vector<std::string> names = {"MEMBERS.QSB", "MEMBERS.DAT", "MEMBERS.KY1"};
+    EXPECT_THROW(journaled.remove_all("MEMBERS.JNL", names), RaisedError);
+  }
+  ASSERT_TRUE(std::filesystem::exists(host_path("MEMBERS.JNL")));
+  ASSERT_TRUE(std::filesystem::exists(host_path("MEMBERS.QSB")));
+
+  const Run check = run({"check", "MEMBERS"});
+  EXPECT_EQ(check.status, 2);
+  EXPECT_EQ(check.out, "");
+  EXPECT_EQ(
+      check.err,
+      "rdtool check: cannot read the list MEMBERS: MEMBERS.JNL: the list was being deleted; the next open "
+      "of a file of the name finishes it\n");
+  EXPECT_TRUE(std::filesystem::exists(host_path("MEMBERS.QSB"))) << "check writes nothing";
+
+  const Run rebuild = run({"rebuild", "MEMBERS"});
+  EXPECT_EQ(rebuild.status, 2);
+  EXPECT_EQ(rebuild.out, "");
+  EXPECT_EQ(
+      rebuild.err,
+      "rdtool rebuild: cannot read the list MEMBERS: its deletion had been cut short (MEMBERS.JNL) and is "
+      "now finished\n");
+  for (const char* file : {"MEMBERS.QSB", "MEMBERS.DAT", "MEMBERS.KY1", "MEMBERS.JNL"})
+    EXPECT_FALSE(std::filesystem::exists(host_path(file))) << file;
 }
 
 TEST_F(RdtoolTest, RebuildTellsWhatItFoundAndWrote) {

@@ -331,19 +331,23 @@ TEST_F(DataFileTest, AllocationRefusesAChainRecordWithAnImpossibleLink) {
   }
 }
 
-// Records 3 and 4 in use in a file of capacity 6, then used_count damaged to a count the file still
-// opens with. An allocation or release that would count past what the header can hold must refuse,
-// write nothing and leave the file as it opens, instead of writing a header no open accepts.
+// Records 3 and 4 in use in a file of capacity 6, then used_count damaged. An allocation or release that
+// would count past what the header can hold must refuse, write nothing and leave the file as it opens,
+// instead of writing a header no open accepts. Every data record counted in use while a record is left
+// to hand out counts more records than high_record hands out: the open refuses that already.
 TEST_F(DataFileTest, ACountThatWouldLeaveTheFileUnopenableIsRefused) {
   const struct {
     const char* what;
     int16_t used_count;
     bool allocate;  // else release record 3
+    int16_t error;
     const char* detail;
+    bool opens;  // else the open refuses it
   } kCases[] = {
-      {"allocation with every data record counted in use", 4, true,
-       "data header: used_count 4 with a record left to hand out"},
-      {"release with no record counted in use", 0, false, "data header: used_count 0 with record 3 in use"},
+      {"allocation with every data record counted in use", 4, true, error_number::kHighRecordBelowInUse,
+       "data header: high_record 4 hands out 2 records, but used_count 4 and 0 released come to 4", false},
+      {"release with no record counted in use", 0, false, error_number::kDataHeaderContradicts,
+       "data header: used_count 0 with record 3 in use", true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -354,18 +358,18 @@ TEST_F(DataFileTest, ACountThatWouldLeaveTheFileUnopenableIsRefused) {
       add(data, "B");
     }
     patch_int(1, 7, c.used_count);
-    DataFile data = open();
     const std::vector<uint8_t> before = file_bytes("LIST.DAT");
     try {
+      DataFile data = open();
+      EXPECT_TRUE(c.opens);
       c.allocate ? data.AllocateRecord() : (data.ReleaseRecord(3), 0);
       ADD_FAILURE() << "the count was changed";
     } catch (const RaisedError& error) {
-      EXPECT_EQ(error.number(), error_number::kDataHeaderContradicts);
+      EXPECT_EQ(error.number(), c.error);
       EXPECT_EQ(error.detail(), c.detail);
     }
     EXPECT_EQ(file_bytes("LIST.DAT"), before);
-    EXPECT_EQ(data.header(), (DataHeader{6, 4, 0, c.used_count}));
-    EXPECT_EQ(open().header(), data.header());
+    if (c.opens) EXPECT_EQ(open().header(), (DataHeader{6, 4, 0, c.used_count}));
   }
 }
 

@@ -343,10 +343,10 @@ DataFile OpenDataFile(FileSystem& fs, std::string_view base, const RecordLayout&
   const int handed_out = header.high_record - kAssumedValuesRecord;
   if (header.used_count + released > handed_out) {
     throw RaisedError(error_number::kHighRecordBelowInUse,
-                      "data header: high_record " + std::to_string(header.high_record) + " hands out " +
-                          std::to_string(handed_out) + " records, but used_count " +
-                          std::to_string(header.used_count) + " and " + std::to_string(released) +
-                          " released come to " + std::to_string(header.used_count + released));
+                      "data header: high_record " + std::to_string(header.high_record) + " is below the " +
+                          std::to_string(header.used_count + released + kAssumedValuesRecord) +
+                          " that used_count " + std::to_string(header.used_count) + " and " +
+                          std::to_string(released) + " released records need");
   }
   return data;
 }

@@ -346,7 +346,7 @@ TEST_F(DataFileTest, ACountThatWouldLeaveTheFileUnopenableIsRefused) {
     bool opens;  // else the open refuses it
   } kCases[] = {
       {"allocation with every data record counted in use", 4, true, error_number::kHighRecordBelowInUse,
-       "data header: high_record 4 hands out 2 records, but used_count 4 and 0 released come to 4", false},
+       "data header: high_record 4 is below the 6 that used_count 4 and 0 released records need", false},
       {"release with no record counted in use", 0, false, error_number::kDataHeaderContradicts,
        "data header: used_count 0 with record 3 in use", true},
   };
@@ -421,9 +421,9 @@ TEST_F(DataFileTest, DamagedHeaderOrChainIsRefusedAtOpening) {
       // Records 3 and 5 in use, 4 and 6 released: lowering high_record to 4 (and the chain to record 4
       // alone) leaves record 5 in use above it, which the next addition but one would overwrite.
       {"high_record below a record in use", {{1, 3, 4}, {1, 5, 4}, {4, 0, 0}}, kAboveHigh,
-       "data header: high_record 4 hands out 2 records, but used_count 2 and 1 released come to 3"},
+       "data header: high_record 4 is below the 5 that used_count 2 and 1 released records need"},
       {"used_count counting a record too many", {{1, 7, 3}}, kAboveHigh,
-       "data header: high_record 6 hands out 4 records, but used_count 3 and 2 released come to 5"},
+       "data header: high_record 6 is below the 7 that used_count 3 and 2 released records need"},
       // With the chain empty nothing else contradicts high_record 1, and the next allocation would hand
       // out record 2, the assumed values.
       {"high_record 1, chain empty", {{1, 3, 1}, {1, 5, 0}, {1, 7, 0}}, kContradicts,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "repair/damaged_list_test_util.h"
+#include "storage/list_index_check.h"
 #include "testing/faulty_file_system.h"
 #include "testing/test_names.h"
 
@@ -63,6 +64,19 @@ class ListRebuildTest : public DamagedListTest {
     }
   }
 
+  /// The list opens as Update File opens it: the data file, then every index checked by its header.
+  void expect_opens_for_update_file() {
+    const int used_count = OpenDataFile(fs_, list_.block()).header().used_count;
+    const int kKeyLengths[] = {15, 10, 12};
+    for (int16_t j = 1; j <= 3; ++j) {
+      int16_t status = 0;
+      keyed_access_.OpenIndex(status, index_file(j), j);
+      ASSERT_EQ(status, 0);
+      EXPECT_NO_THROW(check_list_index(keyed_access_, j, kKeyLengths[j - 1], used_count, index_file(j)));
+      keyed_access_.CloseIndex(status, j);
+    }
+  }
+
   /// The records in use as they were made.
   void expect_records_kept() {
     EXPECT_EQ(list_.values(3), (std::vector<std::string>{"SMITH", "JOHN", "SPRINGFIELD"}));
@@ -108,6 +122,7 @@ TEST_P(RebuildTest, ListChecksCleanWithEveryRecordFoundAndTheChainWhole) {
   EXPECT_EQ(list_.header(), (std::array<int16_t, 4>{12, 7, GetParam().free_head, 3}));
   expect_records_kept();
   expect_every_record_found();
+  expect_opens_for_update_file();
   EXPECT_EQ(next_allocations(3), GetParam().allocations);
 }
 

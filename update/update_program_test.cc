@@ -166,6 +166,56 @@ INSTANTIATE_TEST_SUITE_P(
                       "MEMBERS.KY2 holds keys of 10 characters, its item keys of 12"}),
     NameBy<&OpenCheckCase::what>());
 
+// Lists as the programs leave them open without a fault: the checks at opening never refuse a sound
+// list. After the script that makes the list, a new run opens it for Update File.
+struct SoundListCase {
+  const char* what;
+  const char* keys;    // from the main menu, making the list
+  const char* list;    // the list made
+  int16_t used_count;  // its records in use
+};
+
+void PrintTo(const SoundListCase& c, std::ostream* os) { *os << c.what; }
+
+class SoundListTest : public UpdateProgramTest, public ::testing::WithParamInterface<SoundListCase> {};
+
+TEST_P(SoundListTest, OpensForUpdateFile) {
+  make_list();  // Smith and Brown
+  TestList add(system.files(), ListSpec{"ADD", "To add", {{"Surname", 30}, {"Town", 12}}, {1, 0, 0}, 10});
+  add.create();
+  for (const char* name : {"Fox", "Bell", "Dunn"}) add.add({name, std::string(name) + "ton"});
+  system.disk().set_free_space('C', 354, 1024);
+  system.type(GetParam().keys);
+  system.run_until_script_ends();
+  ASSERT_FALSE(system.fatal_error().has_value()) << system.screen().dump();
+
+  system.type(std::string("UF{RET}") + GetParam().list + "{RET}");
+  system.run_until_script_ends();
+  EXPECT_FALSE(system.fatal_error().has_value())
+      << system.fatal_error()->number << " at " << system.fatal_error()->location << ": "
+      << system.fatal_error()->detail;
+  EXPECT_EQ(system.row(2).substr(0, 16), "** Update File: ") << system.screen().dump();
+  EXPECT_EQ(system.block().current_file, GetParam().list);
+  EXPECT_EQ(system.block().used_count, GetParam().used_count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SoundListTest,
+    ::testing::Values(
+        SoundListCase{"filled", "", "MEMBERS", 2},
+        SoundListCase{"one added in Update File",
+                      "UF{RET}MEMBERS{RET}{RET}Zed{RET}Y{RET}{RET}{RET}Kim{RET}Ayr{RET}Y{RET}", "MEMBERS", 3},
+        SoundListCase{"emptied in Update File",
+                      "UF{RET}MEMBERS{RET}{RET}Brown{RET}D{RET}Y{RET}Smith{RET}D{RET}Y{RET}", "MEMBERS", 0},
+        SoundListCase{"combined with another", "CF{RET}ADD{RET}MEMBERS{RET}1{RET}3{RET}Y{RET}", "MEMBERS", 5},
+        SoundListCase{
+            "made by Define File",
+            "DF{RET}NEW{RET}Club{RET}Name{RET}20{RET}Street{RET}30{RET}City{RET}20{RET}"
+            "{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}"
+            "Y{RET}{RET}3{RET}{RET}Y{RET}5{RET}",
+            "NEW", 0}),
+    NameBy<&SoundListCase::what>());
+
 // Update File on the current list reads the data header again: another program may have added records
 // since the list was selected, and the room check counts them.
 TEST_F(UpdateProgramTest, UpdateFileTakesTheDataHeaderAsTheFileHoldsItNow) {

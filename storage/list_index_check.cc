@@ -14,8 +14,7 @@ void check_list_index(KeyedAccess& keys, int16_t index_number, int key_length, i
   int32_t entries = 0;
   keys.index_header(status, index_number, stored_key_length, entries);
   if (status != keyed_status::kOk) throw RaisedError(status, std::string(file));
-  // Keys of another length would make every look-up fail as a bad argument, or the keys of the
-  // records be cut where they were not filed.
+  // Keys of another length turn every look-up and every change of the index into a bad argument (109).
   if (stored_key_length != key_length) {
     throw RaisedError(error_number::kIndexKeyLengthDiffers,
                       std::string(file) + " holds keys of " + std::to_string(stored_key_length) +

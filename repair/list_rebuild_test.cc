@@ -136,6 +136,9 @@ const RebuildCase kRebuildCases[] = {
     {"a foreign file in place of an index",
      [](DamagedListTest& t) { t.replace_file(t.index_file(3), std::vector<uint8_t>(2048, 'x')); }, 6, {6, 4, 8}},
     {"an index of another key length", [](DamagedListTest& t) { t.create_empty_index(2, 5); }, 6, {6, 4, 8}},
+    // Opening refuses it by the count alone (153): the check finds the header against the leaves.
+    {"an index header counting an entry too many",
+     [](DamagedListTest& t) { t.patch_index_page(1, 0, 28, DamagedListTest::bytes32(4)); }, 6, {6, 4, 8}},
     {"a record missing from an index", [](DamagedListTest& t) { t.delete_entry(2, 7, "SUE"); }, 6, {6, 4, 8}},
     {"an entry naming a record not in use", [](DamagedListTest& t) { t.insert_entry(1, 4, "JONES"); }, 6, {6, 4, 8}},
     {"an entry naming the assumed values record",

@@ -5,12 +5,12 @@
 // modulo 40); byte after them: how many operations follow the file; then the operations, two bytes each
 // (an allocation, or the release of the n-th record handed out or found in use); the rest is the file.
 //
-// Checks: the file opens, or is refused with 142, 143 or 145 (nothing else, never a crash); an opened
-// header lies within its ranges; every record reads with each item as wide as its item, and writing it
-// back gives back its bytes; allocations never hand out a record twice or one outside 3 to capacity,
-// and a release is taken back first. When the file was consistent (every record from 3 to high_record
-// in use or on the release chain, used_count counting those in use), it stays consistent through the
-// operations, and opens again with the header last written.
+// Checks: the file opens, or is refused with 142, 143, 145, 148, 149 or 151 (nothing else, never a
+// crash); an opened file is its capacity's records exactly, and its header lies within its ranges; every
+// record reads with each item as wide as its item, and writing it back gives back its bytes; allocations
+// never hand out a record twice or one outside 3 to capacity, and a release is taken back first. When the
+// file was consistent (every record from 3 to high_record in use or on the release chain, used_count counting
+// those in use), it stays consistent through the operations, and opens again with the header last written.
 
 #include <algorithm>
 #include <cstdint>
@@ -102,14 +102,15 @@ void run(ByteReader& input) {
     opened.emplace(OpenDataFile(files, "FUZZ", layout));
   } catch (const RaisedError& error) {
     require_error_in(error, {error_number::kDataHeaderContradicts, error_number::kReleaseChainBroken,
-                             error_number::kDataFileShort});
+                             error_number::kDataFileShort, error_number::kRecordLengthDiffers,
+                             error_number::kDataFileLong, error_number::kHighRecordBelowInUse});
     return;
   }
   DataFile& data = *opened;
   check_header(data.header());
   const int capacity = data.header().capacity;
-  require(static_cast<int64_t>(file.size()) >= static_cast<int64_t>(capacity) * layout.record_length,
-          "the file holds its capacity");
+  require(static_cast<int64_t>(file.size()) == static_cast<int64_t>(capacity) * layout.record_length,
+          "the file holds its capacity's records exactly");
   const bool was_consistent = consistent(file, layout.record_length, data.header());
 
   std::vector<int> in_use;

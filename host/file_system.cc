@@ -20,6 +20,7 @@ class RecordsOverBytes : public RecordFile {
   int record_length() const override { return record_length_; }
 
   int64_t record_count() const override { return static_cast<int64_t>(file_->size() / record_length_); }
+  uint64_t byte_size() const override { return file_->size(); }
 
   bool read(int64_t record, std::span<uint8_t> out) override {
     assert(out.size() == static_cast<size_t>(record_length_));

@@ -62,6 +62,8 @@ class RecordFile {
   virtual int record_length() const = 0;
   /// Number of whole records the file holds now.
   virtual int64_t record_count() const = 0;
+  /// The file's size in bytes now, a part record at its end included.
+  virtual uint64_t byte_size() const = 0;
   /// Reads record `record` (from 1) into `out` (record_length bytes). A record past the end of the file
   /// reads as zero bytes and gives false, so callers can tell a short file; a last record cut short
   /// reads its bytes followed by zero bytes, and also gives false. A record number below 1, or one whose

@@ -1,5 +1,6 @@
 #include "index/btree_keyed_access.h"
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 
@@ -213,6 +214,16 @@ void BTreeKeyedAccess::begin_long_change(int16_t& status, const int16_t& index_n
 
 void BTreeKeyedAccess::end_long_change(int16_t& status, const int16_t& index_number) {
   if (OpenIndexFile* index = open_index_of(status, index_number)) status = index->tree->end_long_change();
+}
+
+void BTreeKeyedAccess::index_header(int16_t& status, const int16_t& index_number, int16_t& key_length,
+                                    int32_t& entry_count) {
+  OpenIndexFile* index = open_index_of(status, index_number);
+  if (!index) return;
+  const IndexHeader& header = index->tree->header();
+  key_length = static_cast<int16_t>(header.key_length);
+  entry_count = static_cast<int32_t>(std::min<uint32_t>(header.entry_count, INT32_MAX));
+  status = kOk;
 }
 
 }  // namespace rd

@@ -45,6 +45,8 @@ class BTreeKeyedAccess : public KeyedAccess {
                std::string& key) override;
   void begin_long_change(int16_t& status, const int16_t& index_number) override;
   void end_long_change(int16_t& status, const int16_t& index_number) override;
+  void index_header(int16_t& status, const int16_t& index_number, int16_t& key_length,
+                    int32_t& entry_count) override;
 
   static constexpr int kIndexNumbers = 3;
 

@@ -65,6 +65,11 @@ class KeyedAccess {
   /// begun), 109 when the index is not open, or a failure writing it (107, 108), the mark then staying.
   /// CloseIndex does not end one.
   virtual void end_long_change(int16_t& status, const int16_t& index_number) = 0;
+
+  /// The key length and the entry count of the open index as its header holds them, no page read: what
+  /// the opening of a list checks each index against. 0, or 109 (111) when the index is not open.
+  virtual void index_header(int16_t& status, const int16_t& index_number, int16_t& key_length,
+                            int32_t& entry_count) = 0;
 };
 
 }  // namespace rd

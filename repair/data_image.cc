@@ -71,28 +71,27 @@ std::optional<DataImage> read_data_image(FileSystem& fs, const std::string& name
     return std::nullopt;
   }
   const uint64_t expected = static_cast<uint64_t>(capacity) * length;
-  if (size != expected) {
-    const std::string records_of =
-        std::to_string(capacity) + " records of " + std::to_string(length) + " bytes";
-    // A size of whole records of the definition's length is a file cut short or grown; any other size
-    // that is whole records for the capacity is records of another length than the definition gives.
-    if (size % length != 0 && size % capacity == 0 && size / capacity >= kMinRecordLength) {
-      report.add(name,
-                 "its records are " + std::to_string(size / capacity) + " bytes long (" +
-                     std::to_string(size) + " bytes for its capacity of " + std::to_string(capacity) +
-                     "), but the item lengths of the definition give records of " + std::to_string(length) +
-                     " bytes",
-                 Mend::kBackup);
-      return std::nullopt;
-    }
-    if (size < expected) {
-      report.add(name,
-                 "holds " + std::to_string(size / length) + " whole records of its capacity " +
-                     std::to_string(capacity) + ": the file was cut short",
-                 Mend::kBackup);
-      return std::nullopt;
-    }
-    report.add(name, "holds " + std::to_string(size) + " bytes, more than its capacity of " + records_of,
+  const DataFileSize fit = compare_data_file_size(size, capacity, length);
+  if (fit == DataFileSize::kOtherRecordLength) {
+    report.add(name,
+               "its records are " + std::to_string(size / capacity) + " bytes long (" + std::to_string(size) +
+                   " bytes for its capacity of " + std::to_string(capacity) +
+                   "), but the item lengths of the definition give records of " + std::to_string(length) +
+                   " bytes",
+               Mend::kBackup);
+    return std::nullopt;
+  }
+  if (fit == DataFileSize::kShort) {
+    report.add(name,
+               "holds " + std::to_string(size / length) + " whole records of its capacity " +
+                   std::to_string(capacity) + ": the file was cut short",
+               Mend::kBackup);
+    return std::nullopt;
+  }
+  if (fit == DataFileSize::kLong) {
+    report.add(name,
+               "holds " + std::to_string(size) + " bytes, more than its capacity of " +
+                   std::to_string(capacity) + " records of " + std::to_string(length) + " bytes",
                Mend::kBackup);
   }
   std::vector<uint8_t> bytes(expected);

@@ -116,12 +116,12 @@ ListCheck check_list(FileSystem& real_fs, std::string_view base) {
     if (definition) {
       const RecordLayout layout = RecordLayout::of(*definition);
       reading = list_file_name(base, kDataFileKind);
+      const int64_t before = report.count();
       std::optional<DataImage> data = read_data_image(fs, reading, layout, report);
       if (data) {
         result.records_readable = true;
         result.records_in_use = static_cast<int>(data->records_in_use().size());
         result.capacity = data->capacity();
-        const int64_t before = report.count();
         check_data_records(*data, reading, report);
         // What the programs' own opening finds, should the faults above have missed it.
         if (report.count() == before) {

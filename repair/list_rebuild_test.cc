@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "repair/damaged_list_test_util.h"
+#include "storage/list_index_check.h"
 #include "testing/faulty_file_system.h"
 #include "testing/test_names.h"
 
@@ -63,6 +64,19 @@ class ListRebuildTest : public DamagedListTest {
     }
   }
 
+  /// The list opens as Update File opens it: the data file, then every index checked by its header.
+  void expect_opens_for_update_file() {
+    const int used_count = OpenDataFile(fs_, list_.block()).header().used_count;
+    const int kKeyLengths[] = {15, 10, 12};
+    for (int16_t j = 1; j <= 3; ++j) {
+      int16_t status = 0;
+      keyed_access_.OpenIndex(status, index_file(j), j);
+      ASSERT_EQ(status, 0);
+      EXPECT_NO_THROW(check_list_index(keyed_access_, j, kKeyLengths[j - 1], used_count, index_file(j)));
+      keyed_access_.CloseIndex(status, j);
+    }
+  }
+
   /// The records in use as they were made.
   void expect_records_kept() {
     EXPECT_EQ(list_.values(3), (std::vector<std::string>{"SMITH", "JOHN", "SPRINGFIELD"}));
@@ -108,6 +122,7 @@ TEST_P(RebuildTest, ListChecksCleanWithEveryRecordFoundAndTheChainWhole) {
   EXPECT_EQ(list_.header(), (std::array<int16_t, 4>{12, 7, GetParam().free_head, 3}));
   expect_records_kept();
   expect_every_record_found();
+  expect_opens_for_update_file();
   EXPECT_EQ(next_allocations(3), GetParam().allocations);
 }
 
@@ -121,6 +136,9 @@ const RebuildCase kRebuildCases[] = {
     {"a foreign file in place of an index",
      [](DamagedListTest& t) { t.replace_file(t.index_file(3), std::vector<uint8_t>(2048, 'x')); }, 6, {6, 4, 8}},
     {"an index of another key length", [](DamagedListTest& t) { t.create_empty_index(2, 5); }, 6, {6, 4, 8}},
+    // Opening refuses it by the count alone (153): the check finds the header against the leaves.
+    {"an index header counting an entry too many",
+     [](DamagedListTest& t) { t.patch_index_page(1, 0, 28, DamagedListTest::bytes32(4)); }, 6, {6, 4, 8}},
     {"a record missing from an index", [](DamagedListTest& t) { t.delete_entry(2, 7, "SUE"); }, 6, {6, 4, 8}},
     {"an entry naming a record not in use", [](DamagedListTest& t) { t.insert_entry(1, 4, "JONES"); }, 6, {6, 4, 8}},
     {"an entry naming the assumed values record",

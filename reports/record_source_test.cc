@@ -472,6 +472,7 @@ class ScriptedKeyedAccess : public KeyedAccess {
   void FindKey(int16_t& status, const int16_t&, int16_t&, std::string&) override { status = 101; }
   void begin_long_change(int16_t& status, const int16_t&) override { status = 0; }
   void end_long_change(int16_t& status, const int16_t&) override { status = 0; }
+  void index_header(int16_t& status, const int16_t&, int16_t&, int32_t&) override { status = 0; }
 
  private:
   void take(int16_t& status, int16_t& record) {

@@ -106,7 +106,40 @@ void check_layout(const RecordLayout& layout) {
   throw RaisedError(error_number::kDataHeaderContradicts, "data header: " + what);
 }
 
+// The file is written out to its capacity when it is made and never grows, so any other size means
+// records read where they do not lie.
+void check_size(const std::string& name, uint64_t size, int capacity, int record_length) {
+  const std::string records_of =
+      std::to_string(capacity) + " records of " + std::to_string(record_length) + " bytes";
+  switch (compare_data_file_size(size, capacity, record_length)) {
+    case DataFileSize::kFits:
+      return;
+    case DataFileSize::kOtherRecordLength:
+      throw RaisedError(
+          error_number::kRecordLengthDiffers,
+          name + " holds " + std::to_string(capacity) + " records of " + std::to_string(size / capacity) +
+              " bytes, but the definition's items make records of " + std::to_string(record_length));
+    case DataFileSize::kShort:
+      throw RaisedError(error_number::kDataFileShort, name + " holds " +
+                                                          std::to_string(size / record_length) + " of its " +
+                                                          std::to_string(capacity) + " records");
+    case DataFileSize::kLong:
+      throw RaisedError(error_number::kDataFileLong,
+                        name + " holds " + std::to_string(size) + " bytes, more than its " + records_of);
+  }
+}
+
 }  // namespace
+
+DataFileSize compare_data_file_size(uint64_t size, int capacity, int record_length) {
+  const uint64_t expected = static_cast<uint64_t>(capacity) * record_length;
+  if (size == expected) return DataFileSize::kFits;
+  // A size of whole records of the definition's length is a file cut short or grown; any other size
+  // that is whole records for the capacity is records of another length than the definition gives.
+  if (size % record_length != 0 && size % capacity == 0 && size / capacity >= kMinRecordLength)
+    return DataFileSize::kOtherRecordLength;
+  return size < expected ? DataFileSize::kShort : DataFileSize::kLong;
+}
 
 RecordLayout RecordLayout::of(const HandoverBlock& block) {
   RecordLayout layout;
@@ -230,7 +263,8 @@ void DataFile::WriteDataHeader() {
 
 // Walks the release chain once, so that no later allocation can hand out a record twice or leave the
 // file. Each record is visited at most once, which bounds the walk by high_record.
-void DataFile::check_release_chain() {
+int DataFile::check_release_chain() {
+  int released = 0;
   const int high = header_.high_record;
   std::vector<bool> visited(high + 1, false);
   for (int record = header_.free_head; record != 0;) {
@@ -239,6 +273,7 @@ void DataFile::check_release_chain() {
                         "release chain returns to record " + std::to_string(record));
     }
     visited[record] = true;
+    ++released;
     const int link = get_int(read_bytes(record), 0);
     if (link != 0 && (link < kFirstDataRecord || link > high)) {
       throw RaisedError(error_number::kReleaseChainBroken,
@@ -246,6 +281,7 @@ void DataFile::check_release_chain() {
     }
     record = link;
   }
+  return released;
 }
 
 DataHeader CreateDataFile(FileSystem& fs, std::string_view base, const RecordLayout& layout, int reserved) {
@@ -287,11 +323,7 @@ DataFile OpenDataFile(FileSystem& fs, std::string_view base, const RecordLayout&
 
   const DataHeader header{get_int(bytes, 0), get_int(bytes, 3), get_int(bytes, 5), get_int(bytes, 7)};
   if (header.capacity < 2) header_contradicts("capacity " + std::to_string(header.capacity));
-  if (file->record_count() < header.capacity) {
-    throw RaisedError(error_number::kDataFileShort, name + " holds " + std::to_string(file->record_count()) +
-                                                        " of its " + std::to_string(header.capacity) +
-                                                        " records");
-  }
+  check_size(name, file->byte_size(), header.capacity, layout.record_length);
   if (header.high_record < 2 || header.high_record > header.capacity) {
     header_contradicts("high_record " + std::to_string(header.high_record));
   }
@@ -304,7 +336,18 @@ DataFile OpenDataFile(FileSystem& fs, std::string_view base, const RecordLayout&
   }
 
   DataFile data(std::move(file), layout, header);
-  data.check_release_chain();
+  // Records 3 to high_record are each in use or released, whatever order a change was cut short in.
+  // Counting more means a record in use lies above high_record (or used_count counts one too many);
+  // counting fewer leaves records unused, which loses nothing and is left to the check of the list.
+  const int released = data.check_release_chain();
+  const int handed_out = header.high_record - kAssumedValuesRecord;
+  if (header.used_count + released > handed_out) {
+    throw RaisedError(error_number::kHighRecordBelowInUse,
+                      "data header: high_record " + std::to_string(header.high_record) + " is below the " +
+                          std::to_string(header.used_count + released + kAssumedValuesRecord) +
+                          " that used_count " + std::to_string(header.used_count) + " and " +
+                          std::to_string(released) + " released records need");
+  }
   return data;
 }
 

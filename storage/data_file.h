@@ -101,7 +101,8 @@ class DataFile {
   DataFile(std::unique_ptr<RecordFile> file, const RecordLayout& layout, const DataHeader& header);
   void check_record_number(int record) const;
   std::vector<uint8_t>& read_bytes(int record);
-  void check_release_chain();
+  /// Walks the release chain and gives the number of records on it.
+  int check_release_chain();
 
   friend DataFile OpenDataFile(FileSystem& fs, std::string_view base, const RecordLayout& layout);
 
@@ -118,9 +119,23 @@ class DataFile {
 /// new header.
 DataHeader CreateDataFile(FileSystem& fs, std::string_view base, const RecordLayout& layout, int reserved);
 
-/// Opens the data file of list `base` laid out as `layout` and reads its header. Error 133 when the list
-/// has no data file (none is created); 142 when the header contradicts itself, 145 when the file is
-/// shorter than its capacity, 143 when the release chain leaves the file or loops.
+/// How the size of a data file compares with `capacity` records of the definition's record length.
+/// The one rule by which both the open and the check of a list tell the cases apart.
+enum class DataFileSize {
+  kFits,               // exactly capacity records of the definition's length
+  kOtherRecordLength,  // not whole records of that length, but whole records of another for the capacity
+  kShort,              // fewer bytes: the file was cut short
+  kLong,               // more bytes than capacity records
+};
+DataFileSize compare_data_file_size(uint64_t size, int capacity, int record_length);
+
+/// Opens the data file of list `base` laid out as `layout` and reads its header, then walks the release
+/// chain; no data record is read. Error 133 when the list has no data file (none is created); 142 when
+/// a count of the header lies outside its range; 148 when the file's size is capacity records of
+/// another length than the layout's, 145 when it is shorter than its capacity, 149 when longer; 143
+/// when the release chain leaves the file or loops; 151 when used_count and the released records come
+/// to more than the records handed out (a record in use above high_record, which the next addition
+/// would overwrite).
 DataFile OpenDataFile(FileSystem& fs, std::string_view base, const RecordLayout& layout);
 /// The same for the current list (`current_file`, laid out as the block describes). The block is not
 /// changed: the caller copies the header in.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -331,19 +332,23 @@ TEST_F(DataFileTest, AllocationRefusesAChainRecordWithAnImpossibleLink) {
   }
 }
 
-// Records 3 and 4 in use in a file of capacity 6, then used_count damaged to a count the file still
-// opens with. An allocation or release that would count past what the header can hold must refuse,
-// write nothing and leave the file as it opens, instead of writing a header no open accepts.
+// Records 3 and 4 in use in a file of capacity 6, then used_count damaged. An allocation or release that
+// would count past what the header can hold must refuse, write nothing and leave the file as it opens,
+// instead of writing a header no open accepts. Every data record counted in use while a record is left
+// to hand out counts more records than high_record hands out: the open refuses that already.
 TEST_F(DataFileTest, ACountThatWouldLeaveTheFileUnopenableIsRefused) {
   const struct {
     const char* what;
     int16_t used_count;
     bool allocate;  // else release record 3
+    int16_t error;
     const char* detail;
+    bool opens;  // else the open refuses it
   } kCases[] = {
-      {"allocation with every data record counted in use", 4, true,
-       "data header: used_count 4 with a record left to hand out"},
-      {"release with no record counted in use", 0, false, "data header: used_count 0 with record 3 in use"},
+      {"allocation with every data record counted in use", 4, true, error_number::kHighRecordBelowInUse,
+       "data header: high_record 4 is below the 6 that used_count 4 and 0 released records need", false},
+      {"release with no record counted in use", 0, false, error_number::kDataHeaderContradicts,
+       "data header: used_count 0 with record 3 in use", true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -354,18 +359,18 @@ TEST_F(DataFileTest, ACountThatWouldLeaveTheFileUnopenableIsRefused) {
       add(data, "B");
     }
     patch_int(1, 7, c.used_count);
-    DataFile data = open();
     const std::vector<uint8_t> before = file_bytes("LIST.DAT");
     try {
+      DataFile data = open();
+      EXPECT_TRUE(c.opens);
       c.allocate ? data.AllocateRecord() : (data.ReleaseRecord(3), 0);
       ADD_FAILURE() << "the count was changed";
     } catch (const RaisedError& error) {
-      EXPECT_EQ(error.number(), error_number::kDataHeaderContradicts);
+      EXPECT_EQ(error.number(), c.error);
       EXPECT_EQ(error.detail(), c.detail);
     }
     EXPECT_EQ(file_bytes("LIST.DAT"), before);
-    EXPECT_EQ(data.header(), (DataHeader{6, 4, 0, c.used_count}));
-    EXPECT_EQ(open().header(), data.header());
+    if (c.opens) EXPECT_EQ(open().header(), (DataHeader{6, 4, 0, c.used_count}));
   }
 }
 
@@ -389,6 +394,8 @@ TEST_F(DataFileTest, DamagedHeaderOrChainIsRefusedAtOpening) {
   constexpr int16_t kContradicts = error_number::kDataHeaderContradicts;
   constexpr int16_t kChainBroken = error_number::kReleaseChainBroken;
   constexpr int16_t kShort = error_number::kDataFileShort;
+  constexpr int16_t kLong = error_number::kDataFileLong;
+  constexpr int16_t kAboveHigh = error_number::kHighRecordBelowInUse;
   // clang-format off
   const Damage kDamages[] = {
       {"capacity below 2", {{1, 0, 1}}, kContradicts, "data header: capacity 1"},
@@ -396,6 +403,8 @@ TEST_F(DataFileTest, DamagedHeaderOrChainIsRefusedAtOpening) {
       {"capacity negative", {{1, 0, -5}}, kContradicts, "data header: capacity -5"},
       {"capacity 32768 read as negative", {{1, 0, -32768}}, kContradicts, "data header: capacity -32768"},
       {"capacity beyond the file", {{1, 0, 8}}, kShort, "LIST.DAT holds 7 of its 8 records"},
+      {"capacity below the records the file holds", {{1, 0, 6}}, kLong,
+       "LIST.DAT holds 112 bytes, more than its 6 records of 16 bytes"},
       {"high_record below 2", {{1, 3, 1}}, kContradicts, "data header: high_record 1"},
       {"high_record above capacity", {{1, 3, 8}}, kContradicts, "data header: high_record 8"},
       {"free_head on the assumed values", {{1, 5, 2}}, kContradicts, "data header: free_head 2"},
@@ -409,6 +418,12 @@ TEST_F(DataFileTest, DamagedHeaderOrChainIsRefusedAtOpening) {
       {"chain record in use", {{4, 0, -1}}, kChainBroken, "released record 4 links to -1"},
       {"chain loops back to its head", {{4, 0, 6}}, kChainBroken, "release chain returns to record 6"},
       {"chain record links to itself", {{6, 0, 6}}, kChainBroken, "release chain returns to record 6"},
+      // Records 3 and 5 in use, 4 and 6 released: lowering high_record to 4 (and the chain to record 4
+      // alone) leaves record 5 in use above it, which the next addition but one would overwrite.
+      {"high_record below a record in use", {{1, 3, 4}, {1, 5, 4}, {4, 0, 0}}, kAboveHigh,
+       "data header: high_record 4 is below the 5 that used_count 2 and 1 released records need"},
+      {"used_count counting a record too many", {{1, 7, 3}}, kAboveHigh,
+       "data header: high_record 6 is below the 7 that used_count 3 and 2 released records need"},
       // With the chain empty nothing else contradicts high_record 1, and the next allocation would hand
       // out record 2, the assumed values.
       {"high_record 1, chain empty", {{1, 3, 1}, {1, 5, 0}, {1, 7, 0}}, kContradicts,
@@ -436,6 +451,56 @@ TEST_F(DataFileTest, DamagedHeaderOrChainIsRefusedAtOpening) {
     }
     EXPECT_EQ(writes(), writes_before) << damage.what;
     EXPECT_EQ(file_bytes("LIST.DAT"), before) << damage.what;
+  }
+}
+
+// A file of capacity 4 made with records of one length, its size changed, then opened as a
+// definition of another length gives: the size tells a definition that does not fit the records (148)
+// from a file cut short (145) or grown (149), as the check of a list tells them.
+TEST_F(DataFileTest, ASizeThatIsNotTheCapacitysRecordsIsRefused) {
+  const struct {
+    const char* what;
+    int written_length;  // the record length the file is made with
+    int16_t zip_length;  // item 2 of the definition it is opened with: records of 11 + this, at least 16
+    int extra_bytes;     // added at its end (negative: cut away)
+    int16_t error;
+    const char* detail;
+  } kCases[] = {
+      {"records longer than the definition's", 30, 3, 0, error_number::kRecordLengthDiffers,
+       "LIST.DAT holds 4 records of 30 bytes, but the definition's items make records of 16"},
+      {"records shorter than the definition's", 16, 12, 0, error_number::kRecordLengthDiffers,
+       "LIST.DAT holds 4 records of 16 bytes, but the definition's items make records of 20"},
+      {"a record appended", 16, 3, 16, error_number::kDataFileLong,
+       "LIST.DAT holds 80 bytes, more than its 4 records of 16 bytes"},
+      {"a part record appended", 16, 3, 5, error_number::kDataFileLong,
+       "LIST.DAT holds 69 bytes, more than its 4 records of 16 bytes"},
+      // 48 bytes are whole records of 16, and of 12 for the capacity: whole records of the
+      // definition's length are taken as a file cut short.
+      {"a record cut away", 16, 3, -16, error_number::kDataFileShort, "LIST.DAT holds 3 of its 4 records"},
+      // 80 bytes are 4 records of 20 and 5 of 16: records of another length that are whole records of
+      // the definition's as well are taken as a file grown.
+      {"records of 20 bytes read as records of 16", 20, 3, 0, error_number::kDataFileLong,
+       "LIST.DAT holds 80 bytes, more than its 4 records of 16 bytes"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    RecordLayout written = layout_;
+    written.record_length = c.written_length;
+    CreateDataFile(files_, "LIST", written, 2);
+    std::vector<uint8_t> bytes = file_bytes("LIST.DAT");
+    bytes.resize(bytes.size() + c.extra_bytes, 0);
+    set_file_bytes("LIST.DAT", bytes);
+    RecordLayout opened = layout_;
+    opened.item_lengths[2] = c.zip_length;
+    opened.record_length = std::max(3 + 5 + c.zip_length, kMinRecordLength);
+    try {
+      OpenDataFile(files_, "LIST", opened);
+      ADD_FAILURE() << "opened";
+    } catch (const RaisedError& error) {
+      EXPECT_EQ(error.number(), c.error);
+      EXPECT_EQ(error.detail(), c.detail);
+    }
+    EXPECT_EQ(file_bytes("LIST.DAT"), bytes);
   }
 }
 

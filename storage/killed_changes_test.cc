@@ -27,6 +27,7 @@
 #include "index/index_tree.h"
 #include "storage/data_file.h"
 #include "storage/list_change.h"
+#include "storage/list_index_check.h"
 #include "testing/temporary_directory.h"
 #include "testing/test_list.h"
 
@@ -158,7 +159,20 @@ void apply_told(const Told& change, Records& records) {
   if (change.kind == 'D') records.erase(change.record);
 }
 
-// The records the list holds now, checking that each index names exactly them and checks clean.
+// Opens index `j` and checks it against the list as Update File's opening does.
+void check_index_as_update_file_does(FileSystem& files, int16_t j, int used_count) {
+  BTreeKeyedAccess keys(files);
+  int16_t status = 0;
+  keys.InitKeyedAccess(status, 10);
+  const std::string name = list_file_name("MEMBERS", index_file_kind(j));
+  keys.OpenIndex(status, name, j);
+  if (status != 0) throw RaisedError(status, name);
+  const int kKeyLengths[] = {10, 8};  // the lengths of Name and Town
+  check_list_index(keys, j, kKeyLengths[j - 1], used_count, name);
+}
+
+// The records the list holds now, checking that each index names exactly them, checks clean and opens
+// as Update File opens it.
 Records records_on_disk(FileSystem& files, std::string* problem) {
   TestList list(files, spec());
   list.open_definition();
@@ -184,6 +198,11 @@ Records records_on_disk(FileSystem& files, std::string* problem) {
     std::sort(expected.begin(), expected.end(), order);
     std::sort(found.begin(), found.end(), order);
     if (found != expected) *problem += "; index " + std::to_string(j) + " does not name the records in use";
+    try {
+      check_index_as_update_file_does(files, j, data.header().used_count);
+    } catch (const RaisedError& error) {
+      *problem += "; index " + std::to_string(j) + " refused at opening: " + error.what();
+    }
     std::unique_ptr<IndexTree> tree;
     std::string damage;
     if (IndexTree::open(files, list_file_name("MEMBERS", index_file_kind(j)), &tree) != 0 ||

@@ -17,6 +17,12 @@ constexpr int16_t kReleaseChainBroken = 143;  // a released record links outside
 constexpr int16_t kRecordOutsideFile = 144;   // a data record number outside 2 to capacity
 constexpr int16_t kDataFileShort = 145;       // the data file holds fewer records than its header says
 constexpr int16_t kLibraryRecordOutside = 146;  // a library record number outside 3 to 30
+// Found when a list is opened, from the data header and the index headers alone:
+constexpr int16_t kRecordLengthDiffers = 148;    // the data file's records are not as long as the items give
+constexpr int16_t kDataFileLong = 149;           // the data file holds more than its capacity's records
+constexpr int16_t kHighRecordBelowInUse = 151;   // used_count and the chain exceed the records handed out
+constexpr int16_t kIndexKeyLengthDiffers = 152;  // an index's keys are not as long as its item gives
+constexpr int16_t kIndexCountDiffers = 153;      // an index holds other than used_count entries
 }  // namespace error_number
 
 }  // namespace rd

@@ -4,7 +4,9 @@
 
 #include "host/raised_error.h"
 #include "index/keyed_access.h"
+#include "storage/list_index_check.h"
 #include "storage/list_names.h"
+#include "update/index_keys.h"
 
 namespace rd {
 
@@ -69,8 +71,10 @@ void UpdateProgram::update_file() {
   for (int16_t j = 1; j <= b.index_count; ++j) {
     at(kOpenIndex + j);
     int16_t status = 0;
-    keys.OpenIndex(status, list_file_name(b.current_file, index_file_kind(j)), j);
+    const std::string index_file = list_file_name(b.current_file, index_file_kind(j));
+    keys.OpenIndex(status, index_file, j);
     if (status > kHighestAcceptedOpen) raise_keyed_status(status);
+    check_list_index(keys, j, key_length_of(b, j), b.used_count, index_file);
   }
 
   at(kHeading);

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "frame/menu_program.h"
+#include "index/btree_keyed_access.h"
 #include "storage/library_file.h"
+#include "storage/storage_errors.h"
 #include "testing/file_bytes.h"
 #include "testing/system_harness.h"
 #include "testing/test_list.h"
+#include "testing/test_names.h"
 
 namespace rd {
 namespace {
@@ -98,6 +102,119 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedIndexFileTest,
                          ::testing::Values(IndexFileCase{"MEMBERS.KY1", false, 104, 2021},
                                            IndexFileCase{"MEMBERS.KY2", false, 104, 2022},
                                            IndexFileCase{"MEMBERS.KY2", true, 105, 2022}));
+
+// A damage of a list's counts or of an index header that would open with wrong data, and what the
+// fatal-error screen and the detail kept for standard error say of it.
+struct OpenCheckCase {
+  const char* what;
+  std::function<void(SystemHarness&)> damage;
+  int16_t error;
+  int32_t location;
+  const char* detail;
+};
+
+void PrintTo(const OpenCheckCase& c, std::ostream* os) { *os << c.what; }
+
+// The data header's high_record (bytes 4-5) or used_count (bytes 8-9) set to `value`.
+void patch_header(SystemHarness& system, size_t offset, int16_t value) {
+  const uint8_t bytes[] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>((value >> 8) & 0xFF)};
+  patch_file_bytes(system.drive_c() / "MEMBERS.DAT", offset, bytes);
+}
+
+class OpenCheckTest : public UpdateProgramTest, public ::testing::WithParamInterface<OpenCheckCase> {};
+
+// Smith (record 3) and Brown (record 4) filed under last name and city; the damaged list is refused as
+// Update File opens it, before any screen of it is shown.
+TEST_P(OpenCheckTest, DamageIsReportedThroughTheErrorTrap) {
+  make_list();
+  GetParam().damage(system);
+  system.type("UF{RET}MEMBERS{RET}{RET}");
+  EXPECT_EQ(system.run(), RunEnd::kFatalError);
+  ASSERT_TRUE(system.fatal_error().has_value());
+  EXPECT_EQ(*system.fatal_error(), (FatalError{GetParam().error, GetParam().location, GetParam().detail}));
+  const VirtualScreen& shown = system.terminal().screens_at_waits().back();
+  EXPECT_EQ(shown.row_text(23).substr(0, 20), "* * FATAL ERROR: " + std::to_string(GetParam().error));
+  EXPECT_EQ(shown.row_text(24).substr(0, 23), "* * LINE NUMBER:   " + std::to_string(GetParam().location));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, OpenCheckTest,
+    ::testing::Values(
+        // The next addition would be given record 4 and overwrite Brown.
+        OpenCheckCase{
+            "high_record below a record in use", [](SystemHarness& s) { patch_header(s, 3, 3); },
+            error_number::kHighRecordBelowInUse, 1040,
+            "data header: high_record 3 is below the 4 that used_count 2 and 0 released records need"},
+        OpenCheckCase{"used_count 0 beside two filed records",
+                      [](SystemHarness& s) { patch_header(s, 7, 0); }, error_number::kIndexCountDiffers, 2021,
+                      "MEMBERS.KY1 holds 2 entries, used_count is 0"},
+        OpenCheckCase{"high_record and used_count both lowered",
+                      [](SystemHarness& s) {
+                        patch_header(s, 3, 3);
+                        patch_header(s, 7, 1);
+                      },
+                      error_number::kIndexCountDiffers, 2021, "MEMBERS.KY1 holds 2 entries, used_count is 1"},
+        OpenCheckCase{"city index made for keys of 10",
+                      [](SystemHarness& s) {
+                        BTreeKeyedAccess keys(s.files());
+                        int16_t status = 0;
+                        keys.InitKeyedAccess(status, 3);
+                        keys.CreateIndex(status, "MEMBERS.KY2", 10, 20);
+                        ASSERT_EQ(status, 0);
+                      },
+                      error_number::kIndexKeyLengthDiffers, 2022,
+                      "MEMBERS.KY2 holds keys of 10 characters, its item keys of 12"}),
+    NameBy<&OpenCheckCase::what>());
+
+// Lists as the programs leave them open without a fault: the checks at opening never refuse a sound
+// list. After the script that makes the list, a new run opens it for Update File.
+struct SoundListCase {
+  const char* what;
+  const char* keys;    // from the main menu, making the list
+  const char* list;    // the list made
+  int16_t used_count;  // its records in use
+};
+
+void PrintTo(const SoundListCase& c, std::ostream* os) { *os << c.what; }
+
+class SoundListTest : public UpdateProgramTest, public ::testing::WithParamInterface<SoundListCase> {};
+
+TEST_P(SoundListTest, OpensForUpdateFile) {
+  make_list();  // Smith and Brown
+  TestList add(system.files(), ListSpec{"ADD", "To add", {{"Surname", 30}, {"Town", 12}}, {1, 0, 0}, 10});
+  add.create();
+  for (const char* name : {"Fox", "Bell", "Dunn"}) add.add({name, std::string(name) + "ton"});
+  system.disk().set_free_space('C', 354, 1024);
+  system.type(GetParam().keys);
+  system.run_until_script_ends();
+  ASSERT_FALSE(system.fatal_error().has_value()) << system.screen().dump();
+
+  system.type(std::string("UF{RET}") + GetParam().list + "{RET}");
+  system.run_until_script_ends();
+  EXPECT_FALSE(system.fatal_error().has_value())
+      << system.fatal_error()->number << " at " << system.fatal_error()->location << ": "
+      << system.fatal_error()->detail;
+  EXPECT_EQ(system.row(2).substr(0, 16), "** Update File: ") << system.screen().dump();
+  EXPECT_EQ(system.block().current_file, GetParam().list);
+  EXPECT_EQ(system.block().used_count, GetParam().used_count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SoundListTest,
+    ::testing::Values(
+        SoundListCase{"filled", "", "MEMBERS", 2},
+        SoundListCase{"one added in Update File",
+                      "UF{RET}MEMBERS{RET}{RET}Zed{RET}Y{RET}{RET}{RET}Kim{RET}Ayr{RET}Y{RET}", "MEMBERS", 3},
+        SoundListCase{"emptied in Update File",
+                      "UF{RET}MEMBERS{RET}{RET}Brown{RET}D{RET}Y{RET}Smith{RET}D{RET}Y{RET}", "MEMBERS", 0},
+        SoundListCase{"combined with another", "CF{RET}ADD{RET}MEMBERS{RET}1{RET}3{RET}Y{RET}", "MEMBERS", 5},
+        SoundListCase{
+            "made by Define File",
+            "DF{RET}NEW{RET}Club{RET}Name{RET}20{RET}Street{RET}30{RET}City{RET}20{RET}"
+            "{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}"
+            "Y{RET}{RET}3{RET}{RET}Y{RET}5{RET}",
+            "NEW", 0}),
+    NameBy<&SoundListCase::what>());
 
 // Update File on the current list reads the data header again: another program may have added records
 // since the list was selected, and the room check counts them.

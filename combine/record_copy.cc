@@ -7,6 +7,7 @@
 #include "combine/working_memory.h"
 #include "host/raised_error.h"
 #include "storage/list_change.h"
+#include "storage/list_index_check.h"
 #include "storage/list_names.h"
 
 namespace rd {
@@ -65,8 +66,10 @@ int RecordCopy::run(CombineList& add, CombineList& to, const ItemMap& item_map) 
                         to.name + ": index " + std::to_string(j) + " names item " + std::to_string(item));
     }
     int16_t status = 0;
-    keys.OpenIndex(status, list_file_name(to.name, index_file_kind(j)), j);
+    const std::string index_file = list_file_name(to.name, index_file_kind(j));
+    keys.OpenIndex(status, index_file, j);
     if (status > kHighestAcceptedOpen) raise_status(status, "opening index " + std::to_string(j));
+    check_list_index(keys, j, definition.key_length(j), to.data->header().used_count, index_file);
   }
 
   program_.at(kAssumedValuesRead);

@@ -9,6 +9,8 @@
 #include <algorithm>
 
 #include "combine/combine_test_fixture.h"
+#include "index/btree_keyed_access.h"
+#include "storage/storage_errors.h"
 #include "testing/file_bytes.h"
 #include "testing/test_names.h"
 
@@ -261,6 +263,30 @@ TEST_F(RecordCopyTest, UnreadableRecordsAreLostCountedAndReported) {
   EXPECT_EQ(members.values(4), (std::vector<std::string>{"R5", "", "C"}));
   EXPECT_EQ(members.values(5), (std::vector<std::string>{"R8", "", "F"}));
   EXPECT_EQ(system.row(16), std::string(28, ' ') + "Enter selection:") << "RETURN ends the command";
+}
+
+// A To File whose city index holds an entry more than the records in use (a file put back from another
+// time): the copy is refused as its indexes are opened, before anything of the To File is written.
+TEST_F(RecordCopyTest, AToFileIndexHoldingOtherThanTheRecordsInUseIsRefusedBeforeAnyWrite) {
+  make_list(members_spec(), {{"Smith", "Ann", "Leeds"}});
+  make_list(add_spec(), {{"Brown", "York"}});
+  {
+    BTreeKeyedAccess keys(system.files());
+    int16_t status = 0;
+    keys.InitKeyedAccess(status, 3);
+    keys.OpenIndex(status, "MEMBERS.KY2", 1);
+    ASSERT_EQ(status, 0);
+    keys.InsertKey(status, 1, 9, std::string(keys.tree(1)->header().key_length, 'E'));
+    ASSERT_EQ(status, 0);
+    keys.CloseIndex(status, 1);
+    ASSERT_EQ(status, 0);
+  }
+  const std::vector<uint8_t> data = read_file_bytes(system.drive_c() / "MEMBERS.DAT");
+  system.type(std::string(kCopyByName) + "{RET}");  // RETURN at the fatal-error screen ends the run
+  EXPECT_EQ(system.run(), RunEnd::kFatalError);
+  EXPECT_EQ(system.fatal_error(), (FatalError{error_number::kIndexCountDiffers, 7302,
+                                              "MEMBERS.KY2 holds 2 entries, used_count is 1"}));
+  EXPECT_EQ(read_file_bytes(system.drive_c() / "MEMBERS.DAT"), data);
 }
 
 TEST_F(RecordCopyTest, AnyOtherReadFailureGoesToTheErrorTrap) {

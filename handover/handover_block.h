@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdint>
@@ -86,6 +87,13 @@ struct HandoverBlock {
   void set_index_item(int n, int16_t item) {
     assert(n >= 1 && n <= kMaxIndexes);
     item_lengths[kMaxItems + n] = item;
+  }
+  /// The length of the keys of index `n`: its item's length, at most `max_key_length`; 0 when the index
+  /// names no item.
+  int index_key_length(int n) const {
+    const int item = index_item(n);
+    if (item < 1 || item > kMaxItems) return 0;
+    return std::min<int>(item_lengths[item], max_key_length);
   }
 
   /// Records still free for adding.

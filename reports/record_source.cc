@@ -6,6 +6,7 @@
 #include "handover/list_limits.h"
 #include "host/raised_error.h"
 #include "index/keyed_access.h"
+#include "storage/list_index_check.h"
 #include "storage/list_names.h"
 
 namespace rd {
@@ -126,6 +127,8 @@ void RecordSource::prepare_index() {
   resident_.keyed_access.OpenIndex(status, name, index_);
   if (status > 103) raise_keyed_status(status, "OpenIndex " + name);
   index_open_ = true;
+  // An index of another key length, or holding other than the records in use, would give a wrong run.
+  check_list_index(resident_.keyed_access, index_, block_.index_key_length(index_), block_.used_count, name);
   if (!ascending_) {
     resident_.keyed_access.SeekIndexEnd(status, index_);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/raised_error.h"
+#include "storage/storage_errors.h"
 #include "testing/file_bytes.h"
 #include "testing/system_harness.h"
 #include "testing/test_list.h"
@@ -472,7 +473,14 @@ class ScriptedKeyedAccess : public KeyedAccess {
   void FindKey(int16_t& status, const int16_t&, int16_t&, std::string&) override { status = 101; }
   void begin_long_change(int16_t& status, const int16_t&) override { status = 0; }
   void end_long_change(int16_t& status, const int16_t&) override { status = 0; }
-  void index_header(int16_t& status, const int16_t&, int16_t&, int32_t&) override { status = 0; }
+  // What the index's header holds; a test sets them as its list has them.
+  int16_t header_key_length = 0;
+  int32_t header_entries = 0;
+  void index_header(int16_t& status, const int16_t&, int16_t& key_length, int32_t& entries) override {
+    status = 0;
+    key_length = header_key_length;
+    entries = header_entries;
+  }
 
  private:
   void take(int16_t& status, int16_t& record) {
@@ -496,6 +504,8 @@ class IndexStatusTest : public RecordSourceTest {
   void SetUp() override {
     make_list();
     follow_index(1, 23, /*ascending=*/false);
+    keyed.header_key_length = 23;
+    keyed.header_entries = block().used_count;
   }
   int16_t raised(const std::function<void()>& call) {
     try {
@@ -516,6 +526,20 @@ TEST_F(IndexStatusTest, AnOpenIndexStatusUpTo103IsAcceptedAndAboveItRaised) {
   source_.reset();
   keyed.open_status = 104;
   EXPECT_EQ(raised([&] { open_source().PrepareRecordSource(); }), 104);
+}
+
+// The index the run follows is checked against the list by its header as it is opened: keys of another
+// length, or entries other than the records in use, would give a wrong run.
+TEST_F(IndexStatusTest, AnIndexThatDisagreesWithTheListIsRefusedAsItIsOpened) {
+  keyed.header_entries = block().used_count + 1;
+  EXPECT_EQ(raised([&] { open_source().PrepareRecordSource(); }), error_number::kIndexCountDiffers);
+  source_.reset();
+  keyed.header_entries = block().used_count;
+  keyed.header_key_length = 10;
+  EXPECT_EQ(raised([&] { open_source().PrepareRecordSource(); }), error_number::kIndexKeyLengthDiffers);
+  source_.reset();
+  keyed.header_key_length = 23;
+  EXPECT_EQ(raised([&] { open_source().PrepareRecordSource(); }), 0);
 }
 
 TEST_F(IndexStatusTest, AKeyStatusAbove101IsRaisedAnd101EndsTheRecords) {

@@ -11,11 +11,7 @@ KeyIndex key_index(const HandoverBlock& block, int16_t n) {
   return KeyIndex{n, block.index_item(n), key_length_of(block, n)};
 }
 
-int key_length_of(const HandoverBlock& block, int n) {
-  const int item = block.index_item(n);
-  if (item < 1 || item > kMaxItems) return 0;
-  return std::min<int>(block.item_lengths[item], block.max_key_length);
-}
+int key_length_of(const HandoverBlock& block, int n) { return block.index_key_length(n); }
 
 std::string key_from(const std::string& value, int length) {
   std::string key = value.substr(0, std::min<size_t>(value.size(), std::max(length, 0)));

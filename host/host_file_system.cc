@@ -222,13 +222,13 @@ bool HostFileSystem::exists(std::string_view name) {
 
 void HostFileSystem::flush_directory(std::string_view name) {
   if (!flushing_) return;
-  const std::filesystem::path parent = drives_.resolve(name).parent_path();
-  const std::filesystem::path directory = parent.empty() ? std::filesystem::path(".") : parent;
+  const std::filesystem::path path = drives_.resolve(name);
+  const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
   int fd;
   do {
     fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) raise_at(name, directory, errno);
+  if (fd < 0) raise_at(name, path, errno);  // 76 when the directory has gone
   int result;
   do {
     result = ::fsync(fd);

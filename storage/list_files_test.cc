@@ -265,8 +265,10 @@ TEST_F(JournaledListFilesTest, AFailedCallAnywhereInTheCreationLeavesNoFile) {
 std::vector<uint8_t> left_journal(JournaledFileSystem& journaled, const std::string& base,
                                   const std::filesystem::path& journal_file) {
   journaled.begin_change(list_journal_name(base));
-  journaled.open_bytes(list_file_name(base, index_file_kind(3)), OpenMode::kUpdate)
-      ->write_at(0, std::vector<uint8_t>{'X', 'X'});
+  std::unique_ptr<ByteFile> index =
+      journaled.open_bytes(list_file_name(base, index_file_kind(3)), OpenMode::kUpdate);
+  index->write_at(0, std::vector<uint8_t>{'X', 'X'});
+  index->reserve(index->size() + 1);  // the file grown: the journal goes to the disk first
   std::vector<uint8_t> journal = read_file_bytes(journal_file);
   journaled.abandon_change();
   return journal;

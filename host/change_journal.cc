@@ -280,9 +280,8 @@ void JournaledFileSystem::write_through() {
   if (held_writes_.empty()) return;
   // Made as the change made them (not merged block by block), so that the files go through the same
   // states as without the journal: one file's mark of a change in progress before another's records.
-  std::map<const FileState*, std::unique_ptr<ByteFile>> open;
   for (const HeldWrite& write : held_writes_) {
-    std::unique_ptr<ByteFile>& file = open[write.state];
+    std::unique_ptr<ByteFile>& file = write.state->file;
     if (!file) file = real_.open_bytes(drive_prefix_ + write.state->stored_name, OpenMode::kUpdate);
     file->write_at(write.offset, write.bytes);
   }
@@ -298,6 +297,7 @@ void JournaledFileSystem::rename(std::string_view from, std::string_view to) {
     append_entry(kRenamed, std::string(without_drive(from)), 0, static_cast<uint32_t>(new_name.size()),
                  reinterpret_cast<const uint8_t*>(new_name.data()));
     write_through();
+    let_go(from, true);
     names_changed_ = true;
   }
   real_.rename(from, to);
@@ -306,9 +306,17 @@ void JournaledFileSystem::rename(std::string_view from, std::string_view to) {
 void JournaledFileSystem::remove(std::string_view name) {
   if (in_change_) {
     write_through();
+    let_go(name, false);
     names_changed_ = true;
   }
   real_.remove(name);
+}
+
+void JournaledFileSystem::let_go(std::string_view name, bool flush) {
+  const auto it = files_.find(key_of(name));
+  if (it == files_.end() || !it->second.file) return;
+  if (flush) it->second.file->flush();
+  it->second.file.reset();
 }
 
 void JournaledFileSystem::write_pending() {
@@ -344,9 +352,13 @@ void JournaledFileSystem::commit_change() {
   // nothing and go unwritten.
   if (journal_file_ || !held_writes_.empty()) {
     write_through();
-    for (const auto& [key, state] : files_) {
+    for (auto& [key, state] : files_) {
       const std::string name = drive_prefix_ + state.stored_name;
-      if (real_.exists(name)) real_.open_bytes(name, OpenMode::kUpdate)->flush();
+      if (state.file) {
+        state.file->flush();
+      } else if (real_.exists(name)) {
+        real_.open_bytes(name, OpenMode::kUpdate)->flush();
+      }
     }
   }
   // Files made, renamed or removed are lasting before the journal that would undo them goes; the

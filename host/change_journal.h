@@ -79,6 +79,7 @@ class JournaledFileSystem : public FileSystem {
     uint64_t old_size = 0;
     std::set<uint64_t> saved_blocks;
     std::map<uint64_t, HeldBlock> held;  // by block number
+    std::unique_ptr<ByteFile> file;      // the file itself, opened at its first held write made
     /// Where the file ends with its held blocks, or 0 when none is held.
     uint64_t held_end() const {
       return held.empty() ? 0 : held.rbegin()->first * kBlock + held.rbegin()->second.length;
@@ -96,6 +97,9 @@ class JournaledFileSystem : public FileSystem {
   /// Writes the journal's entries not yet written and flushes it, then makes every held write, in the
   /// order the change made them: done before anything else of the change reaches the disk.
   void write_through();
+  /// Lets go of the file `name` is open as (flushed first when `flush`), before its name changes, so
+  /// that a file made under the name later in the change is opened anew.
+  void let_go(std::string_view name, bool flush);
   /// Writes the entries not yet written to the journal (creating it, and flushing its directory, at
   /// the change's first) and flushes it.
   void write_pending();

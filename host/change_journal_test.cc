@@ -392,6 +392,17 @@ TEST_F(ChangeJournalTest, AFailedDirectoryFlushIsAFailedFlush) {
       << "a directory flush of the change not failed above";
 }
 
+// A file removed in a change and made again under its name there takes the writes made after.
+TEST_F(ChangeJournalTest, AFileMadeAgainUnderARemovedNameTakesTheLaterWrites) {
+  JournaledFileSystem files(faulty_);
+  files.begin_change("LIST.JNL");
+  files.open_bytes("LIST.KY1", OpenMode::kUpdate)->write_at(0, pattern(10, 1));
+  files.remove("LIST.KY1");
+  files.open_bytes("LIST.KY1", OpenMode::kCreate)->write_at(0, pattern(6, 2));
+  files.commit_change();
+  EXPECT_EQ(bytes_of("LIST.KY1"), pattern(6, 2));
+}
+
 TEST_F(ChangeJournalTest, AChangeThatWritesNothingMakesNoJournal) {
   JournaledFileSystem files(faulty_);
   files.begin_change("LIST.JNL");

@@ -152,32 +152,71 @@ std::string journal_name_of(std::string_view file_name) {
   return base + ".JNL";
 }
 
-// A file of the journaled file system: every change to it inside a change of its list is journaled
-// first.
+// A file of the journaled file system: inside a change of its list every change to it is journaled
+// first and its writes are held by the file system until the journal is flushed; reads see them.
 class JournaledByteFile : public ByteFile {
  public:
   JournaledByteFile(JournaledFileSystem& owner, std::string_view name, std::unique_ptr<ByteFile> real)
-      : owner_(owner), name_(name), real_(std::move(real)) {}
+      : owner_(owner), name_(name), key_(owner.key_of(name)), real_(std::move(real)) {}
 
-  uint64_t size() override { return real_->size(); }
-  size_t read_at(uint64_t offset, std::span<uint8_t> out) override { return real_->read_at(offset, out); }
-  void write_at(uint64_t offset, std::span<const uint8_t> bytes) override {
-    if (owner_.in_change_) owner_.protect(name_, real_.get(), offset, offset + bytes.size());
-    real_->write_at(offset, bytes);
+  uint64_t size() override {
+    const uint64_t real_size = real_->size();
+    const JournaledFileSystem::FileState* state = owner_.held_state(key_);
+    return state == nullptr ? real_size : std::max(real_size, state->held_end());
   }
+
+  size_t read_at(uint64_t offset, std::span<uint8_t> out) override {
+    const JournaledFileSystem::FileState* state = owner_.held_state(key_);
+    if (state == nullptr) return real_->read_at(offset, out);
+    // The file's bytes, with the held blocks laid over them; past the file's end and up to a held block
+    // lies a gap of zero bytes, as a write past the end makes.
+    std::fill(out.begin(), out.end(), 0);
+    const uint64_t wanted_end = offset + out.size();
+    uint64_t end = offset + real_->read_at(offset, out);
+    if (state->held_end() > offset) end = std::max(end, std::min(wanted_end, state->held_end()));
+    constexpr uint64_t kBlock = JournaledFileSystem::kBlock;
+    for (auto it = state->held.lower_bound(offset / kBlock);
+         it != state->held.end() && it->first * kBlock < wanted_end; ++it) {
+      const uint64_t start = it->first * kBlock;
+      const uint64_t from = std::max(start, offset);
+      const uint64_t to = std::min(start + it->second.length, wanted_end);
+      if (from < to)
+        std::memcpy(out.data() + (from - offset), it->second.bytes.data() + (from - start), to - from);
+    }
+    return static_cast<size_t>(end - offset);
+  }
+
+  void write_at(uint64_t offset, std::span<const uint8_t> bytes) override {
+    if (!owner_.in_change_) return real_->write_at(offset, bytes);
+    JournaledFileSystem::FileState& state = owner_.protect(name_, real_.get(), offset, offset + bytes.size());
+    owner_.hold(state, *real_, offset, bytes);
+    if (owner_.held_bytes_ > JournaledFileSystem::kMostHeld) owner_.write_through();
+  }
+
+  // Taking room only makes the file longer, but a longer file is a change on the disk: its old length
+  // goes in the journal, flushed, before it.
   void reserve(uint64_t size) override {
-    if (owner_.in_change_) owner_.protect(name_, real_.get(), size, size);
+    if (owner_.in_change_) {
+      owner_.protect(name_, real_.get(), size, size);
+      if (size > real_->size()) owner_.write_through();
+    }
     real_->reserve(size);
   }
+
   void truncate(uint64_t size) override {
-    if (owner_.in_change_) owner_.protect(name_, real_.get(), size, std::max(size, real_->size()));
+    if (owner_.in_change_) {
+      owner_.protect(name_, real_.get(), size, std::max(size, this->size()));
+      owner_.write_through();
+    }
     real_->truncate(size);
   }
+
   void flush() override { real_->flush(); }
 
  private:
   JournaledFileSystem& owner_;
   std::string name_;
+  std::filesystem::path key_;
   std::unique_ptr<ByteFile> real_;
 };
 
@@ -206,8 +245,11 @@ std::unique_ptr<ByteFile> JournaledFileSystem::open_bytes(std::string_view name,
     roll_back(journal);
   }
   if (in_change_ && (mode == OpenMode::kCreate || mode == OpenMode::kReplace)) {
-    // Emptied or created at the open: journaled before it.
+    // Emptied or created at the open: journaled, and the journal flushed, before it.
     protect(name, nullptr, 0, mode == OpenMode::kReplace ? UINT64_MAX : 0);
+    const bool creates = !real_.exists(name);
+    if (creates || mode == OpenMode::kReplace) write_through();
+    if (creates) names_changed_ = true;
   }
   return std::make_unique<JournaledByteFile>(*this, name, real_.open_bytes(name, mode));
 }
@@ -222,9 +264,13 @@ void JournaledFileSystem::begin_change(std::string_view journal) {
   journal_key_ = key_of(journal);
   journal_size_ = 0;
   files_.clear();
+  held_writes_.clear();
+  held_bytes_ = 0;
+  names_changed_ = false;
 }
 
-void JournaledFileSystem::protect(std::string_view name, ByteFile* file, uint64_t from, uint64_t to) {
+JournaledFileSystem::FileState& JournaledFileSystem::protect(std::string_view name, ByteFile* file,
+                                                             uint64_t from, uint64_t to) {
   const std::filesystem::path key = key_of(name);
   auto it = files_.find(key);
   std::unique_ptr<ByteFile> reader;
@@ -258,7 +304,52 @@ void JournaledFileSystem::protect(std::string_view name, ByteFile* file, uint64_
       state.saved_blocks.insert(b);
     }
   }
+  return state;
+}
+
+void JournaledFileSystem::hold(FileState& state, ByteFile& file, uint64_t offset,
+                               std::span<const uint8_t> bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const uint64_t at = offset + done;
+    const uint64_t number = at / kBlock;
+    const auto [it, added] = state.held.try_emplace(number);
+    HeldBlock& block = it->second;
+    if (added) {
+      // Nothing of this block is held yet, so the file holds what the change has left of it.
+      block.length = static_cast<uint32_t>(file.read_at(number * kBlock, block.bytes));
+      held_bytes_ += kBlock;
+    }
+    const size_t in_block = static_cast<size_t>(at - number * kBlock);
+    const size_t count = std::min<size_t>(kBlock - in_block, bytes.size() - done);
+    std::memcpy(block.bytes.data() + in_block, bytes.data() + done, count);
+    block.length = std::max(block.length, static_cast<uint32_t>(in_block + count));
+    done += count;
+  }
+  held_writes_.push_back(HeldWrite{&state, offset, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+  held_bytes_ += bytes.size();
+}
+
+const JournaledFileSystem::FileState* JournaledFileSystem::held_state(
+    const std::filesystem::path& key) const {
+  if (held_bytes_ == 0) return nullptr;
+  const auto it = files_.find(key);
+  return it == files_.end() || it->second.held.empty() ? nullptr : &it->second;
+}
+
+void JournaledFileSystem::write_through() {
   write_pending();
+  if (held_writes_.empty()) return;
+  // Made as the change made them (not merged block by block), so that the files go through the same
+  // states as without the journal: one file's mark of a change in progress before another's records.
+  for (const HeldWrite& write : held_writes_) {
+    std::unique_ptr<ByteFile>& file = write.state->file;
+    if (!file) file = real_.open_bytes(drive_prefix_ + write.state->stored_name, OpenMode::kUpdate);
+    file->write_at(write.offset, write.bytes);
+  }
+  held_writes_.clear();
+  for (auto& [key, state] : files_) state.held.clear();
+  held_bytes_ = 0;
 }
 
 void JournaledFileSystem::rename(std::string_view from, std::string_view to) {
@@ -271,21 +362,42 @@ void JournaledFileSystem::rename(std::string_view from, std::string_view to) {
     const std::string new_name(without_drive(to));
     append_entry(kRenamed, std::string(without_drive(from)), 0, static_cast<uint32_t>(new_name.size()),
                  reinterpret_cast<const uint8_t*>(new_name.data()));
-    write_pending();
+    write_through();
+    let_go(from, true);
+    names_changed_ = true;
   }
   real_.rename(from, to);
 }
 
+void JournaledFileSystem::remove(std::string_view name) {
+  if (in_change_) {
+    write_through();
+    let_go(name, false);
+    names_changed_ = true;
+  }
+  real_.remove(name);
+}
+
+void JournaledFileSystem::let_go(std::string_view name, bool flush) {
+  const auto it = files_.find(key_of(name));
+  if (it == files_.end() || !it->second.file) return;
+  if (flush) it->second.file->flush();
+  it->second.file.reset();
+}
+
 void JournaledFileSystem::write_pending() {
   if (pending_.empty()) return;
-  if (!journal_file_) {
+  const bool first = !journal_file_;
+  if (first) {
     journal_file_ = real_.open_bytes(journal_, OpenMode::kReplace);
     pending_.insert(pending_.begin(), kMagic.begin(), kMagic.end());
   }
   journal_file_->write_at(journal_size_, pending_);
-  journal_file_->flush();
   journal_size_ += pending_.size();
   pending_.clear();
+  journal_file_->flush();
+  // A journal whose name a power cut could lose would protect nothing.
+  if (first) real_.flush_directory(journal_);
 }
 
 void JournaledFileSystem::append_entry(uint8_t kind, const std::string& name, uint64_t offset, uint32_t count,
@@ -329,6 +441,9 @@ void JournaledFileSystem::remove_all(std::string_view journal, std::span<const s
     std::unique_ptr<ByteFile> file = real_.open_bytes(journal, OpenMode::kReplace);
     file->write_at(0, bytes);
     file->flush();
+    // The journal's name is lasting before the first removal: a power cut cannot lose the point of no
+    // return and leave a list half removed with nothing to finish it.
+    real_.flush_directory(journal);
   } catch (const RaisedError&) {
     // Nothing is removed yet: the files stay. A journal left cut short names nothing to remove.
     try {
@@ -353,18 +468,34 @@ void JournaledFileSystem::remove_listed(const std::string& prefix, const std::ve
     }
   };
   for (const std::string& name : names) remove_if_there(prefix + name);
+  // The files' going is lasting before the journal goes, and the journal's going after.
+  real_.flush_directory(journal);
   remove_if_there(std::string(journal));
+  real_.flush_directory(journal);
 }
 
 void JournaledFileSystem::commit_change() {
   assert(in_change_);
-  for (const auto& [key, state] : files_) {
-    const std::string name = drive_prefix_ + state.stored_name;
-    if (real_.exists(name)) real_.open_bytes(name, OpenMode::kUpdate)->flush();
+  // Nothing of a change that holds no bytes and made no journal reached a file: its entries protect
+  // nothing and go unwritten.
+  if (journal_file_ || !held_writes_.empty()) {
+    write_through();
+    for (auto& [key, state] : files_) {
+      const std::string name = drive_prefix_ + state.stored_name;
+      if (state.file) {
+        state.file->flush();
+      } else if (real_.exists(name)) {
+        real_.open_bytes(name, OpenMode::kUpdate)->flush();
+      }
+    }
   }
+  // Files made, renamed or removed are lasting before the journal that would undo them goes; the
+  // journal gone is lasting before the change counts as made.
+  if (names_changed_) real_.flush_directory(journal_);
   if (journal_file_) {
     journal_file_.reset();
     real_.remove(journal_);
+    real_.flush_directory(journal_);
   }
   end_change();
 }
@@ -385,6 +516,8 @@ void JournaledFileSystem::abandon_change() {
 void JournaledFileSystem::end_change() {
   in_change_ = false;
   files_.clear();
+  held_writes_.clear();
+  held_bytes_ = 0;
   pending_.clear();
   journal_file_.reset();
   pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
@@ -436,7 +569,11 @@ bool JournaledFileSystem::roll_back(std::string_view journal) {
   for (const std::string& name : made) {
     if (real_.exists(prefix + name)) real_.remove(prefix + name);
   }
+  // The names put back and the files made gone are lasting before the journal goes, and its going
+  // before the files are used again.
+  real_.flush_directory(journal);
   real_.remove(journal);
+  real_.flush_directory(journal);
   return true;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +31,9 @@ enum class JournalEffect {
 JournalEffect journal_effect(FileSystem& files, std::string_view journal);
 
 /// A file system laid over another that makes each change of a list all or nothing (docs/JOURNAL.md):
-/// between begin_change and commit_change, the old length of every file written and the old bytes of
-/// every block about to be overwritten are put in the journal and flushed before the write; the commit
+/// between begin_change and commit_change the old length of every file written and the old bytes of
+/// every block about to be overwritten go in the journal, and the writes themselves are held in memory
+/// (reads of the files see them). The commit writes the journal, flushes it once, writes the held bytes,
 /// flushes the files and removes the journal. A journal left by a change that never committed is rolled
 /// back before any file of its list is opened. SIGHUP, SIGINT and SIGTERM wait while a change is open.
 class JournaledFileSystem : public FileSystem {
@@ -45,20 +48,23 @@ class JournaledFileSystem : public FileSystem {
   std::unique_ptr<ByteFile> open_host_file(const std::filesystem::path& path) override {
     return real_.open_host_file(path);
   }
-  /// Inside a change the rename is journaled (and the journal flushed) before it is made, so rolling
-  /// back gives the file its old name again. Outside one, a removal cut short under the journal of
-  /// either name is finished first.
+  /// Inside a change the rename is journaled (and the journal flushed, the bytes held so far written)
+  /// before it is made, so rolling back gives the file its old name again. Outside one, a removal cut
+  /// short under the journal of either name is finished first.
   void rename(std::string_view from, std::string_view to) override;
-  void remove(std::string_view name) override { real_.remove(name); }
+  /// Inside a change the bytes held so far are written first (their journal flushed before them).
+  void remove(std::string_view name) override;
   /// A removal begun under the file's journal and cut short is finished first, so a file of a list
   /// being deleted is never seen.
   bool exists(std::string_view name) override;
+  void flush_directory(std::string_view name) override { real_.flush_directory(name); }
   std::unique_ptr<FileLock> lock(std::string_view name) override { return real_.lock(name); }
 
   /// Begins a change; every file it writes must be named on the journal's drive.
   void begin_change(std::string_view journal) override;
-  /// Flushes every file the change wrote and removes the journal. On a failure (raised) the change
-  /// stays open, to be abandoned.
+  /// Writes the journal and flushes it, writes the bytes held, flushes every file the change wrote,
+  /// removes the journal and flushes the directory. A change that wrote nothing touches no file. On a
+  /// failure (raised) the change stays open, to be abandoned.
   void commit_change() override;
   /// Rolls the change back from its journal; when that fails, the journal stays for the next open.
   /// Never raises.
@@ -73,20 +79,47 @@ class JournaledFileSystem : public FileSystem {
   /// flushed (the point of no return), then the files are removed in that order, then the journal.
   void remove_all(std::string_view journal, std::span<const std::string> names) override;
 
+  /// The most bytes a change holds in memory: past it the journal is flushed and the held bytes written,
+  /// and the change goes on holding from there (a big batch costs a journal flush a mebibyte).
+  static constexpr uint64_t kMostHeld = uint64_t{1} << 20;
+
  private:
   friend class JournaledByteFile;
   static constexpr uint64_t kBlock = 512;
+  // A block of a file as the change has written it, not yet in the file.
+  struct HeldBlock {
+    std::array<uint8_t, kBlock> bytes{};
+    uint32_t length = 0;  // the file's bytes in the block: it may end inside it
+  };
   struct FileState {
     std::string stored_name;  // the name in the journal: without the drive
     bool existed = true;
     uint64_t old_size = 0;
     std::set<uint64_t> saved_blocks;
+    std::map<uint64_t, HeldBlock> held;  // by block number
+    std::unique_ptr<ByteFile> file;      // the file itself, opened at its first held write made
+    /// Where the file ends with its held blocks, or 0 when none is held.
+    uint64_t held_end() const {
+      return held.empty() ? 0 : held.rbegin()->first * kBlock + held.rbegin()->second.length;
+    }
   };
 
-  /// Journals what rolling back needs before bytes `from` to `to` of `name` change (or the file is
-  /// created, grown or cut), reading old bytes through `file` (null: the file is not open yet).
-  void protect(std::string_view name, ByteFile* file, uint64_t from, uint64_t to);
-  /// Writes the entries not yet written to the journal (creating it at the change's first) and flushes it.
+  /// Journals (in memory) what rolling back needs before bytes `from` to `to` of `name` change (or the
+  /// file is created, grown or cut), reading old bytes through `file` (null: the file is not open yet).
+  FileState& protect(std::string_view name, ByteFile* file, uint64_t from, uint64_t to);
+  /// Keeps a write of the change in memory: in the blocks that reads see, laid over the bytes of
+  /// `file`, and as it was made, to be made so later.
+  void hold(FileState& state, ByteFile& file, uint64_t offset, std::span<const uint8_t> bytes);
+  /// The state of a file with held blocks (none: nothing held).
+  const FileState* held_state(const std::filesystem::path& key) const;
+  /// Writes the journal's entries not yet written and flushes it, then makes every held write, in the
+  /// order the change made them: done before anything else of the change reaches the disk.
+  void write_through();
+  /// Lets go of the file `name` is open as (flushed first when `flush`), before its name changes, so
+  /// that a file made under the name later in the change is opened anew.
+  void let_go(std::string_view name, bool flush);
+  /// Writes the entries not yet written to the journal (creating it, and flushing its directory, at
+  /// the change's first) and flushes it.
   void write_pending();
   void append_entry(uint8_t kind, const std::string& name, uint64_t offset, uint32_t count,
                     const uint8_t* bytes);
@@ -107,6 +140,15 @@ class JournaledFileSystem : public FileSystem {
   uint64_t journal_size_ = 0;
   std::vector<uint8_t> pending_;  // entries not yet written to the journal
   std::map<std::filesystem::path, FileState> files_;
+  // A write held back, as the change made it.
+  struct HeldWrite {
+    FileState* state;
+    uint64_t offset;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<HeldWrite> held_writes_;
+  uint64_t held_bytes_ = 0;     // of the held writes and blocks
+  bool names_changed_ = false;  // a file created, renamed or removed in the change
   sigset_t saved_mask_{};
 };
 

@@ -103,12 +103,16 @@ TEST_F(ChangeJournalTest, ACommittedChangeIsThereAndItsJournalGone) {
   EXPECT_EQ(after.at(temp_.path() / "LIST.JNL"), std::nullopt);
   EXPECT_EQ(after.at(temp_.path() / "LIST.DAT")->size(), 1530u);
   EXPECT_EQ(after.at(temp_.path() / "LIST.KY1")->size(), 2048u);
-  // Each write that needed old bytes was preceded by a flush of the journal; the commit flushed the
-  // three files.
+  // The journal was flushed before the index grew and before LIST.KY2 was made (the writes held until
+  // then written after each flush), and not again at the commit, which had nothing new to journal; the
+  // commit flushed the three files, and the directory once the journal was made, before it went (a file
+  // was made) and once it was gone.
   EXPECT_EQ(faulty_.calls(Call::kFlush, "LIST.DAT"), 1);
   EXPECT_EQ(faulty_.calls(Call::kFlush, "LIST.KY1"), 1);
   EXPECT_EQ(faulty_.calls(Call::kFlush, "LIST.KY2"), 1);
-  EXPECT_GE(faulty_.calls(Call::kFlush, "LIST.JNL"), 4);
+  EXPECT_EQ(faulty_.calls(Call::kFlush, "LIST.JNL"), 2);
+  EXPECT_EQ(faulty_.calls(Call::kFlushDirectory, "LIST.JNL"), 3);
+  EXPECT_EQ(faulty_.calls(Call::kFlushDirectory), 3);
 }
 
 TEST_F(ChangeJournalTest, EveryOverwriteComesAfterItsOldBytesAreFlushedInTheJournal) {
@@ -142,7 +146,11 @@ TEST_F(ChangeJournalTest, ADeathAfterAnyWriteLeavesTheListAsBeforeOrAsAfter) {
   }
   const Files after = list_files();
   const int writes = faulty_.journal_writes();
-  ASSERT_GT(writes, 8);
+  int list_writes = 0;
+  for (const FaultyFileSystem::Change& change : faulty_.journal()) {
+    if (change.write != 0 && change.file != temp_.path() / "LIST.JNL") ++list_writes;
+  }
+  ASSERT_EQ(list_writes, 6) << "every write of the change made, one by one";
   const std::vector<std::filesystem::path> all = {temp_.path() / "LIST.DAT", temp_.path() / "LIST.KY1",
                                                   temp_.path() / "LIST.KY2", temp_.path() / "LIST.JNL"};
   // Past the last write: the commit done too.
@@ -235,6 +243,165 @@ TEST_F(ChangeJournalTest, AFailedCallAnywhereIsUndoneByAbandoning) {
       ASSERT_LT(n, 100);
     }
   }
+}
+
+// Inside a change the writes are held until the journal is flushed: reads and the size, through the
+// handle written or another, see them at once, the file on the disk only after the commit.
+TEST_F(ChangeJournalTest, ReadsInAChangeSeeItsHeldWrites) {
+  const Bytes before = *bytes_of("LIST.DAT");  // 1500 bytes
+  struct Write {
+    const char* what;
+    uint64_t offset;
+    Bytes bytes;
+  };
+  const Write kWrites[] = {
+      {"inside a block", 10, pattern(20, 1)},
+      {"across two blocks", 500, pattern(30, 2)},
+      {"over part of a held write", 20, pattern(4, 3)},
+      {"across the old end", 1490, pattern(30, 4)},
+      {"past the end, leaving a gap", 2100, pattern(10, 5)},
+      {"into the gap", 1700, pattern(600, 6)},
+      {"a whole block again", 512, pattern(512, 7)},
+  };
+  JournaledFileSystem files(faulty_);
+  files.begin_change("LIST.JNL");
+  auto written = files.open_bytes("LIST.DAT", OpenMode::kUpdate);
+  Bytes expected = before;
+  for (const Write& w : kWrites) {
+    SCOPED_TRACE(w.what);
+    written->write_at(w.offset, w.bytes);
+    if (expected.size() < w.offset + w.bytes.size()) expected.resize(w.offset + w.bytes.size());
+    std::copy(w.bytes.begin(), w.bytes.end(), expected.begin() + static_cast<std::ptrdiff_t>(w.offset));
+    auto other = files.open_bytes("LIST.DAT", OpenMode::kRead);
+    for (ByteFile* file : {written.get(), other.get()}) {
+      EXPECT_EQ(file->size(), expected.size());
+      Bytes whole(expected.size() + 100, 0xEE);
+      whole.resize(file->read_at(0, whole));
+      EXPECT_EQ(whole, expected);
+      // A read of a few bytes from every place, past the end too.
+      for (uint64_t at = 0; at < expected.size() + 20; at += 97) {
+        Bytes part(50, 0xEE);
+        part.resize(file->read_at(at, part));
+        const size_t count = at < expected.size() ? std::min<size_t>(50, expected.size() - at) : 0;
+        ASSERT_EQ(part.size(), count) << "at " << at;
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), expected.begin() + static_cast<std::ptrdiff_t>(at)))
+            << "at " << at;
+      }
+    }
+    EXPECT_EQ(*bytes_of("LIST.DAT"), before) << "nothing written before the journal is flushed";
+  }
+  files.commit_change();
+  EXPECT_EQ(*bytes_of("LIST.DAT"), expected);
+  EXPECT_EQ(faulty_.calls(Call::kFlush, "LIST.JNL"), 1);
+}
+
+// A change bigger than what is held in memory flushes the journal and writes what it holds each time
+// the held bytes pass the bound; it still commits whole, or rolls back whole from any write.
+TEST_F(ChangeJournalTest, ABigChangeWritesThroughWhenTheHeldBytesPassTheBound) {
+  constexpr size_t kFileSize = 2 << 20;
+  constexpr size_t kChunk = 128 << 10;
+  put("LIST.DAT", pattern(kFileSize, 9));
+  const Files before = list_files();
+  faulty_.start_journal();
+  Bytes expected;
+  {
+    JournaledFileSystem files(faulty_);
+    files.begin_change("LIST.JNL");
+    auto data = files.open_bytes("LIST.DAT", OpenMode::kUpdate);
+    int made = 0;
+    for (const uint8_t seed : {20, 40}) {  // every byte twice
+      for (size_t at = 0; at < kFileSize; at += kChunk) {
+        data->write_at(at, pattern(kChunk, static_cast<uint8_t>(seed + at / kChunk)));
+        const int held = ++made - faulty_.calls(Call::kWrite, "LIST.DAT");
+        EXPECT_LE(held, static_cast<int>(JournaledFileSystem::kMostHeld / kChunk)) << "at " << at;
+      }
+    }
+    EXPECT_GT(faulty_.calls(Call::kWrite, "LIST.DAT"), 0) << "written before the commit";
+    expected.resize(kFileSize);
+    expected.resize(data->read_at(0, expected));
+    files.commit_change();
+  }
+  EXPECT_EQ(*bytes_of("LIST.DAT"), expected);
+  const Files after = list_files();
+  // The journal was flushed each time new old bytes were to be overwritten, before them.
+  const auto journal = temp_.path() / "LIST.JNL";
+  int flushes = 0;
+  for (const FaultyFileSystem::Change& change : faulty_.journal()) {
+    if (change.file == journal && change.flush) ++flushes;
+    if (change.file != journal && change.write != 0) {
+      EXPECT_GT(flushes, 0) << "write " << change.write << " before the journal was flushed";
+    }
+  }
+  EXPECT_GE(flushes, static_cast<int>(kFileSize / JournaledFileSystem::kMostHeld));
+
+  const int writes = faulty_.journal_writes();
+  for (int k = 0; k <= writes + 1; ++k) {
+    for (const bool lost : {false, true}) {
+      SCOPED_TRACE("after write " + std::to_string(k) + (lost ? ", cache lost" : ""));
+      faulty_.restore_after_write(k, lost
+                                         ? std::set<std::filesystem::path>{temp_.path() / "LIST.DAT", journal}
+                                         : std::set<std::filesystem::path>{});
+      JournaledFileSystem(faulty_).open_bytes("LIST.DAT", OpenMode::kRead);
+      EXPECT_EQ(list_files(), k <= writes ? before : after);
+    }
+  }
+}
+
+// A directory flush that fails is a failed flush: the change raises its number and is undone by
+// abandoning it, except after the journal is gone, when the change is made and stays.
+TEST_F(ChangeJournalTest, AFailedDirectoryFlushIsAFailedFlush) {
+  const Files before = list_files();
+  struct Case {
+    const char* what;
+    int nth;
+    bool made;
+  };
+  const Case kCases[] = {
+      {"once the journal is made", 1, false},
+      {"before the journal goes, a file made in the change", 2, false},
+      {"once the journal is gone", 3, true},
+  };
+  Files after;
+  {
+    JournaledFileSystem files(faulty_);
+    make_change(files);
+    after = list_files();
+    put_files(before);
+  }
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    put_files(before);
+    FaultyFileSystem failing(host_);
+    failing.fail({.call = Call::kFlushDirectory, .nth = c.nth, .fault = Fault::kDeviceError});
+    JournaledFileSystem files(failing);
+    int16_t raised = 0;
+    try {
+      make_change(files);
+    } catch (const RaisedError& error) {
+      raised = error.number();
+      files.abandon_change();
+    }
+    EXPECT_EQ(raised, error_number::kDeviceIo);
+    EXPECT_EQ(failing.failures(), 1);
+    EXPECT_EQ(list_files(), c.made ? after : before);
+  }
+  put_files(before);
+  FaultyFileSystem counting(host_);
+  JournaledFileSystem counted(counting);
+  make_change(counted);
+  EXPECT_EQ(counting.calls(Call::kFlushDirectory), static_cast<int>(std::size(kCases)))
+      << "a directory flush of the change not failed above";
+}
+
+// A file removed in a change and made again under its name there takes the writes made after.
+TEST_F(ChangeJournalTest, AFileMadeAgainUnderARemovedNameTakesTheLaterWrites) {
+  JournaledFileSystem files(faulty_);
+  files.begin_change("LIST.JNL");
+  files.open_bytes("LIST.KY1", OpenMode::kUpdate)->write_at(0, pattern(10, 1));
+  files.remove("LIST.KY1");
+  files.open_bytes("LIST.KY1", OpenMode::kCreate)->write_at(0, pattern(6, 2));
+  files.commit_change();
+  EXPECT_EQ(bytes_of("LIST.KY1"), pattern(6, 2));
 }
 
 TEST_F(ChangeJournalTest, AChangeThatWritesNothingMakesNoJournal) {
@@ -370,9 +537,15 @@ TEST_F(RemovalJournalTest, ARemovalJournalsThenRemovesWhatIsThere) {
   EXPECT_EQ(error_of_removal({"LIST.KY3", "LIST.KY1", "LIST.DAT"}), 0);
   std::vector<std::string> order;
   for (const auto& change : faulty_.journal()) {
-    if (!change.bytes && change.write == 0) order.push_back(change.file.filename().string());
+    if (change.directory_flush) {
+      order.push_back("(directory flushed)");
+    } else if (!change.bytes && change.write == 0) {
+      order.push_back(change.file.filename().string());
+    }
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"LIST.KY1", "LIST.DAT", "LIST.JNL"}));
+  // The journal's name lasting before the first removal; the removals before the journal goes.
+  EXPECT_EQ(order, (std::vector<std::string>{"(directory flushed)", "LIST.KY1", "LIST.DAT",
+                                             "(directory flushed)", "LIST.JNL", "(directory flushed)"}));
   ASSERT_GE(faulty_.journal().size(), 3u);
   EXPECT_TRUE(faulty_.journal()[2].flush) << "created, written, flushed before the first removal";
   EXPECT_EQ(bytes_of("LIST.KY2"), pattern(64, 3));
@@ -431,13 +604,21 @@ TEST_F(ChangeJournalTest, TheEffectOfAJournalLeft) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
+    // The journal as a death just before the commit removes it leaves it: every entry of the change.
+    std::optional<Bytes> journal;
+    faulty_.watch([&](FaultyFileSystem::Call call, const std::filesystem::path& file) {
+      if (call == FaultyFileSystem::Call::kRemove && file.filename() == "LIST.JNL")
+        journal = bytes_of("LIST.JNL");
+    });
     files.begin_change("LIST.JNL");
     c.change(files);
-    const Bytes journal = *bytes_of("LIST.JNL");
-    files.abandon_change();
-    put("LIST.JNL", journal);
+    files.commit_change();
+    faulty_.watch({});
+    ASSERT_TRUE(journal.has_value());
+    put("LIST.JNL", *journal);
     EXPECT_EQ(journal_effect(files, "LIST.JNL"), c.effect);
-    put("LIST.JNL", Bytes(journal.begin(), journal.begin() + 8));
+    files.roll_back("LIST.JNL");  // the files as before the change, for the next case
+    put("LIST.JNL", Bytes(journal->begin(), journal->begin() + 8));
     EXPECT_EQ(journal_effect(files, "LIST.JNL"), JournalEffect::kUndoCreation) << "no entry: nothing to undo";
     std::filesystem::remove(temp_.path() / "LIST.JNL");
   }

@@ -136,6 +136,11 @@ class FileSystem {
   virtual void remove(std::string_view name) = 0;
   /// Whether a plain file of that name is there (a directory of that name is not).
   virtual bool exists(std::string_view name) = 0;
+  /// Puts on the disk itself the entries of the directory that holds the file `name` (fsync of the
+  /// directory), so that a power cut cannot bring back a file removed there, lose one created, or undo a
+  /// rename; ByteFile::flush keeps only a file's bytes. The file need not be there. Where flushing is
+  /// turned off (ROSTER_SYNC=off) it does nothing. 57 or 61 when the disk fails.
+  virtual void flush_directory(std::string_view name) = 0;
   /// Takes the advisory lock of the DOS name `name` without waiting: none when another holder has it
   /// (another process, or another handle of this one). The name need not be a file that is there, so a
   /// list can be locked before its files are made. Taking and giving back a lock changes no file that a

@@ -275,6 +275,24 @@ TEST_F(FileSystemTest, FlushingIsOnUnlessRosterSyncIsOff) {
   ::unsetenv("ROSTER_SYNC");
 }
 
+TEST_F(FileSystemTest, FlushingADirectoryNeedsItThereUnlessFlushingIsOff) {
+  struct Case {
+    const char* name;
+    bool flushing;
+    int error;
+  };
+  const Case kCases[] = {
+      {"LIST.JNL", true, 0},                              // the file itself need not be there
+      {"B:LIST.JNL", true, error_number::kPathNotFound},  // its directory has gone
+      {"B:LIST.JNL", false, 0},                           // nothing flushed: nothing looked for
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.name) + (c.flushing ? ", flushing" : ", not flushing"));
+    files_.set_flushing(c.flushing);
+    EXPECT_EQ(error_of([&] { files_.flush_directory(c.name); }), c.error);
+  }
+}
+
 TEST_F(FileSystemTest, AHostFileIsOpenedByItsPathOutsideTheDriveMap) {
   const TemporaryDirectory elsewhere;
   std::ofstream(elsewhere.path() / "RD.HLP", std::ios::binary) << "first\r\nsecond\r\n";

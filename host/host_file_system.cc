@@ -220,6 +220,25 @@ bool HostFileSystem::exists(std::string_view name) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+void HostFileSystem::flush_directory(std::string_view name) {
+  if (!flushing_) return;
+  const std::filesystem::path path = drives_.resolve(name);
+  const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
+  int fd;
+  do {
+    fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) raise_at(name, path, errno);  // 76 when the directory has gone
+  int result;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  const int error = errno;
+  ::close(fd);
+  // A file system that keeps no directory to flush (some network and user-space ones) says EINVAL.
+  if (result != 0 && error != EINVAL) raise_host_error(name, error);
+}
+
 std::unique_ptr<FileLock> HostFileSystem::lock(std::string_view name) {
   const std::filesystem::path file = drives_.resolve(name);
   std::filesystem::path path = file.parent_path() / ("." + file.filename().string() + ".lock");

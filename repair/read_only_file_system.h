@@ -26,6 +26,8 @@ class ReadOnlyFileSystem : public FileSystem {
   /// Refused: 70.
   void remove(std::string_view name) override;
   bool exists(std::string_view name) override { return real_.exists(name); }
+  /// Nothing was changed here, so nothing is flushed.
+  void flush_directory(std::string_view name) override { (void)name; }
   /// Locks as the real file system does: a check takes the list's lock like any other user of it.
   std::unique_ptr<FileLock> lock(std::string_view name) override { return real_.lock(name); }
 

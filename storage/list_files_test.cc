@@ -264,7 +264,9 @@ TEST_F(JournaledListFilesTest, ADeathAfterAnyStepOfTheCreationLeavesNoFileOrTheW
         files_.restore_after_step(k, cache_lost ? every_file : std::set<std::filesystem::path>{});
         const auto now = next_run_finds(how);
         EXPECT_TRUE(now == before || now == after);
-        if (k >= steps) EXPECT_TRUE(now == after);
+        // The last step removes the journal; with the cache lost, that lasts once the directory flush
+        // after it (no step) is made.
+        if (k > steps || (k == steps && !cache_lost)) EXPECT_TRUE(now == after);
       }
     }
   }
@@ -411,8 +413,10 @@ TEST_F(JournaledListFilesTest, AFailedCallAnywhereInTheCreationLeavesNoFile) {
 std::vector<uint8_t> left_journal(JournaledFileSystem& journaled, const std::string& base,
                                   const std::filesystem::path& journal_file) {
   journaled.begin_change(list_journal_name(base));
-  journaled.open_bytes(list_file_name(base, index_file_kind(3)), OpenMode::kUpdate)
-      ->write_at(0, std::vector<uint8_t>{'X', 'X'});
+  std::unique_ptr<ByteFile> index =
+      journaled.open_bytes(list_file_name(base, index_file_kind(3)), OpenMode::kUpdate);
+  index->write_at(0, std::vector<uint8_t>{'X', 'X'});
+  index->reserve(index->size() + 1);  // the file grown: the journal goes to the disk first
   std::vector<uint8_t> journal = read_file_bytes(journal_file);
   journaled.abandon_change();
   return journal;

@@ -183,6 +183,17 @@ void FaultyFileSystem::remove(std::string_view name) {
   after_change(file, false);
 }
 
+void FaultyFileSystem::flush_directory(std::string_view name) {
+  const std::filesystem::path file = host_path(name);
+  if (const auto fault = count(Call::kFlushDirectory, file)) raise_host_error(name, errno_of(*fault));
+  real_.flush_directory(name);
+  if (!journal_on_) return;
+  Change change;
+  change.file = file.parent_path();
+  change.directory_flush = true;
+  journal_.push_back(std::move(change));
+}
+
 std::unique_ptr<FileLock> FaultyFileSystem::lock(std::string_view name) {
   const std::filesystem::path file = host_path(name);
   if (const auto fault = count(Call::kLock, file)) {
@@ -212,23 +223,48 @@ FaultyFileSystem::Files FaultyFileSystem::files_after_step(
 
 int FaultyFileSystem::journal_steps() const {
   int steps = 0;
-  for (const Change& change : journal_) steps += change.flush || change.with_previous ? 0 : 1;
+  for (const Change& change : journal_) {
+    steps += change.flush || change.directory_flush || change.with_previous ? 0 : 1;
+  }
   return steps;
 }
 
 FaultyFileSystem::Files FaultyFileSystem::files_after(
     int k, bool every_step, const std::set<std::filesystem::path>& unsynced_lost) const {
   Files files = originals_;
+  Files seen = originals_;  // as the changes left the files, nothing lost
+  // The lost files made, renamed or removed since their directory was last flushed: how each will be
+  // once it is (there with these bytes, or gone).
+  Files waiting;
   int done = 0;
   for (const Change& change : journal_) {
     if (done == k && !change.with_previous) break;
-    // A file whose cache is lost keeps what its flushes put on the disk, and what was created, renamed
-    // or removed (a change that is neither a write nor a flush but a file appearing or going).
-    const bool lost = unsynced_lost.contains(change.file);
-    const bool file_appears_or_goes = !change.bytes || !files[change.file];
-    if (!lost || change.flush || (change.write == 0 && file_appears_or_goes))
-      files[change.file] = change.bytes;
+    if (change.directory_flush) {
+      for (auto it = waiting.begin(); it != waiting.end();) {
+        if (it->first.parent_path() != change.file) {
+          ++it;
+          continue;
+        }
+        files[it->first] = it->second;
+        it = waiting.erase(it);
+      }
+      continue;
+    }
+    const bool appears_or_goes = change.write == 0 && !change.flush && (!change.bytes || !seen[change.file]);
+    seen[change.file] = change.bytes;
     if (every_step ? !change.flush && !change.with_previous : change.write != 0) ++done;
+    if (!unsynced_lost.contains(change.file)) {
+      files[change.file] = change.bytes;
+    } else if (appears_or_goes) {
+      waiting[change.file] = change.bytes;
+    } else if (change.flush) {
+      // A file whose name is not yet lasting keeps its flushed bytes for when it is.
+      if (const auto it = waiting.find(change.file); it != waiting.end()) {
+        it->second = change.bytes;
+      } else {
+        files[change.file] = change.bytes;
+      }
+    }
   }
   return files;
 }

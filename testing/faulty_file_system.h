@@ -24,8 +24,9 @@ class FaultyFileSystem : public FileSystem {
  public:
   /// The kinds of call, each counted on its own. kReserve is ByteFile::reserve (an index file growing),
   /// kFlush ByteFile::flush (which fails as the disk says: kDiskFull or kDeviceError), kLock
-  /// FileSystem::lock.
-  enum class Call { kOpen, kRead, kWrite, kReserve, kRename, kRemove, kFlush, kLock };
+  /// FileSystem::lock, kFlushDirectory FileSystem::flush_directory (counted on the file it names, and
+  /// failing as a flush does).
+  enum class Call { kOpen, kRead, kWrite, kReserve, kRename, kRemove, kFlush, kLock, kFlushDirectory };
   enum class Fault {
     kDiskFull,        // the host reports ENOSPC: error 61
     kDeviceError,     // the host reports EIO: error 57
@@ -47,11 +48,13 @@ class FaultyFileSystem : public FileSystem {
   };
   /// One change in the journal: the whole bytes of `file` just after it, none when the file is gone.
   struct Change {
-    std::filesystem::path file;  // the host file
+    std::filesystem::path file;  // the host file; for a directory flush, the directory
     int write = 0;               // the number of this write since the journal began; 0: not a write
     std::optional<std::vector<uint8_t>> bytes;
-    bool flush = false;          // a flush: `bytes` are on the disk itself from here on
-    bool with_previous = false;  // the new name of a rename: one step with the old name's change before
+    bool flush = false;            // a flush: `bytes` are on the disk itself from here on
+    bool with_previous = false;    // the new name of a rename: one step with the old name's change before
+    bool directory_flush = false;  // the directory `file` flushed: the files made, renamed and removed
+                                   // in it are on the disk itself from here on
   };
   using Files = std::map<std::filesystem::path, std::optional<std::vector<uint8_t>>>;
 
@@ -83,12 +86,15 @@ class FaultyFileSystem : public FileSystem {
   /// when the journal began): what a process killed right after that write leaves on the disk. The
   /// files named in `unsynced_lost` are instead as their last flush up to then left them (as they were
   /// when the journal began if never flushed): what a power cut at that moment may leave, the host's
-  /// cache of those files lost. Creating, renaming and removing files count as on the disk at once.
+  /// cache of those files lost. For those files a creation, a rename or a removal is on the disk only
+  /// once their directory is flushed after it (until then the file is there or not as before, with the
+  /// bytes its flushes put there); for the other files it is on the disk at once.
   Files files_after_write(int k, const std::set<std::filesystem::path>& unsynced_lost = {}) const;
   /// Puts the files back on the disk as files_after_write(k, unsynced_lost) gives them, and stops the
   /// journal (what it holds is kept, so another `k` can be put back after).
   void restore_after_write(int k, const std::set<std::filesystem::path>& unsynced_lost = {});
-  /// The steps the journal holds: every change but a flush (a write, a file created, emptied, grown,
+  /// The steps the journal holds: every change but a flush of a file or a directory (a write, a file
+  /// created, emptied, grown,
   /// renamed or removed).
   int journal_steps() const;
   /// As files_after_write and restore_after_write, cut after step `k` instead of write `k`: what a
@@ -104,12 +110,13 @@ class FaultyFileSystem : public FileSystem {
   void rename(std::string_view from, std::string_view to) override;
   void remove(std::string_view name) override;
   bool exists(std::string_view name) override { return real_.exists(name); }
+  void flush_directory(std::string_view name) override;
   /// Takes the real lock, unless a failure is armed for it: kLockHeld refuses it, another fault raises.
   std::unique_ptr<FileLock> lock(std::string_view name) override;
 
  private:
   friend class FaultyByteFile;
-  static constexpr int kCallKinds = 8;
+  static constexpr int kCallKinds = 9;
   using Counts = std::array<int, kCallKinds>;
   struct Armed {
     Failure failure;

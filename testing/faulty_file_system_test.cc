@@ -228,8 +228,10 @@ TEST_F(FaultyFileSystemTest, TheJournalRebuildsTheFilesAsAfterEachStep) {
     EXPECT_EQ(files_.files_after_step(k), kAfter[k]);
   }
   EXPECT_EQ(files_.files_after_write(1), kAfter[1]) << "a cut after a write stops before the next step";
-  // Its cache lost, A keeps its flushed write, and the removal and the rename are on the disk at once.
-  EXPECT_EQ(files_.files_after_step(3, {a, b, c}), kAfter[3]);
+  // Their cache lost, A keeps its flushed write, and the removal and the rename, their directory never
+  // flushed, are not on the disk: B and A are there as before, C is not.
+  EXPECT_EQ(files_.files_after_step(3, {a, b, c}),
+            (Files{{a, bytes_of("A")}, {b, bytes_of("b")}, {c, std::nullopt}, {d, std::nullopt}}));
 
   files_.restore_after_step(2);
   EXPECT_EQ(host_bytes("A.DOC"), "A");
@@ -247,7 +249,7 @@ TEST_F(FaultyFileSystemTest, APowerCutLosesTheUnflushedWritesOfTheFilesNamed) {
   a->flush();
   b->write_at(0, bytes_of("b1"));      // write 2
   a->write_at(0, bytes_of("a2"));      // write 3
-  files_.open_text_output("NEW.DOC");  // created: on the disk at once, lost cache or not
+  files_.open_text_output("NEW.DOC");  // created: its name on the disk once its directory is flushed
   b->write_at(0, bytes_of("b2"));      // write 4
   b->flush();
   EXPECT_EQ(files_.calls(Call::kFlush), 2);
@@ -265,8 +267,10 @@ TEST_F(FaultyFileSystemTest, APowerCutLosesTheUnflushedWritesOfTheFilesNamed) {
       {3, {pa}, {{pa, bytes_of("a1")}, {pb, bytes_of("b1")}, {doc, std::nullopt}}},
       {3, {pb}, {{pa, bytes_of("a2")}, {pb, bytes_of("b0")}, {doc, std::nullopt}}},
       {3, {pa, pb}, {{pa, bytes_of("a1")}, {pb, bytes_of("b0")}, {doc, std::nullopt}}},
-      // Just after write 4 its flush has not come yet.
-      {4, {pa, pb, doc}, {{pa, bytes_of("a1")}, {pb, bytes_of("b0")}, {doc, Bytes{}}}},
+      // Just after write 4 its flush has not come yet; NEW.DOC, its directory never flushed, is not
+      // there when its cache is lost.
+      {4, {pa, pb, doc}, {{pa, bytes_of("a1")}, {pb, bytes_of("b0")}, {doc, std::nullopt}}},
+      {4, {pa, pb}, {{pa, bytes_of("a1")}, {pb, bytes_of("b0")}, {doc, Bytes{}}}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE("after write " + std::to_string(c.k) + ", " + std::to_string(c.lost.size()) + " lost");
@@ -277,6 +281,68 @@ TEST_F(FaultyFileSystemTest, APowerCutLosesTheUnflushedWritesOfTheFilesNamed) {
   files_.restore_after_write(3, {pa});
   EXPECT_EQ(host_bytes("A.DAT"), "a1");
   EXPECT_EQ(host_bytes("B.DAT"), "b1");
+}
+
+// For a file whose cache is lost, a creation, a rename or a removal is on the disk only once its
+// directory is flushed after it, with what the file's own flushes put there.
+TEST_F(FaultyFileSystemTest, APowerCutLosesTheNamesMadeOrRemovedSinceTheDirectoryWasFlushed) {
+  std::ofstream(path("OLD.JNL"), std::ios::binary) << "j0";
+  std::ofstream(path("A.DAT"), std::ios::binary) << "a0";
+  files_.start_journal();
+  auto a = files_.open_bytes("A.DAT", OpenMode::kUpdate);
+  auto made = files_.open_bytes("NEW.JNL", OpenMode::kCreate);
+  made->write_at(0, bytes_of("n1"));  // write 1
+  made->flush();
+  a->write_at(0, bytes_of("a1"));  // write 2
+  files_.flush_directory("NEW.JNL");
+  files_.remove("OLD.JNL");
+  made->write_at(0, bytes_of("n2"));  // write 3
+  files_.rename("A.DAT", "B.DAT");
+  made->write_at(0, bytes_of("n3"));  // write 4
+  files_.flush_directory("A.DAT");
+  made->write_at(0, bytes_of("n4"));  // write 5
+  EXPECT_EQ(files_.calls(Call::kFlushDirectory), 2);
+  EXPECT_EQ(files_.calls(Call::kFlushDirectory, "NEW.JNL"), 1);
+
+  using Files = FaultyFileSystem::Files;
+  const auto pa = path("A.DAT"), pb = path("B.DAT"), made_file = path("NEW.JNL"), old = path("OLD.JNL");
+  const std::set<std::filesystem::path> all = {pa, pb, made_file, old};
+  struct Case {
+    const char* what;
+    int k;
+    Files files;
+  };
+  const Case kCases[] = {
+      {"made, written and flushed, its directory not yet",
+       1,
+       {{pa, bytes_of("a0")}, {pb, std::nullopt}, {made_file, std::nullopt}, {old, bytes_of("j0")}}},
+      {"the directory flushed: the name is there with the flushed bytes",
+       3,
+       {{pa, bytes_of("a0")}, {pb, std::nullopt}, {made_file, bytes_of("n1")}, {old, bytes_of("j0")}}},
+      {"removed and renamed since: both undone",
+       4,
+       {{pa, bytes_of("a0")}, {pb, std::nullopt}, {made_file, bytes_of("n1")}, {old, bytes_of("j0")}}},
+      {"the directory flushed again: the removal and the rename are lasting",
+       5,
+       {{pa, std::nullopt}, {pb, bytes_of("a1")}, {made_file, bytes_of("n1")}, {old, std::nullopt}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(files_.files_after_write(c.k, all), c.files);
+  }
+  // With nothing lost, every name is on the disk at once.
+  EXPECT_EQ(
+      files_.files_after_write(1),
+      (Files{{pa, bytes_of("a0")}, {pb, std::nullopt}, {made_file, bytes_of("n1")}, {old, bytes_of("j0")}}));
+}
+
+TEST_F(FaultyFileSystemTest, AFailedDirectoryFlushRaisesAsAFailedFlush) {
+  files_.fail({.call = Call::kFlushDirectory, .fault = Fault::kDeviceError});
+  EXPECT_EQ(error_of([&] { files_.flush_directory("LIST.JNL"); }), error_number::kDeviceIo);
+  files_.fail({.call = Call::kFlushDirectory, .fault = Fault::kDiskFull, .file = "OTHER.JNL"});
+  files_.flush_directory("LIST.JNL");
+  EXPECT_EQ(error_of([&] { files_.flush_directory("OTHER.JNL"); }), error_number::kDiskFull);
+  EXPECT_EQ(files_.failures(), 2);
 }
 
 TEST_F(FaultyFileSystemTest, TheJournalHoldsWhatAFailedWriteLeft) {

@@ -28,12 +28,13 @@ const char* const kListFiles[] = {"MEMBERS.QSB", "MEMBERS.DAT", "MEMBERS.KY1",
 struct ChangeCase {
   const char* what;
   const char* keys;
+  int files_written;  // of the data file and the indexes
 };
 
 const ChangeCase kChanges[] = {
-    {"an addition", "UF{RET}MEMBERS{RET}{RET}Zed{RET}Y{RET}{RET}{RET}Kim{RET}Ayr{RET}Y{RET}"},
-    {"a key change", "UF{RET}MEMBERS{RET}{RET}Smith{RET}N{RET}Smyth{RET}{RET}{RET}{RET}{RET}"},
-    {"a deletion", "UF{RET}MEMBERS{RET}{RET}Brown{RET}D{RET}Y{RET}"},
+    {"an addition", "UF{RET}MEMBERS{RET}{RET}Zed{RET}Y{RET}{RET}{RET}Kim{RET}Ayr{RET}Y{RET}", 4},
+    {"a key change", "UF{RET}MEMBERS{RET}{RET}Smith{RET}N{RET}Smyth{RET}{RET}{RET}{RET}{RET}", 2},
+    {"a deletion", "UF{RET}MEMBERS{RET}{RET}Brown{RET}D{RET}Y{RET}", 4},
 };
 
 // A list of two members under three indexes, and the system over it.
@@ -141,6 +142,46 @@ TEST_P(CrashedChangeTest, AFailedCallAnywhereLeavesTheListAsBeforeOrAsAfter) {
       run.reopen_and_check();
     }
   }
+}
+
+// The change flushes its journal once, each list file it wrote once, and the directory once the journal
+// is made (before any list file is written) and once it is removed.
+TEST_P(CrashedChangeTest, AChangeFlushesItsJournalOnceAndTheDirectoryAfterTheJournalComesAndGoes) {
+  ListRun run;
+  FaultyFileSystem& files = run.system.files();
+  files.start_journal();
+  run.system.type(GetParam().keys);
+  run.system.run_until_script_ends();
+  ASSERT_FALSE(run.shows_fatal_error());
+  EXPECT_EQ(files.calls(Call::kFlush, "MEMBERS.JNL"), 1);
+  EXPECT_EQ(files.calls(Call::kFlushDirectory), 2);
+  EXPECT_EQ(files.calls(Call::kFlushDirectory, "MEMBERS.JNL"), 2);
+  for (const char* name : {"MEMBERS.DAT", "MEMBERS.KY1", "MEMBERS.KY2", "MEMBERS.KY3"}) {
+    EXPECT_LE(files.calls(Call::kFlush, name), 1) << name;
+  }
+  EXPECT_EQ(files.calls(Call::kFlush), 1 + GetParam().files_written);
+
+  // In the order of the fake's journal: the journal made, written, flushed, its directory flushed,
+  // and only then the list files written; the journal removed, then the directory flushed.
+  const std::filesystem::path journal = run.system.drive_c() / "MEMBERS.JNL";
+  std::vector<std::string> order;
+  for (const FaultyFileSystem::Change& change : files.journal()) {
+    const bool of_journal = change.file == journal;
+    std::string step;
+    if (change.directory_flush) {
+      step = "directory flushed";
+    } else if (change.flush) {
+      step = of_journal ? "journal flushed" : "list file flushed";
+    } else if (change.write != 0) {
+      step = of_journal ? "journal written" : "list file written";
+    } else if (of_journal) {
+      step = change.bytes ? "journal made" : "journal removed";
+    }
+    if (!step.empty() && (order.empty() || order.back() != step)) order.push_back(step);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"journal made", "journal written", "journal flushed",
+                                             "directory flushed", "list file written", "list file flushed",
+                                             "journal removed", "directory flushed"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, CrashedChangeTest, ::testing::ValuesIn(kChanges),

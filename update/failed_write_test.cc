@@ -1,6 +1,7 @@
 // An addition, a key change and a deletion in Update File whose writes fail, one write at a time: each
-// failure reaches the error trap with its number and the location of the step, and the change is rolled
-// back: every file exactly as before it, no journal left.
+// failure reaches the error trap with the file system's number at the step where the change commits (its
+// writes are held until its journal is flushed there), and the change is rolled back: every file exactly
+// as before it, no journal left.
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,7 @@ using Fault = FaultyFileSystem::Fault;
 constexpr const char* kAddZed = "UF{RET}MEMBERS{RET}{RET}Zed{RET}Y{RET}{RET}{RET}{RET}{RET}Y{RET}";
 
 // Location numbers of the addition's steps (update/record_entry.cc).
-constexpr int kAllocateStep = 3340;     // the data header, counters changed
-constexpr int kWriteRecordStep = 3350;  // the new record
-constexpr int kInsertKeyStep = 3360;    // its key into each index
+constexpr int kInsertKeyStep = 3360;  // its key into each index, then the commit
 
 // A list of two members filed under last name and city, and the system over it.
 struct AdditionRun {
@@ -108,14 +107,13 @@ TEST(FailedAdditionTest, EachWriteOfAnAdditionThatFailsReachesTheErrorTrapAndLea
   struct FaultCase {
     const char* what;
     Fault fault;
-    int data_file_error;  // raised by the file system
-    int index_error;      // the keyed-access status raised as the error number
+    int error;  // raised by the file system
   };
   const FaultCase kCases[] = {
-      {"disk full", Fault::kDiskFull, 61, 108},
-      {"a write the host takes no byte of: disk full, not a wait", Fault::kNothingWritten, 61, 108},
-      {"device error", Fault::kDeviceError, 57, 107},
-      {"short write", Fault::kShortWrite, 61, 108},
+      {"disk full", Fault::kDiskFull, 61},
+      {"a write the host takes no byte of: disk full, not a wait", Fault::kNothingWritten, 61},
+      {"device error", Fault::kDeviceError, 57},
+      {"short write", Fault::kShortWrite, 61},
   };
   for (const FaultCase& c : kCases) {
     for (size_t k = 1; k <= written.size(); ++k) {
@@ -127,16 +125,17 @@ TEST(FailedAdditionTest, EachWriteOfAnAdditionThatFailsReachesTheErrorTrapAndLea
       run.system.type(kAddZed);
       run.system.run_until_script_ends();
 
-      const bool to_index = written[k - 1].extension() != ".DAT";
-      const int step = to_index ? kInsertKeyStep : k == 1 ? kAllocateStep : kWriteRecordStep;
-      EXPECT_EQ(run.fatal_error(), std::pair(to_index ? c.index_error : c.data_file_error, step));
+      // The writes are held until the change commits, after the last key: the file system's failure
+      // reaches the error trap there.
+      EXPECT_EQ(run.fatal_error(), std::pair(c.error, kInsertKeyStep));
       expect_rolled_back(files);
     }
   }
 }
 
 // A key change and a deletion whose writes fail, one write at a time, as an addition's above: each
-// failure reaches the error trap at the step of the write, and the change is rolled back.
+// failure reaches the error trap at the step of the change's last write, where it commits, and the change
+// is rolled back.
 struct FailedChangeCase {
   const char* what;
   const char* keys;
@@ -176,8 +175,8 @@ TEST_P(FailedChangeTest, EachFailedWriteReachesTheErrorTrapAndLeavesTheFilesBefo
     fail_list_write(files, written, k, Fault::kDiskFull);
     run.system.type(c.keys);
     run.system.run_until_script_ends();
-    const bool to_index = file.extension() != ".DAT";
-    EXPECT_EQ(run.fatal_error(), std::pair(to_index ? 108 : 61, step));
+    // Held until the change commits, at the step of its last write.
+    EXPECT_EQ(run.fatal_error(), std::pair(61, c.writes.back().second));
     expect_rolled_back(files);
   }
 }

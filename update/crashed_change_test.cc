@@ -1,10 +1,11 @@
 // An addition, a key change and a deletion in Update File, on a list of three indexes, with the process
-// dying after every write of it (the host's cache of the list files kept or lost), and with every write
-// or flush of it failing in turn: afterwards the list is exactly as before the change or exactly as
-// after it, and every index checks clean.
+// dying after every write of it (the host's cache of the list files kept, or lost for any combination of
+// them), and with every write or flush of it failing in turn: afterwards the list is exactly as before
+// the change or exactly as after it, and every index checks clean.
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,12 +91,20 @@ TEST_P(CrashedChangeTest, ADeathAfterAnyWriteLeavesTheListAsBeforeOrAsAfter) {
   const Files after = run.list_files();
   ASSERT_NE(after, before);
   const int writes = files.journal_writes();
-  std::set<std::filesystem::path> every_file;
-  for (const char* name : kListFiles) every_file.insert(run.system.drive_c() / name);
+  constexpr unsigned kFileCount = std::size(kListFiles);
+  // Every combination of the list's files whose cache a power cut loses (the host writes each file's
+  // cache back on its own): 0 is a death of the process alone, the host's cache kept.
   for (int k = 0; k <= writes + 1; ++k) {
-    for (const bool cache_lost : {false, true}) {
-      SCOPED_TRACE("after write " + std::to_string(k) + (cache_lost ? ", cache lost" : ""));
-      files.restore_after_write(k, cache_lost ? every_file : std::set<std::filesystem::path>{});
+    for (unsigned lost_mask = 0; lost_mask < (1u << kFileCount); ++lost_mask) {
+      std::set<std::filesystem::path> lost;
+      std::string lost_names;
+      for (unsigned f = 0; f < kFileCount; ++f) {
+        if ((lost_mask & (1u << f)) == 0) continue;
+        lost.insert(run.system.drive_c() / kListFiles[f]);
+        lost_names += std::string(" ") + kListFiles[f];
+      }
+      SCOPED_TRACE("after write " + std::to_string(k) + (lost.empty() ? "" : ", cache lost of" + lost_names));
+      files.restore_after_write(k, lost);
       run.reopen_and_check();
       const Files now = run.list_files();
       EXPECT_TRUE(now == before || now == after);

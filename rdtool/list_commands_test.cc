@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -265,7 +266,7 @@ TEST_F(RdtoolTest, UsageNamesEveryCommandInEightyColumns) {
   const Run help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(run({"-h"}).out, help.out);
-  EXPECT_TRUE(help.out.starts_with("Usage: rdtool COMMAND LIST\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("Usage: rdtool COMMAND [OPTION...] LIST [FILE]\n")) << help.out;
   for (const std::string& line : lines_of(help.out)) EXPECT_LE(line.size(), 80u) << line;
   for (const ToolCommand& command : tool_commands()) {
     EXPECT_NE(help.out.find("\n  " + std::string(command.name) + " " + std::string(command.operands) + " "),
@@ -277,10 +278,19 @@ TEST_F(RdtoolTest, UsageNamesEveryCommandInEightyColumns) {
 }
 
 TEST_F(RdtoolTest, EachCommandHasItsHelp) {
+  const std::map<std::string_view, std::string> usage = {
+      {"check", "Usage: rdtool check LIST\n"},
+      {"rebuild", "Usage: rdtool rebuild LIST\n"},
+      {"export", "Usage: rdtool export [-o FILE] [--order WAY] LIST\n"},
+      {"import", "Usage: rdtool import [--map MAP] [--truncate] [--dry-run] LIST FILE\n"},
+  };
   for (const ToolCommand& command : tool_commands()) {
     const Run help = run({std::string(command.name), "--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: rdtool " + std::string(command.name) + " LIST\n")) << help.out;
+    const auto known = usage.find(command.name);
+    EXPECT_TRUE(help.out.starts_with(known != usage.end() ? known->second
+                                                          : "Usage: rdtool " + std::string(command.name)))
+        << help.out;
     EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos) << help.out;
     for (const std::string& line : lines_of(help.out)) EXPECT_LE(line.size(), 80u) << line;
   }

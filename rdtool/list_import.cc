@@ -107,13 +107,25 @@ class ColumnMatch {
     for (size_t c = 0; c < targets_.size(); ++c) {
       if (mapped_.contains(c)) continue;
       int target = kNoTarget;
+      int taken = kNoTarget;  // an item of the name that another column has
       if (column_keys_[c]) {
-        for (size_t k = 0; k < item_keys_.size() && target == kNoTarget; ++k)
-          if (item_keys_[k] == *column_keys_[c] && claimed_[k + 1] < 0) target = static_cast<int>(k) + 1;
-        if (target == kNoTarget && *column_keys_[c] == capital_letters(kCopiesColumn) &&
-            claimed_[kCopies] < 0)
-          target = kCopies;
+        for (size_t k = 0; k < item_keys_.size() && target == kNoTarget; ++k) {
+          if (item_keys_[k] != *column_keys_[c]) continue;
+          if (claimed_[k + 1] < 0) {
+            target = static_cast<int>(k) + 1;
+          } else {
+            taken = static_cast<int>(k) + 1;
+          }
+        }
+        if (target == kNoTarget && *column_keys_[c] == capital_letters(kCopiesColumn)) {
+          if (claimed_[kCopies] < 0) {
+            target = kCopies;
+          } else if (taken == kNoTarget) {
+            taken = kCopies;
+          }
+        }
       }
+      if (target == kNoTarget && taken != kNoTarget) target = taken;  // told as both going there
       if (target == kNoTarget) {
         const std::string& name = header_.fields[c].text;
         plan_.faults.push_back({header_.line, static_cast<int>(c) + 1,
@@ -232,7 +244,7 @@ ImportPlan plan_import(const FileDefinition& definition, const DataRecord& assum
     if (static_cast<int>(r) > room) {
       plan.faults.push_back({row.line, 0,
                              "the list has room for " + std::to_string(std::max(room, 0)) +
-                                 " more records, and the file holds " + std::to_string(data_rows) +
+                                 (room == 1 ? " more record" : " more records") + ", and the file holds " + std::to_string(data_rows) +
                                  " rows: from this one on they do not fit"});
       break;
     }

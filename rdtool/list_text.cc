@@ -26,10 +26,11 @@ std::string hex_byte(uint8_t byte) {
   return std::string("0x") + kDigits[byte >> 4] + kDigits[byte & 0xF];
 }
 
+// "U+20AC": at least four hexadecimal digits.
 std::string code_point_name(char32_t c) {
   constexpr char kDigits[] = "0123456789ABCDEF";
   std::string digits;
-  for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) digits += kDigits[(c >> shift) & 0xF];
+  for (char32_t rest = c; rest != 0 || digits.size() < 4; rest >>= 4) digits.insert(digits.begin(), kDigits[rest & 0xF]);
   return "U+" + digits;
 }
 

@@ -10,7 +10,7 @@ namespace rd {
 namespace {
 
 constexpr std::string_view kVersion = "rdtool (Roster Desk) 2.00";
-constexpr size_t kCommandColumn = 17;  // where a command's summary starts in the usage
+constexpr size_t kCommandColumn = 19;  // where a command's summary starts in the usage
 
 // clang-format off
 const ToolCommand kCommands[] = {
@@ -123,7 +123,7 @@ std::string options_help(const ToolCommand& command) {
     std::string_view help = option.help;
     for (bool first = true; !help.empty(); first = false) {
       const size_t end = help.find('\n');
-      text += (first ? head + "\n" : std::string()) + "      " + std::string(help.substr(0, end)) + "\n";
+      text += (first ? head + "\n" : std::string()) + "        " + std::string(help.substr(0, end)) + "\n";
       help.remove_prefix(end == std::string_view::npos ? help.size() : end + 1);
     }
   }
@@ -160,7 +160,7 @@ std::string usage_text() {
       "\n"
       "Options:\n"
       "  -h, --help     show this help and exit; after a command, that command's\n"
-      "                help and options\n"
+      "                 help and options\n"
       "      --version  show the version and exit\n"
       "\n"
       "Exit status: 0 the list is clean (check), rebuilt and clean (rebuild),\n"

@@ -94,7 +94,7 @@ TEST_F(RdtoolBinaryTest, ListOnAMappedDrive) {
 TEST_F(RdtoolBinaryTest, Help) {
   Outcome help = run_rdtool("--help");
   EXPECT_EQ(help.exit_status, 0);
-  EXPECT_TRUE(help.output.starts_with("Usage: rdtool COMMAND LIST\n")) << help.output;
+  EXPECT_TRUE(help.output.starts_with("Usage: rdtool COMMAND [OPTION...] LIST [FILE]\n")) << help.output;
   Outcome check_help = run_rdtool("check --help");
   EXPECT_EQ(check_help.exit_status, 0);
   EXPECT_TRUE(check_help.output.starts_with("Usage: rdtool check LIST\n")) << check_help.output;

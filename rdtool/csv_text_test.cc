@@ -85,21 +85,22 @@ TEST(CsvFieldTest, QuotesOnlyWhatNeedsIt) {
     std::string text;
     std::string field;
   } kCases[] = {
-      {"Smith", "Smith"},                  // plain
-      {"", ""},                            // empty
+      {"Smith", "Smith"},  // plain
+      {"", ""},            // empty
       {" leading and trailing ", " leading and trailing "},
       {"Smith, John", "\"Smith, John\""},  // comma
       {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"a\r\nb", "\"a\r\nb\""},            // line break
+      {"a\r\nb", "\"a\r\nb\""},  // line break
       {"a\rb", "\"a\rb\""},
-      {"Zo\xC3\xAB", "Zo\xC3\xAB"},        // UTF-8 is no reason to quote
+      {"Zo\xC3\xAB", "Zo\xC3\xAB"},  // UTF-8 is no reason to quote
   };
   for (const auto& c : kCases) EXPECT_EQ(csv_field(c.text), c.field) << c.text;
 }
 
 // Every field written and read back is the same, whatever it holds.
 TEST(CsvFieldTest, ReadingWhatWasWrittenGivesItBack) {
-  const std::vector<std::string> fields = {"", "a", "\"", ",", "\r\n", "\n\n", "x\"\"y", " , ", "\xC3\x91\xC3\xBA"};
+  const std::vector<std::string> fields = {
+      "", "a", "\"", ",", "\r\n", "\n\n", "x\"\"y", " , ", "\xC3\x91\xC3\xBA"};
   std::string text;
   append_csv_row(text, fields);
   append_csv_row(text, fields);

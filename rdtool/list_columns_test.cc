@@ -30,7 +30,8 @@ TEST(ItemColumnsTest, ContinuationItemsAreNamedAfterTheItemAbove) {
     std::vector<std::string> columns;
   } kCases[] = {
       {"named items", {{"Last name", 15}, {"City", 12}}, {"Last name", "City"}},
-      {"a run of continuations", {{"Name", 20}, {"Address", 30}, {"", 30}, {"", 30}, {"City", 12}},
+      {"a run of continuations",
+       {{"Name", 20}, {"Address", 30}, {"", 30}, {"", 30}, {"City", 12}},
        {"Name", "Address", "Address/2", "Address/3", "City"}},
       {"each run counts from 2", {{"A", 1}, {"", 1}, {"B", 1}, {"", 1}}, {"A", "A/2", "B", "B/2"}},
       {"no named item above", {{"", 5}, {"", 5}, {"Zip", 5}}, {"item 1", "item 2", "Zip"}},

@@ -244,8 +244,8 @@ ImportPlan plan_import(const FileDefinition& definition, const DataRecord& assum
     if (static_cast<int>(r) > room) {
       plan.faults.push_back({row.line, 0,
                              "the list has room for " + std::to_string(std::max(room, 0)) +
-                                 (room == 1 ? " more record" : " more records") + ", and the file holds " + std::to_string(data_rows) +
-                                 " rows: from this one on they do not fit"});
+                                 (room == 1 ? " more record" : " more records") + ", and the file holds " +
+                                 std::to_string(data_rows) + " rows: from this one on they do not fit"});
       break;
     }
     if (row.fields.size() != header.fields.size()) {

@@ -184,7 +184,8 @@ const RecordCase kRecordCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Files, ImportRecordTest, ::testing::ValuesIn(kRecordCases), NameBy<&RecordCase::why>());
+INSTANTIATE_TEST_SUITE_P(Files, ImportRecordTest, ::testing::ValuesIn(kRecordCases),
+                         NameBy<&RecordCase::why>());
 
 // Items of one name take the columns of that name in order, so a list's export comes back as it was.
 TEST(ImportPlanTest, ColumnsOfOneNameGoToItsItemsInOrder) {
@@ -209,9 +210,10 @@ TEST(ImportPlanTest, AMapToAnItemTheListHasNotIsACommandLineFault) {
   ImportSettings settings;
   settings.map = {{"Phone", "Telephone"}};
   const ImportPlan checked = plan("Phone\r\n555\r\n", 10, settings);
-  EXPECT_EQ(checked.map_error,
-            "--map: the list has no item \"Telephone\" (its items: Last name, First name, Address, Address/2, "
-            "City, and copies)");
+  EXPECT_EQ(
+      checked.map_error,
+      "--map: the list has no item \"Telephone\" (its items: Last name, First name, Address, Address/2, "
+      "City, and copies)");
   EXPECT_TRUE(checked.records.empty());
 }
 
@@ -268,8 +270,7 @@ class AddRecordsTest : public DamagedListTest {
 
   std::map<std::string, std::vector<uint8_t>> list_bytes() {
     std::map<std::string, std::vector<uint8_t>> bytes;
-    for (const std::string& name :
-         {library_file(), data_file(), index_file(1), index_file(2), index_file(3)})
+    for (const std::string& name : {library_file(), data_file(), index_file(1), index_file(2), index_file(3)})
       bytes[name] = file_bytes(name);
     return bytes;
   }
@@ -281,16 +282,17 @@ class AddRecordsTest : public DamagedListTest {
       if (bytes == was) continue;
       size_t at = 0;
       while (at < bytes.size() && at < was.size() && bytes[at] == was[at]) ++at;
-      changed.push_back(name + " at " + std::to_string(at) + " (size " + std::to_string(bytes.size()) + ", was " +
-                        std::to_string(was.size()) + ")");
+      changed.push_back(name + " at " + std::to_string(at) + " (size " + std::to_string(bytes.size()) +
+                        ", was " + std::to_string(was.size()) + ")");
     }
     return changed;
   }
 };
 
 TEST_F(AddRecordsTest, ReleasedRecordsFirstThenAboveTheHighest_EveryIndexKeyed) {
-  add_records(fs_, keyed_access_, kName, definition(),
-              records({{"ZIMMER", "ANN", "BOSTON"}, {"ADAMS", "ZOE", "AUSTIN"}, {"SMITH", "ADA", "CAPITAL CITY"}}));
+  add_records(
+      fs_, keyed_access_, kName, definition(),
+      records({{"ZIMMER", "ANN", "BOSTON"}, {"ADAMS", "ZOE", "AUSTIN"}, {"SMITH", "ADA", "CAPITAL CITY"}}));
   const ListCheck after = check();
   EXPECT_EQ(after.outcome, CheckOutcome::kClean) << ::testing::PrintToString(lines(after));
   // The release chain ran 6, 4: the last released is taken first; then record 8.
@@ -298,8 +300,8 @@ TEST_F(AddRecordsTest, ReleasedRecordsFirstThenAboveTheHighest_EveryIndexKeyed) 
   EXPECT_EQ(list_.values(4), (std::vector<std::string>{"ADAMS", "ZOE", "AUSTIN"}));
   EXPECT_EQ(list_.values(8), (std::vector<std::string>{"SMITH", "ADA", "CAPITAL CITY"}));
   EXPECT_EQ(list_.values(3), (std::vector<std::string>{"SMITH", "JOHN", "SPRINGFIELD"})) << "kept";
-  const std::vector<IndexEntryRead> primary = {{"ADAMS", 4},  {"BROWN", 5}, {"CLARK", 7},
-                                               {"SMITH", 3},  {"SMITH", 8}, {"ZIMMER", 6}};
+  const std::vector<IndexEntryRead> primary = {{"ADAMS", 4}, {"BROWN", 5}, {"CLARK", 7},
+                                               {"SMITH", 3}, {"SMITH", 8}, {"ZIMMER", 6}};
   EXPECT_EQ(entries(1), primary) << "equal keys by record number";
   const std::vector<IndexEntryRead> cities = {{"AUSTIN", 4},       {"BOSTON", 6},     {"CAPITAL CITY", 5},
                                               {"CAPITAL CITY", 8}, {"HAVERBROOK", 7}, {"SPRINGFIELD", 3}};
@@ -331,15 +333,16 @@ TEST_F(AddRecordsTest, AFailedCallAnywhereLeavesTheListAsItWas) {
     Call call;
     Fault fault;
   } kFaults[] = {
-      {"disk full", Call::kWrite, Fault::kDiskFull},     {"device error", Call::kWrite, Fault::kDeviceError},
-      {"short write", Call::kWrite, Fault::kShortWrite}, {"growing fails", Call::kReserve, Fault::kDiskFull},
+      {"disk full", Call::kWrite, Fault::kDiskFull},      {"device error", Call::kWrite, Fault::kDeviceError},
+      {"short write", Call::kWrite, Fault::kShortWrite},  {"growing fails", Call::kReserve, Fault::kDiskFull},
       {"flush fails", Call::kFlush, Fault::kDeviceError},
   };
   const auto before = list_bytes();
   const FileDefinition definition = this->definition();
   // As many records as the list has room for: the release chain, then every record above high_record.
   std::vector<std::vector<std::string>> rows;
-  for (int i = 0; i < 7; ++i) rows.push_back({"NAME" + std::to_string(9 - i), "FIRST", "CITY" + std::to_string(i % 3)});
+  for (int i = 0; i < 7; ++i)
+    rows.push_back({"NAME" + std::to_string(9 - i), "FIRST", "CITY" + std::to_string(i % 3)});
   const std::vector<ImportedRecord> added = records(rows);
   for (const auto& c : kFaults) {
     int n = 1;

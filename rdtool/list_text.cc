@@ -30,7 +30,8 @@ std::string hex_byte(uint8_t byte) {
 std::string code_point_name(char32_t c) {
   constexpr char kDigits[] = "0123456789ABCDEF";
   std::string digits;
-  for (char32_t rest = c; rest != 0 || digits.size() < 4; rest >>= 4) digits.insert(digits.begin(), kDigits[rest & 0xF]);
+  for (char32_t rest = c; rest != 0 || digits.size() < 4; rest >>= 4)
+    digits.insert(digits.begin(), kDigits[rest & 0xF]);
   return "U+" + digits;
 }
 

@@ -1,6 +1,8 @@
 #include "rdtool/list_import.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -11,6 +13,7 @@
 #include "rdtool/list_text.h"
 #include "repair/list_indexes.h"
 #include "storage/list_change.h"
+#include "storage/list_names.h"
 
 namespace rd {
 namespace {
@@ -182,16 +185,23 @@ class OpenIndexes {
       keyed_access_.CloseIndex(ignored, number);
     }
   }
+  /// Opens the index and marks it as being changed (a long change), so that an import cut short
+  /// where no journal undoes it leaves an index that says so when it is next opened.
   void open(const ListIndex& index) {
     int16_t status = 0;
     const int16_t number = static_cast<int16_t>(index.number);
     keyed_access_.OpenIndex(status, index.file, number);
     raise_above(status, 103, "opening " + index.file);
     open_.push_back(number);
+    keyed_access_.begin_long_change(status, number);
+    raise_above(status, 0, "marking " + index.file + " as being changed");
   }
+  /// Ends the index's long change, once it holds every new key, and closes it.
   void close(const ListIndex& index) {
     int16_t status = 0;
     const int16_t number = static_cast<int16_t>(index.number);
+    keyed_access_.end_long_change(status, number);
+    raise_above(status, 0, "ending the change of " + index.file);
     open_.erase(std::find(open_.begin(), open_.end(), number));
     keyed_access_.CloseIndex(status, number);
     raise_above(status, 0, "closing " + index.file);
@@ -201,6 +211,22 @@ class OpenIndexes {
   KeyedAccess& keyed_access_;
   std::vector<int16_t> open_;
 };
+
+// Puts the old bytes `from` to `to` of the list file `name` into the change's journal at once, by
+// writing them back as they are: a journaled file system saves the old bytes of each block before its
+// first write in a change and flushes the journal each time, so an import that wrote record by record
+// and page by page would flush it thousands of times; this way it flushes once per file.
+void journal_ahead(FileSystem& fs, const std::string& name, uint64_t from, uint64_t to) {
+  constexpr uint64_t kChunk = uint64_t{1} << 20;
+  const std::unique_ptr<ByteFile> file = fs.open_bytes(name, OpenMode::kUpdate);
+  to = std::min(to, file->size());
+  std::vector<uint8_t> bytes;
+  for (uint64_t at = from; at < to; at += kChunk) {
+    bytes.resize(std::min(kChunk, to - at));
+    bytes.resize(file->read_at(at, bytes));
+    file->write_at(at, bytes);
+  }
+}
 
 }  // namespace
 
@@ -323,7 +349,18 @@ void add_records(FileSystem& fs, KeyedAccess& keyed_access, std::string_view bas
   {
     // Closed (the indexes before the data file) before the change commits or is rolled back.
     DataFile data = OpenDataFile(fs, base, RecordLayout::of(definition));
+    // The records the import takes: released ones (at or below high_record), then those above it.
+    const DataHeader& header = data.header();
+    const uint64_t length = static_cast<uint64_t>(data.layout().record_length);
+    const int first = header.free_head != 0 ? kFirstDataRecord : header.high_record + 1;
+    const int last =
+        std::min<int64_t>(header.capacity, header.high_record + static_cast<int64_t>(records.size()));
+    if (!records.empty()) {
+      journal_ahead(fs, list_file_name(base, kDataFileKind), (first - 1) * length, last * length);
+      for (const ListIndex& index : indexes) journal_ahead(fs, index.file, 0, UINT64_MAX);
+    }
     OpenIndexes open(keyed_access);
+    for (const ListIndex& index : indexes) open.open(index);
     std::vector<std::vector<IndexEntry>> keys(indexes.size());
     for (std::vector<IndexEntry>& batch : keys) batch.reserve(records.size());
     for (const ImportedRecord& imported : records) {
@@ -341,7 +378,6 @@ void add_records(FileSystem& fs, KeyedAccess& keyed_access, std::string_view bas
     data.WriteDataHeader();
     for (size_t j = 0; j < indexes.size(); ++j) {
       std::sort(keys[j].begin(), keys[j].end());
-      open.open(indexes[j]);
       const int16_t number = static_cast<int16_t>(indexes[j].number);
       for (const IndexEntry& entry : keys[j]) {
         int16_t status = 0;

@@ -168,7 +168,7 @@ const RecordCase kRecordCases[] = {
      {"A||||SPRINGFIELD|0", "B||||SPRINGFIELD|7", "C||||SPRINGFIELD|2"}},
     {"trailing blanks do not count towards the length", "City\r\nSPRINGFIELD      \r\n", {}, {"||||SPRINGFIELD|2"}},
     {"leading blanks are kept", "Last name\r\n  SMITH\r\n", {}, {"  SMITH||||SPRINGFIELD|2"}},
-    {"--truncate cuts a long value", "City\r\nSPRINGFIELDXYZ\r\n", {.truncate = true}, {"||||SPRINGFIELDX|2"}},
+    {"--truncate cuts a long value", "City\r\nSPRINGFIELDXYZ\r\n", {.map = {}, .truncate = true}, {"||||SPRINGFIELDX|2"}},
     {"--map puts a column into an item and leaves one out", "Surname,Phone,Labels\r\nSMITH,555,3\r\n",
      {.map = {{"surname", "LAST NAME"}, {"Phone", ""}, {"Labels", "copies"}}}, {"SMITH||||SPRINGFIELD|3"}},
     {"quotes, commas and line breaks", "Last name,Address,Address/2\r\n\"O\"\"Brien\",\"1 Main St, Flat 2\",\"a\r\nb\"\r\n",
@@ -372,7 +372,9 @@ TEST_F(AddRecordsTest, AFailedCallAnywhereLeavesTheListAsItWas) {
       EXPECT_EQ(files_changed(before), std::vector<std::string>{});
       EXPECT_FALSE(fs_.exists(list_journal_name(kName)));
     }
-    if (c.call == Call::kWrite) EXPECT_GT(n, 10) << c.what << ": the import makes more writes than that";
+    if (c.call == Call::kWrite) {
+      EXPECT_GT(n, 10) << c.what << ": the import makes more writes than that";
+    }
     // The last pass went through: put the list back for the next kind of fault.
     for (const auto& [name, bytes] : before) set_file_bytes(name, bytes);
   }

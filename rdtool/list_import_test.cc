@@ -380,5 +380,47 @@ TEST_F(AddRecordsTest, AFailedCallAnywhereLeavesTheListAsItWas) {
   }
 }
 
+// A process killed after any write of the import (the host's cache kept, or lost for every file not
+// flushed): once the list is next opened it is as before the import or holds the whole import, and
+// then it checks clean.
+TEST_F(AddRecordsTest, ADeathAfterAnyWriteLeavesTheListAsBeforeOrWhollyImported) {
+  const auto before = list_bytes();
+  const FileDefinition definition = this->definition();
+  const std::vector<ImportedRecord> added = records({{"ZIMMER", "ANN", "BOSTON"},
+                                                     {"ADAMS", "ZOE", "AUSTIN"},
+                                                     {"SMITH", "ADA", "CAPITAL CITY"},
+                                                     {"YOUNG", "AL", "DOVER"}});
+  FaultyFileSystem faulty(fs_);
+  {
+    JournaledFileSystem journaled(faulty);
+    BTreeKeyedAccess keyed_access(journaled);
+    int16_t status = 0;
+    const int16_t count = 10;
+    keyed_access.InitKeyedAccess(status, count);
+    faulty.start_journal();
+    add_records(journaled, keyed_access, kName, definition, added);
+  }
+  const auto after = list_bytes();
+  ASSERT_NE(after, before);
+  const int writes = faulty.journal_writes();
+  std::set<std::filesystem::path> every_file;
+  for (const auto& [name, bytes] : before) every_file.insert(host_path(name));
+  every_file.insert(host_path(list_journal_name(kName)));
+  for (int k = 0; k <= writes + 1; ++k) {
+    for (const bool cache_lost : {false, true}) {
+      SCOPED_TRACE("after write " + std::to_string(k) + (cache_lost ? ", cache lost" : ""));
+      faulty.restore_after_write(k, cache_lost ? every_file : std::set<std::filesystem::path>{});
+      JournaledFileSystem next(fs_);
+      next.roll_back(list_journal_name(kName));
+      const auto now = list_bytes();
+      EXPECT_TRUE(now == before || now == after) << ::testing::PrintToString(files_changed(before));
+      if (k == writes + 1) {
+        EXPECT_EQ(now, after) << "committed";
+      }
+      EXPECT_EQ(check().outcome, CheckOutcome::kClean);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rd

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "repair/damaged_list_test_util.h"
 
@@ -89,6 +90,38 @@ TEST_F(RdtoolBinaryTest, ListOnAMappedDrive) {
   EXPECT_EQ(on_b.exit_status, 0) << on_b.output;
   EXPECT_EQ(on_b.output, "B:MEMBERS: clean: 3 records in use of 10, 3 indexes\n");
   EXPECT_EQ(run_rdtool("check B:MEMBERS").exit_status, 2) << "drive B is not mapped without the variable";
+}
+
+// Export, import into a fresh list of the same definition and export again, as the installed program
+// does them over the host's files and the journal.
+TEST_F(RdtoolBinaryTest, ExportAndImportRoundTrip) {
+  ListSpec copy = spec();
+  copy.name = "COPY";
+  TestList fresh(fs_, copy);
+  fresh.create();
+  Outcome exported = run_rdtool("export MEMBERS -o first.csv");
+  EXPECT_EQ(exported.exit_status, 0) << exported.output;
+  Outcome imported = run_rdtool("import copy first.csv");
+  EXPECT_EQ(imported.exit_status, 0) << imported.output;
+  EXPECT_EQ(imported.output, "COPY: 3 records imported from first.csv\n");
+  EXPECT_EQ(run_rdtool("export COPY -o second.csv").exit_status, 0);
+  const std::vector<uint8_t> first = read_file_bytes(dir_ / "first.csv");
+  EXPECT_EQ(std::string(first.begin(), first.end()),
+            "Last name,First name,City,copies\r\n"
+            "BROWN,ANN,CAPITAL CITY,1\r\n"
+            "CLARK,SUE,HAVERBROOK,1\r\n"
+            "SMITH,JOHN,SPRINGFIELD,1\r\n");
+  EXPECT_EQ(read_file_bytes(dir_ / "second.csv"), first);
+  EXPECT_EQ(run_rdtool("check COPY").exit_status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "COPY.JNL"));
+
+  const std::vector<uint8_t> bad_csv = {'C', 'i', 't', 'y', '\n', '"', 'X', '\n'};
+  write_file_bytes(dir_ / "bad.csv", bad_csv);
+  Outcome bad = run_rdtool("import COPY bad.csv");
+  EXPECT_EQ(bad.exit_status, 1) << bad.output;
+  EXPECT_EQ(bad.output,
+            "bad.csv: line 2, column 1 (City): a quoted value has no closing quote\n"
+            "COPY: nothing imported: bad.csv has 1 fault\n");
 }
 
 TEST_F(RdtoolBinaryTest, Help) {

@@ -111,7 +111,9 @@ class CsvReader {
 CsvTable read_csv(std::string_view text) { return CsvReader(text).read(); }
 
 std::string csv_field(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  // A byte order mark leading the first field of a file would be taken for the file's own.
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos && !text.starts_with(kByteOrderMark))
+    return std::string(text);
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"') quoted += '"';

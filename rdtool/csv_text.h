@@ -44,8 +44,8 @@ struct CsvTable {
 /// not read, and reading goes on at the next line (after the missing quote, there is none).
 CsvTable read_csv(std::string_view text);
 
-/// `text` as one field: between quotes, each quote doubled, when it holds a comma, a quote, CR or LF;
-/// else as it is.
+/// `text` as one field: between quotes, each quote doubled, when it holds a comma, a quote, CR or LF
+/// or begins with a byte order mark; else as it is.
 std::string csv_field(std::string_view text);
 
 /// Appends to `out` the row of `fields`, ended by CR LF.

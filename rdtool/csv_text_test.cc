@@ -92,15 +92,16 @@ TEST(CsvFieldTest, QuotesOnlyWhatNeedsIt) {
       {"say \"hi\"", "\"say \"\"hi\"\"\""},
       {"a\r\nb", "\"a\r\nb\""},  // line break
       {"a\rb", "\"a\rb\""},
-      {"Zo\xC3\xAB", "Zo\xC3\xAB"},  // UTF-8 is no reason to quote
+      {"Zo\xC3\xAB", "Zo\xC3\xAB"},            // UTF-8 is no reason to quote
+      {"\xEF\xBB\xBFx", "\"\xEF\xBB\xBFx\""},  // a leading byte order mark is the value's own
   };
   for (const auto& c : kCases) EXPECT_EQ(csv_field(c.text), c.field) << c.text;
 }
 
 // Every field written and read back is the same, whatever it holds.
 TEST(CsvFieldTest, ReadingWhatWasWrittenGivesItBack) {
-  const std::vector<std::string> fields = {
-      "", "a", "\"", ",", "\r\n", "\n\n", "x\"\"y", " , ", "\xC3\x91\xC3\xBA"};
+  const std::vector<std::string> fields = {"\xEF\xBB\xBF", "a",      "\"",  ",", "\r\n",
+                                           "\n\n",         "x\"\"y", " , ", "",  "\xC3\x91\xC3\xBA"};
   std::string text;
   append_csv_row(text, fields);
   append_csv_row(text, fields);

@@ -290,6 +290,22 @@ TEST_F(TransferTest, AListInUseByAnotherUserIsRefused) {
   EXPECT_EQ(list_bytes("MEMBERS"), before);
 }
 
+// On a terminal the import draws its progress on standard error, and clears it at the end.
+TEST_F(TransferTest, ProgressBarOnATerminal) {
+  make_list("MEMBERS", {});
+  write_host_file("new.csv", "Last name\r\nA\r\nB\r\n");
+  std::ostringstream out, err;
+  ToolContext context{journaled_, keyed_access_, out, err, true};
+  const std::vector<std::string> words = {"import", "MEMBERS", host_file("new.csv")};
+  EXPECT_EQ(run_rdtool(words, context), 0) << err.str();
+  const std::string drawn = err.str();
+  EXPECT_TRUE(drawn.starts_with("\rimporting [####    ")) << drawn;
+  EXPECT_NE(drawn.find("\rimporting [" + std::string(40, '#') + "] 100%"), std::string::npos) << drawn;
+  EXPECT_TRUE(drawn.ends_with("\r" + std::string(60, ' ') + "\r")) << drawn;
+  EXPECT_EQ(run({"import", "MEMBERS", host_file("new.csv")}).err, "")
+      << "no bar where standard error is no terminal";
+}
+
 // The disk fills up part way: the import is told as not done, and the list is as it was.
 TEST_F(TransferTest, AFailedWriteLeavesTheListAsItWas) {
   make_list("MEMBERS", {{"SMITH", "JOHN", "", "", "SPRINGFIELD"}});

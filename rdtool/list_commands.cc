@@ -140,7 +140,8 @@ int run_rebuild(ToolContext& context, const CommandLine& line) {
     lock = context.files.lock(*name);
     if (!lock) return in_use(context, "rebuild", *name);
     // A change cut short is undone first, as every open of the list through the journal does.
-    if (JournaledFileSystem(context.files).roll_back(journal)) {
+    // rdtool's own file system is journaled and rolls back itself; over a plain one, one laid over it does.
+    if (context.files.roll_back(journal) || JournaledFileSystem(context.files).roll_back(journal)) {
       context.out << *name << ": a change cut short was undone (" << journal << ")\n";
     }
   } catch (const RaisedError&) {

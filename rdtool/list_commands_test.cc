@@ -122,6 +122,34 @@ TEST_F(RdtoolTest, AChangeCutShortIsToldByCheckAndUndoneByRebuild) {
   EXPECT_EQ(run({"check", "MEMBERS"}).status, 0);
 }
 
+// The same through the journaled file system rdtool runs over: the change is undone once, and told.
+TEST_F(RdtoolTest, RebuildOverTheJournaledFileSystemUndoesAChangeCutShort) {
+  const std::vector<uint8_t> before = file_bytes("MEMBERS.DAT");
+  {
+    JournaledFileSystem journaled(fs_);
+    journaled.begin_change("MEMBERS.JNL");
+    const std::vector<uint8_t> junk(16, 'X');
+    journaled.open_bytes("MEMBERS.DAT", OpenMode::kUpdate)->write_at(0, junk);
+    const std::vector<uint8_t> journal = file_bytes("MEMBERS.JNL");
+    const std::vector<uint8_t> changed = file_bytes("MEMBERS.DAT");
+    journaled.abandon_change();
+    set_file_bytes("MEMBERS.JNL", journal);
+    set_file_bytes("MEMBERS.DAT", changed);
+  }
+  JournaledFileSystem journaled(fs_);
+  BTreeKeyedAccess keyed_access(journaled);
+  int16_t status = 0;
+  const int16_t count = 10;
+  keyed_access.InitKeyedAccess(status, count);
+  std::ostringstream out, err;
+  ToolContext context{journaled, keyed_access, out, err};
+  const std::vector<std::string> words = {"rebuild", "MEMBERS"};
+  EXPECT_EQ(run_rdtool(words, context), 0) << out.str() << err.str();
+  EXPECT_TRUE(out.str().starts_with("MEMBERS: a change cut short was undone (MEMBERS.JNL)\n")) << out.str();
+  EXPECT_EQ(file_bytes("MEMBERS.DAT"), before);
+  EXPECT_FALSE(std::filesystem::exists(host_path("MEMBERS.JNL")));
+}
+
 TEST_F(RdtoolTest, RebuildTellsWhatItFoundAndWrote) {
   set_link(4, 6);
   const Run result = run({"rebuild", "MEMBERS"});

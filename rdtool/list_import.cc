@@ -56,8 +56,8 @@ class ColumnMatch {
   ColumnMatch(const FileDefinition& definition, const ImportSettings& settings, const CsvRow& header,
               ImportPlan& plan)
       : plan_(plan), header_(header) {
-    for (const std::string& column : item_columns(definition)) item_keys_.push_back(capital_letters(column));
     item_names_ = item_columns(definition);
+    for (const std::string& name : item_names_) item_keys_.push_back(capital_letters(trimmed(name, true)));
     claimed_.assign(item_keys_.size() + 1, -1);
     targets_.assign(header.fields.size(), kNoTarget);
     for (const CsvField& field : header.fields) column_keys_.push_back(name_key(field.text));

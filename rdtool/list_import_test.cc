@@ -206,6 +206,21 @@ TEST(ImportPlanTest, ColumnsOfOneNameGoToItsItemsInOrder) {
   EXPECT_EQ(checked.records[0].values[3], "B    ");
 }
 
+// An item name with a blank in front is matched as the header names it, blanks around names aside.
+TEST(ImportPlanTest, AnItemNameWithALeadingBlankIsMatched) {
+  FileDefinition definition;
+  definition.item_names[1] = " Zip";
+  definition.item_names[1].resize(kItemNameWidth, ' ');
+  definition.item_lengths[1] = 5;
+  definition.set_index_item(1, 1);
+  DataRecord assumed;
+  assumed.values[1] = "     ";
+  const ImportPlan checked = plan_import(definition, assumed, 5, " Zip,copies\r\n12345,1\r\n", {});
+  EXPECT_EQ(faults_of(checked), std::vector<std::string>{});
+  ASSERT_EQ(checked.records.size(), 1u);
+  EXPECT_EQ(checked.records[0].values[1], "12345");
+}
+
 TEST(ImportPlanTest, AMapToAnItemTheListHasNotIsACommandLineFault) {
   ImportSettings settings;
   settings.map = {{"Phone", "Telephone"}};

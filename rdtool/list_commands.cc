@@ -37,22 +37,6 @@ std::string files_needing_backup(const ListCheck& check) {
   return joined;
 }
 
-// The list name of the one operand, told on `err` when it is none.
-std::optional<std::string> list_operand(ToolContext& context, const std::string& command,
-                                        std::span<const std::string> operands) {
-  std::string error;
-  std::optional<std::string> name = list_name_of(operands[0], &error);
-  if (!name) context.err << "rdtool " << command << ": " << error << "\n";
-  return name;
-}
-
-// Another process holds the list's lock: Roster Desk has it current.
-int in_use(ToolContext& context, const std::string& command, const std::string& name) {
-  context.err << "rdtool " << command << ": the list " << name
-              << " is in use by another user; try again once Roster Desk has left it\n";
-  return 2;
-}
-
 }  // namespace
 
 std::optional<std::string> list_name_of(const std::string& operand, std::string* error) {
@@ -87,8 +71,22 @@ std::optional<std::string> list_name_of(const std::string& operand, std::string*
   return name;
 }
 
-int run_check(ToolContext& context, std::span<const std::string> operands) {
-  const std::optional<std::string> name = list_operand(context, "check", operands);
+std::optional<std::string> list_operand(ToolContext& context, const std::string& command,
+                                        const std::string& operand) {
+  std::string error;
+  std::optional<std::string> name = list_name_of(operand, &error);
+  if (!name) context.err << "rdtool " << command << ": " << error << "\n";
+  return name;
+}
+
+int in_use(ToolContext& context, const std::string& command, const std::string& name) {
+  context.err << "rdtool " << command << ": the list " << name
+              << " is in use by another user; try again once Roster Desk has left it\n";
+  return 2;
+}
+
+int run_check(ToolContext& context, const CommandLine& line) {
+  const std::optional<std::string> name = list_operand(context, "check", line.operands[0]);
   if (!name) return 2;
   // A list that another process has current may be changing under the check: it is not read.
   std::unique_ptr<FileLock> lock;
@@ -138,8 +136,8 @@ int run_check(ToolContext& context, std::span<const std::string> operands) {
   return static_cast<int>(check.outcome);
 }
 
-int run_rebuild(ToolContext& context, std::span<const std::string> operands) {
-  const std::optional<std::string> name = list_operand(context, "rebuild", operands);
+int run_rebuild(ToolContext& context, const CommandLine& line) {
+  const std::optional<std::string> name = list_operand(context, "rebuild", line.operands[0]);
   if (!name) return 2;
   // A list that another process has current is refused, and nothing of it is written.
   std::unique_ptr<FileLock> lock;
@@ -148,9 +146,10 @@ int run_rebuild(ToolContext& context, std::span<const std::string> operands) {
     lock = context.files.lock(*name);
     if (!lock) return in_use(context, "rebuild", *name);
     // A change cut short is undone first, as every open of the list through the journal does; a
-    // deletion cut short is finished instead, and then there is no list left to rebuild.
+    // deletion cut short is finished instead, and then there is no list left to rebuild. rdtool's own
+    // file system is journaled and rolls back itself; over a plain one, one laid over it does.
     const bool deleting = journal_effect(context.files, journal) == JournalEffect::kFinishRemoval;
-    if (JournaledFileSystem(context.files).roll_back(journal)) {
+    if (context.files.roll_back(journal) || JournaledFileSystem(context.files).roll_back(journal)) {
       if (deleting) {
         context.err << "rdtool rebuild: cannot read the list " << *name
                     << ": its deletion had been cut short (" << journal << ") and is now finished\n";

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 
+#include "rdtool/command_line.h"
 #include "rdtool/rdtool_commands.h"
 
 namespace rd {
@@ -13,12 +13,20 @@ namespace rd {
 /// keeps names. None, with `error` saying why, for any other operand.
 std::optional<std::string> list_name_of(const std::string& operand, std::string* error);
 
+/// The list name of `operand` for command `command`; none, told on `err`, when it is not one.
+std::optional<std::string> list_operand(ToolContext& context, const std::string& command,
+                                        const std::string& operand);
+
+/// Tells on `err` that another process holds the lock of list `name` (Roster Desk has it current), and
+/// gives exit status 2: a command never reads or writes a list in use.
+int in_use(ToolContext& context, const std::string& command, const std::string& name);
+
 /// `rdtool check LIST`: prints each fault of the list in words, then a line saying what was found and
 /// what mends it. 0 clean, 1 damaged, 2 could not read.
-int run_check(ToolContext& context, std::span<const std::string> operands);
+int run_check(ToolContext& context, const CommandLine& line);
 
 /// `rdtool rebuild LIST`: prints the faults found, what was written and how the list checks after. 0
 /// rebuilt and clean, 1 damage a rebuild cannot mend, 2 could not read or write.
-int run_rebuild(ToolContext& context, std::span<const std::string> operands);
+int run_rebuild(ToolContext& context, const CommandLine& line);
 
 }  // namespace rd

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,26 @@ class RdtoolTest : public DamagedListTest {
     ToolContext context{fs_, keyed_access_, out, err};
     const int status = run_rdtool(words, context);
     return {status, out.str(), err.str()};
+  }
+  // Leaves the files as a process killed in the middle of a change leaves them: the change's journal
+  // written and flushed, the first 16 bytes of MEMBERS.DAT overwritten, the journal not yet removed.
+  void leave_a_change_cut_short() {
+    FaultyFileSystem faulty(fs_);
+    faulty.start_journal();
+    {
+      JournaledFileSystem journaled(faulty);
+      journaled.begin_change("MEMBERS.JNL");
+      journaled.open_bytes("MEMBERS.DAT", OpenMode::kUpdate)->write_at(0, std::vector<uint8_t>(16, 'X'));
+      journaled.commit_change();
+    }
+    int data_write = 0;
+    for (const FaultyFileSystem::Change& change : faulty.journal()) {
+      if (change.write != 0 && change.file.filename() == "MEMBERS.DAT") data_write = change.write;
+    }
+    ASSERT_GT(data_write, 0);
+    faulty.restore_after_write(data_write);
+    ASSERT_TRUE(std::filesystem::exists(host_path("MEMBERS.JNL")));
+    ASSERT_EQ(file_bytes("MEMBERS.DAT").at(0), 'X');
   }
 };
 
@@ -95,17 +116,7 @@ TEST_F(RdtoolTest, AListInUseByAnotherUserIsRefused) {
 // undoes it before it checks, leaving the list as before the change.
 TEST_F(RdtoolTest, AChangeCutShortIsToldByCheckAndUndoneByRebuild) {
   const std::vector<uint8_t> before = file_bytes("MEMBERS.DAT");
-  std::vector<uint8_t> journal, changed;
-  {
-    JournaledFileSystem journaled(fs_);
-    journaled.begin_change("MEMBERS.JNL");
-    const std::vector<uint8_t> junk(16, 'X');
-    journaled.open_bytes("MEMBERS.DAT", OpenMode::kUpdate)->write_at(0, junk);
-    journal = file_bytes("MEMBERS.JNL");
-    changed = file_bytes("MEMBERS.DAT");
-  }  // the change is abandoned here: put back the files as a death would have left them
-  set_file_bytes("MEMBERS.JNL", journal);
-  set_file_bytes("MEMBERS.DAT", changed);
+  leave_a_change_cut_short();
 
   const Run check = run({"check", "MEMBERS"});
   EXPECT_EQ(check.status, 1);
@@ -155,6 +166,24 @@ TEST_F(RdtoolTest, ADeletionCutShortIsFinishedNotRebuilt) {
       "now finished\n");
   for (const char* file : {"MEMBERS.QSB", "MEMBERS.DAT", "MEMBERS.KY1", "MEMBERS.JNL"})
     EXPECT_FALSE(std::filesystem::exists(host_path(file))) << file;
+}
+
+// The same through the journaled file system rdtool runs over: the change is undone once, and told.
+TEST_F(RdtoolTest, RebuildOverTheJournaledFileSystemUndoesAChangeCutShort) {
+  const std::vector<uint8_t> before = file_bytes("MEMBERS.DAT");
+  leave_a_change_cut_short();
+  JournaledFileSystem journaled(fs_);
+  BTreeKeyedAccess keyed_access(journaled);
+  int16_t status = 0;
+  const int16_t count = 10;
+  keyed_access.InitKeyedAccess(status, count);
+  std::ostringstream out, err;
+  ToolContext context{journaled, keyed_access, out, err};
+  const std::vector<std::string> words = {"rebuild", "MEMBERS"};
+  EXPECT_EQ(run_rdtool(words, context), 0) << out.str() << err.str();
+  EXPECT_TRUE(out.str().starts_with("MEMBERS: a change cut short was undone (MEMBERS.JNL)\n")) << out.str();
+  EXPECT_EQ(file_bytes("MEMBERS.DAT"), before);
+  EXPECT_FALSE(std::filesystem::exists(host_path("MEMBERS.JNL")));
 }
 
 TEST_F(RdtoolTest, RebuildTellsWhatItFoundAndWrote) {
@@ -308,7 +337,7 @@ TEST_F(RdtoolTest, UsageNamesEveryCommandInEightyColumns) {
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(run({"-h"}).out, help.out);
   EXPECT_TRUE(
-      help.out.starts_with("Usage: rdtool COMMAND OPERAND...\n"
+      help.out.starts_with("Usage: rdtool COMMAND [OPTION...] OPERAND...\n"
                            "  or:  rdtool [COMMAND] --help\n"
                            "  or:  rdtool --version\n"))
       << help.out;
@@ -334,10 +363,19 @@ TEST_F(RdtoolTest, UsageListsEachCommandOnOneLine) {
 }
 
 TEST_F(RdtoolTest, EachCommandHasItsHelp) {
+  const std::map<std::string_view, std::string> usage = {
+      {"check", "Usage: rdtool check LIST\n"},
+      {"rebuild", "Usage: rdtool rebuild LIST\n"},
+      {"export", "Usage: rdtool export [-o FILE] [--order WAY] LIST\n"},
+      {"import", "Usage: rdtool import [--map MAP] [--truncate] [--dry-run] LIST FILE\n"},
+  };
   for (const ToolCommand& command : tool_commands()) {
     const Run help = run({std::string(command.name), "--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: rdtool " + std::string(command.name) + " LIST\n")) << help.out;
+    const auto known = usage.find(command.name);
+    EXPECT_TRUE(help.out.starts_with(known != usage.end() ? known->second
+                                                          : "Usage: rdtool " + std::string(command.name)))
+        << help.out;
     EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos) << help.out;
     for (const std::string& line : lines_of(help.out)) EXPECT_LE(line.size(), 80u) << line;
   }

@@ -4,16 +4,17 @@
 
 #include "rdtool/command_line.h"
 #include "rdtool/list_commands.h"
+#include "rdtool/transfer_commands.h"
 
 namespace rd {
 namespace {
 
 constexpr std::string_view kVersion = "rdtool (Roster Desk) 2.00";
-constexpr size_t kCommandColumn = 17;  // where a command's summary starts in the usage
+constexpr size_t kCommandColumn = 19;  // where a command's summary starts in the usage
 
 // clang-format off
-constexpr ToolCommand kCommands[] = {
-    {"check", "LIST", 1,
+const ToolCommand kCommands[] = {
+    {"check", "LIST", 1, {},
      "tell every fault of the list's files in words; write nothing",
      "Checks the files of the list LIST against each other and prints each fault\n"
      "found in words, one line each: the library file's definition and directory;\n"
@@ -26,7 +27,7 @@ constexpr ToolCommand kCommands[] = {
      "\n"
      "Exit status: 0 clean, 1 damaged, 2 the list could not be read.\n",
      run_check},
-    {"rebuild", "LIST", 1,
+    {"rebuild", "LIST", 1, {},
      "write the indexes, counts and chain anew from the records",
      "Rebuilds the list LIST from the records in its data file: its header's counts\n"
      "are set from the records in use, a chain of released records that is cut or\n"
@@ -39,6 +40,42 @@ constexpr ToolCommand kCommands[] = {
      "Exit status: 0 rebuilt and clean, 1 damage a rebuild cannot mend remains,\n"
      "2 the list could not be read or written.\n",
      run_rebuild},
+    {"export", "LIST", 1, export_options(),
+     "write the records in use as CSV, in primary-index order",
+     "Writes the records in use of the list LIST as CSV (RFC 4180, UTF-8, CR LF line\n"
+     "ends) on standard output, or into FILE. The first row names the columns: the\n"
+     "items in their order, an item of blank name (one that continues the item above\n"
+     "it) as that item's name, \"/\" and its place (\"Address/2\"), and last \"copies\",\n"
+     "the labels a report prints for the record. Then comes one row per record in\n"
+     "use, by its primary index (records of equal keys by record number) or by\n"
+     "record number, its values without their trailing blanks. Nothing is written\n"
+     "to the list.\n"
+     "\n"
+     "Exit status: 0 written, 2 the list could not be read or the file written.\n",
+     run_export},
+    {"import", "LIST FILE", 2, import_options(),
+     "add the rows of a CSV file as records, all or nothing",
+     "Adds each row of the CSV file FILE (RFC 4180, UTF-8; a byte order mark and CR LF\n"
+     "or LF line ends are taken) to the list LIST as a new record. The first row names\n"
+     "the columns; each goes to the item of its name (as rdtool export names them,\n"
+     "letter case aside), or as --map says, and a column \"copies\" gives the labels a\n"
+     "report prints (0 to 9). Items no column names take the list's assumed values,\n"
+     "as an addition in Update File does; an empty value is a blank item. Every\n"
+     "index of the list takes the new records' keys; the records there stay.\n"
+     "\n"
+     "The whole file is checked before anything is written: a row that is not CSV or\n"
+     "has too few or too many values, a column that goes to no item, a character the\n"
+     "list cannot hold (code page 437), a value longer than its item, copies that are\n"
+     "not 0 to 9, or more rows than the list has room for are told with their line\n"
+     "and column, and then nothing is imported. The import is one change of the\n"
+     "list: cut short by a full disk or a killed process, it leaves the list as it\n"
+     "was.\n"
+     "\n"
+     "Exit status: 0 imported (with --dry-run: the file would be), 1 the file was\n"
+     "refused and nothing imported, 2 the list or the file could not be read, the\n"
+     "list could not be written (it is then as it was), or the command line is\n"
+     "wrong.\n",
+     run_import},
 };
 // clang-format on
 
@@ -49,8 +86,39 @@ const ToolCommand* find_command(std::string_view name) {
   return nullptr;
 }
 
+std::span<const ToolOption> options_of(std::string_view name) {
+  const ToolCommand* command = find_command(name);
+  return command ? command->options : std::span<const ToolOption>();
+}
+
+// The option as the usage shows it: "-o FILE", "--truncate".
+std::string option_form(const ToolOption& option) {
+  return std::string(option.short_name.empty() ? option.name : option.short_name) +
+         (option.value.empty() ? "" : " " + std::string(option.value));
+}
+
 std::string usage_line(const ToolCommand& command) {
-  return "Usage: rdtool " + std::string(command.name) + " " + std::string(command.operands) + "\n";
+  std::string line = "Usage: rdtool " + std::string(command.name);
+  for (const ToolOption& option : command.options) line += " [" + option_form(option) + "]";
+  return line + " " + std::string(command.operands) + "\n";
+}
+
+// The command's options, one a paragraph, for its help.
+std::string options_help(const ToolCommand& command) {
+  if (command.options.empty()) return "";
+  std::string text = "\nOptions:\n";
+  for (const ToolOption& option : command.options) {
+    std::string head =
+        "  " + std::string(option.short_name.empty() ? "    " : std::string(option.short_name) + ", ") +
+        std::string(option.name) + (option.value.empty() ? "" : " " + std::string(option.value));
+    std::string_view help = option.help;
+    for (bool first = true; !help.empty(); first = false) {
+      const size_t end = help.find('\n');
+      text += (first ? head + "\n" : std::string()) + "        " + std::string(help.substr(0, end)) + "\n";
+      help.remove_prefix(end == std::string_view::npos ? help.size() : end + 1);
+    }
+  }
+  return text;
 }
 
 // A command line rdtool does not take: what is wrong, and where the usage is told, on standard error.
@@ -65,11 +133,12 @@ std::span<const ToolCommand> tool_commands() { return kCommands; }
 
 std::string usage_text() {
   std::string text =
-      "Usage: rdtool COMMAND OPERAND...\n"
+      "Usage: rdtool COMMAND [OPTION...] OPERAND...\n"
       "  or:  rdtool [COMMAND] --help\n"
       "  or:  rdtool --version\n"
       "Check the files of a Roster Desk list against each other, and rebuild its\n"
-      "indexes and its chain of released records from its data file.\n"
+      "indexes and its chain of released records from its data file; bring its\n"
+      "records out as CSV, and addresses in from CSV.\n"
       "\n"
       "Commands:\n";
   for (const ToolCommand& command : kCommands) {
@@ -84,13 +153,15 @@ std::string usage_text() {
       "directories that ROSTER_DRIVE_A ... ROSTER_DRIVE_Z name, as for rdstart.\n"
       "\n"
       "Options:\n"
-      "  -h, --help     show this help and exit; after a command, that command's\n"
+      "  -h, --help     show this help, or after a command its help, and exit\n"
       "      --version  show the version and exit\n"
       "  --             make every word after it an operand\n"
       "\n"
       "Exit status:\n"
-      "  0  the list is clean (check), or rebuilt and clean (rebuild)\n"
-      "  1  the list is damaged (check), or damage a rebuild cannot mend remains\n"
+      "  0  the list is clean (check), rebuilt and clean (rebuild), written\n"
+      "     (export), or its file imported (import)\n"
+      "  1  the list is damaged (check), damage a rebuild cannot mend remains\n"
+      "     (rebuild), or the file was refused and nothing imported (import)\n"
       "  2  the list could not be read or written, or the command line is wrong\n"
       "\n"
       "The manual page rdtool(1) says more; the manual of error numbers (ERRORS.md)\n"
@@ -99,11 +170,11 @@ std::string usage_text() {
 }
 
 std::string command_help(const ToolCommand& command) {
-  return usage_line(command) + std::string(command.help);
+  return usage_line(command) + std::string(command.help) + options_help(command);
 }
 
 int run_rdtool(std::span<const std::string> words, ToolContext& context) {
-  const CommandLine line = parse_command_line(words);
+  const CommandLine line = parse_command_line(words, options_of);
   switch (line.kind) {
     case CommandLine::Kind::kUsage:
       context.out << usage_text();
@@ -130,7 +201,7 @@ int run_rdtool(std::span<const std::string> words, ToolContext& context) {
                       (command->operand_count == 1 ? "operand" : "of each"),
                   who);
   }
-  return command->run(context, line.operands);
+  return command->run(context, line);
 }
 
 }  // namespace rd

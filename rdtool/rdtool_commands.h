@@ -7,28 +7,32 @@
 
 #include "host/file_system.h"
 #include "index/keyed_access.h"
+#include "rdtool/command_line.h"
 
 namespace rd {
 
 /// What a command of rdtool works with: the file system over the drives (drive C the current
-/// directory), the keyed-access module (initialised) and the two output streams.
+/// directory; journaled, so that a change of a list is all or nothing), the keyed-access module
+/// (initialised, over the same file system) and the two output streams.
 struct ToolContext {
   FileSystem& files;
   KeyedAccess& keyed_access;
   std::ostream& out;
   std::ostream& err;
+  bool err_is_terminal = false;  // a command that takes long shows its progress there
 };
 
 /// A command of rdtool: one row of the table that dispatch, the usage text and each command's help are
 /// made from, so that a new command is one more row.
 struct ToolCommand {
-  std::string_view name;      // as typed: "check"
-  std::string_view operands;  // as the usage shows them: "LIST"
-  int operand_count;          // how many operands it takes
-  std::string_view summary;   // its line in the command list, after its usage: one line of 63 columns at most
-  std::string_view help;      // what `rdtool COMMAND --help` prints after the usage line
-  /// Carries out the command; gives the exit status.
-  int (*run)(ToolContext& context, std::span<const std::string> operands);
+  std::string_view name;                // as typed: "check"
+  std::string_view operands;            // as the usage shows them: "LIST"
+  int operand_count;                    // how many operands it takes
+  std::span<const ToolOption> options;  // besides -h and --help
+  std::string_view summary;             // its line in the command list: one line of 63 columns at most
+  std::string_view help;                // what `rdtool COMMAND --help` prints after the usage line
+  /// Carries out the command on a command line of its operand count; gives the exit status.
+  int (*run)(ToolContext& context, const CommandLine& line);
 };
 
 /// Every command, in the order the usage lists them.

@@ -1,6 +1,8 @@
 // rdtool: checks the files of a list against each other and rebuilds its indexes and its chain of
-// released records, outside the programs. The directory it is started in is drive C, and the other
-// drives come from the environment, as for rdstart.
+// released records, and brings its records out and in as CSV, outside the programs. The directory it is
+// started in is drive C, and the other drives come from the environment, as for rdstart.
+
+#include <unistd.h>
 
 #include <exception>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/change_journal.h"
 #include "host/drive_map.h"
 #include "host/host_file_system.h"
 #include "index/btree_keyed_access.h"
@@ -23,12 +26,14 @@ int main(int argc, char** argv) {
   }
   try {
     rd::DriveMap drives = rd::DriveMap::from_environment(here);
-    rd::HostFileSystem files(drives);
+    rd::HostFileSystem host_files(drives);
+    // An import is one change of the list under its journal, as the programs' changes are.
+    rd::JournaledFileSystem files(host_files);
     rd::BTreeKeyedAccess keyed_access(files);
     int16_t status = 0;
     const int16_t count = 10;
     keyed_access.InitKeyedAccess(status, count);
-    rd::ToolContext context{files, keyed_access, std::cout, std::cerr};
+    rd::ToolContext context{files, keyed_access, std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
     return rd::run_rdtool(words, context);
   } catch (const std::exception& failure) {
     // What the commands do not handle themselves: a fault inside rdtool, or memory running out.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "repair/damaged_list_test_util.h"
 #include "testing/test_names.h"
@@ -126,10 +127,42 @@ TEST_P(RdtoolCommandLineTest, ExitStatusAndStreams) {
   EXPECT_EQ(errors, GetParam().errors);
 }
 
+// Export, import into a fresh list of the same definition and export again, as the installed program
+// does them over the host's files and the journal.
+TEST_F(RdtoolBinaryTest, ExportAndImportRoundTrip) {
+  ListSpec copy = spec();
+  copy.name = "COPY";
+  TestList fresh(fs_, copy);
+  fresh.create();
+  Outcome exported = run_rdtool("export MEMBERS -o first.csv");
+  EXPECT_EQ(exported.exit_status, 0) << exported.output;
+  Outcome imported = run_rdtool("import copy first.csv");
+  EXPECT_EQ(imported.exit_status, 0) << imported.output;
+  EXPECT_EQ(imported.output, "COPY: 3 records imported from first.csv\n");
+  EXPECT_EQ(run_rdtool("export COPY -o second.csv").exit_status, 0);
+  const std::vector<uint8_t> first = read_file_bytes(dir_ / "first.csv");
+  EXPECT_EQ(std::string(first.begin(), first.end()),
+            "Last name,First name,City,copies\r\n"
+            "BROWN,ANN,CAPITAL CITY,1\r\n"
+            "CLARK,SUE,HAVERBROOK,1\r\n"
+            "SMITH,JOHN,SPRINGFIELD,1\r\n");
+  EXPECT_EQ(read_file_bytes(dir_ / "second.csv"), first);
+  EXPECT_EQ(run_rdtool("check COPY").exit_status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "COPY.JNL"));
+
+  const std::vector<uint8_t> bad_csv = {'C', 'i', 't', 'y', '\n', '"', 'X', '\n'};
+  write_file_bytes(dir_ / "bad.csv", bad_csv);
+  Outcome bad = run_rdtool("import COPY bad.csv");
+  EXPECT_EQ(bad.exit_status, 1) << bad.output;
+  EXPECT_EQ(bad.output,
+            "bad.csv: line 2, column 1 (City): a quoted value has no closing quote\n"
+            "COPY: nothing imported: bad.csv has 1 fault\n");
+}
+
 // clang-format off
 const CommandLineCase kCommandLines[] = {
-    {"help", "--help", 0, "Usage: rdtool COMMAND OPERAND...\n", ""},
-    {"short help", "-h", 0, "Usage: rdtool COMMAND OPERAND...\n", ""},
+    {"help", "--help", 0, "Usage: rdtool COMMAND [OPTION...] OPERAND...\n", ""},
+    {"short help", "-h", 0, "Usage: rdtool COMMAND [OPTION...] OPERAND...\n", ""},
     {"a command's help", "check --help", 0, "Usage: rdtool check LIST\n", ""},
     {"version", "--version", 0, "rdtool (Roster Desk) 2.00\n", ""},
     {"nothing", "", 2, "", "rdtool: no command given\nTry 'rdtool --help' for more information.\n"},

@@ -1,0 +1,394 @@
+#include "rdtool/list_import.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "host/raised_error.h"
+#include "index/index_file_format.h"
+#include "rdtool/csv_text.h"
+#include "rdtool/list_columns.h"
+#include "rdtool/list_text.h"
+#include "repair/list_indexes.h"
+#include "storage/list_change.h"
+#include "storage/list_names.h"
+
+namespace rd {
+namespace {
+
+constexpr int kNoTarget = -1;
+constexpr int kLeftOut = -2;
+constexpr int kCopies = 0;  // the copies column's target; items are 1 to 14
+
+std::string trimmed(std::string_view text, bool leading) {
+  const size_t end = text.find_last_not_of(' ');
+  if (end == std::string_view::npos) return {};
+  const size_t start = leading ? text.find_first_not_of(' ') : 0;
+  return std::string(text.substr(start, end + 1 - start));
+}
+
+// A name as it is compared: in code page 437, blanks around it gone, letters in capitals; none when
+// it has a character the code page has not (it then matches nothing).
+std::optional<std::string> name_key(std::string_view utf8) {
+  ListTextFault unused;
+  const std::optional<std::string> text = utf8_to_list_text(utf8, &unused);
+  if (!text) return std::nullopt;
+  return capital_letters(trimmed(*text, true));
+}
+
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// The lines a text runs over before `offset`: CR LF counts once.
+int line_breaks_before(std::string_view text, size_t offset) {
+  int breaks = 0;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++breaks;
+  }
+  return breaks;
+}
+
+// Matches the header's columns to items (targets 1 to n), the copies (kCopies), nothing asked
+// (kLeftOut) or nothing found (kNoTarget).
+class ColumnMatch {
+ public:
+  ColumnMatch(const FileDefinition& definition, const ImportSettings& settings, const CsvRow& header,
+              ImportPlan& plan)
+      : plan_(plan), header_(header) {
+    item_names_ = item_columns(definition);
+    for (const std::string& name : item_names_) item_keys_.push_back(capital_letters(trimmed(name, true)));
+    claimed_.assign(item_keys_.size() + 1, -1);
+    targets_.assign(header.fields.size(), kNoTarget);
+    for (const CsvField& field : header.fields) column_keys_.push_back(name_key(field.text));
+    apply_map(settings);
+    if (!plan_.map_error.empty()) return;
+    match_by_name();
+  }
+
+  const std::vector<int>& targets() const { return targets_; }
+
+ private:
+  void apply_map(const ImportSettings& settings) {
+    for (const auto& [column, item] : settings.map) {
+      const std::optional<std::string> item_key = name_key(item);
+      int target = kNoTarget;
+      if (item_key && item_key->empty()) {
+        target = kLeftOut;
+      } else if (item_key) {
+        for (size_t k = 0; k < item_keys_.size() && target == kNoTarget; ++k)
+          if (item_keys_[k] == *item_key) target = static_cast<int>(k) + 1;
+        if (target == kNoTarget && *item_key == capital_letters(kCopiesColumn)) target = kCopies;
+      }
+      if (target == kNoTarget) {
+        std::string items;
+        for (const std::string& name : item_names_)
+          items += (items.empty() ? "" : ", ") + list_text_to_utf8(name);
+        plan_.map_error = "--map: the list has no item " + in_quotes(item) + " (its items: " + items +
+                          ", and " + std::string(kCopiesColumn) + ")";
+        return;
+      }
+      const std::optional<std::string> column_key = name_key(column);
+      bool found = false;
+      for (size_t c = 0; c < column_keys_.size(); ++c) {
+        if (!column_keys_[c] || !column_key || *column_keys_[c] != *column_key || mapped_.contains(c))
+          continue;
+        mapped_.insert(c);
+        assign(c, target);
+        found = true;
+        break;
+      }
+      if (!found) {
+        plan_.faults.push_back(
+            {header_.line, 0,
+             "--map names the column " + in_quotes(column) + ", which the header row has not"});
+      }
+    }
+  }
+
+  void match_by_name() {
+    for (size_t c = 0; c < targets_.size(); ++c) {
+      if (mapped_.contains(c)) continue;
+      int target = kNoTarget;
+      int taken = kNoTarget;  // an item of the name that another column has
+      if (column_keys_[c]) {
+        for (size_t k = 0; k < item_keys_.size() && target == kNoTarget; ++k) {
+          if (item_keys_[k] != *column_keys_[c]) continue;
+          if (claimed_[k + 1] < 0) {
+            target = static_cast<int>(k) + 1;
+          } else {
+            taken = static_cast<int>(k) + 1;
+          }
+        }
+        if (target == kNoTarget && *column_keys_[c] == capital_letters(kCopiesColumn)) {
+          if (claimed_[kCopies] < 0) {
+            target = kCopies;
+          } else if (taken == kNoTarget) {
+            taken = kCopies;
+          }
+        }
+      }
+      if (target == kNoTarget && taken != kNoTarget) target = taken;  // told as both going there
+      if (target == kNoTarget) {
+        const std::string& name = header_.fields[c].text;
+        plan_.faults.push_back({header_.line, static_cast<int>(c) + 1,
+                                "the column " + in_quotes(name) + " goes to no item of the list; --map " +
+                                    in_quotes(name + "=ITEM") + " puts it into an item, --map " +
+                                    in_quotes(name + "=") + " leaves it out"});
+        continue;
+      }
+      assign(c, target);
+    }
+  }
+
+  void assign(size_t c, int target) {
+    targets_[c] = target;
+    if (target == kLeftOut) return;
+    const int other = claimed_[target];
+    if (other >= 0) {
+      const std::string what = target == kCopies
+                                   ? std::string(kCopiesColumn)
+                                   : "item " + in_quotes(list_text_to_utf8(item_names_[target - 1]));
+      plan_.faults.push_back({header_.line, static_cast<int>(c) + 1,
+                              "the columns " + in_quotes(header_.fields[other].text) + " and " +
+                                  in_quotes(header_.fields[c].text) + " both go to " + what});
+      targets_[c] = kLeftOut;
+      return;
+    }
+    claimed_[target] = static_cast<int>(c);
+  }
+
+  ImportPlan& plan_;
+  const CsvRow& header_;
+  std::vector<std::string> item_keys_;
+  std::vector<std::string> item_names_;
+  std::vector<int> claimed_;  // per target: the column that has it, or -1
+  std::vector<int> targets_;  // per column
+  std::vector<std::optional<std::string>> column_keys_;
+  std::set<size_t> mapped_;
+};
+
+// Raises a keyed-access status above `accepted` as an error number.
+void raise_above(int16_t status, int16_t accepted, const std::string& what) {
+  if (status > accepted || status < 0) throw RaisedError(status, what);
+}
+
+// Closes the indexes an import opened, whatever becomes of it, before its change is rolled back.
+class OpenIndexes {
+ public:
+  explicit OpenIndexes(KeyedAccess& keyed_access) : keyed_access_(keyed_access) {}
+  OpenIndexes(const OpenIndexes&) = delete;
+  OpenIndexes& operator=(const OpenIndexes&) = delete;
+  ~OpenIndexes() {
+    for (int16_t number : open_) {
+      int16_t ignored = 0;
+      keyed_access_.CloseIndex(ignored, number);
+    }
+  }
+  /// Opens the index and marks it as being changed (a long change), so that an import cut short
+  /// where no journal undoes it leaves an index that says so when it is next opened.
+  void open(const ListIndex& index) {
+    int16_t status = 0;
+    const int16_t number = static_cast<int16_t>(index.number);
+    keyed_access_.OpenIndex(status, index.file, number);
+    raise_above(status, 103, "opening " + index.file);
+    open_.push_back(number);
+    keyed_access_.begin_long_change(status, number);
+    raise_above(status, 0, "marking " + index.file + " as being changed");
+  }
+  /// Ends the index's long change, once it holds every new key, and closes it.
+  void close(const ListIndex& index) {
+    int16_t status = 0;
+    const int16_t number = static_cast<int16_t>(index.number);
+    keyed_access_.end_long_change(status, number);
+    raise_above(status, 0, "ending the change of " + index.file);
+    open_.erase(std::find(open_.begin(), open_.end(), number));
+    keyed_access_.CloseIndex(status, number);
+    raise_above(status, 0, "closing " + index.file);
+  }
+
+ private:
+  KeyedAccess& keyed_access_;
+  std::vector<int16_t> open_;
+};
+
+// Puts the old bytes `from` to `to` of the list file `name` into the change's journal at once, by
+// writing them back as they are: a journaled file system saves the old bytes of each block before its
+// first write in a change and flushes the journal each time, so an import that wrote record by record
+// and page by page would flush it thousands of times; this way it flushes once per file.
+void journal_ahead(FileSystem& fs, const std::string& name, uint64_t from, uint64_t to) {
+  constexpr uint64_t kChunk = uint64_t{1} << 20;
+  const std::unique_ptr<ByteFile> file = fs.open_bytes(name, OpenMode::kUpdate);
+  to = std::min(to, file->size());
+  std::vector<uint8_t> bytes;
+  for (uint64_t at = from; at < to; at += kChunk) {
+    bytes.resize(std::min(kChunk, to - at));
+    bytes.resize(file->read_at(at, bytes));
+    file->write_at(at, bytes);
+  }
+}
+
+}  // namespace
+
+std::optional<std::vector<std::pair<std::string, std::string>>> parse_column_map(std::string_view text,
+                                                                                 std::string* error) {
+  std::vector<std::pair<std::string, std::string>> map;
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    const std::string_view entry = text.substr(0, comma);
+    const size_t equals = entry.find('=');
+    if (equals == std::string_view::npos) {
+      *error = "--map: " + in_quotes(entry) + " is not CSV column=ITEM";
+      return std::nullopt;
+    }
+    map.emplace_back(std::string(entry.substr(0, equals)), std::string(entry.substr(equals + 1)));
+    text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
+  }
+  return map;
+}
+
+ImportPlan plan_import(const FileDefinition& definition, const DataRecord& assumed, int room,
+                       std::string_view csv, const ImportSettings& settings) {
+  ImportPlan plan;
+  CsvTable table = read_csv(csv);
+  for (const CsvFault& fault : table.faults) plan.faults.push_back({fault.line, fault.column, fault.text});
+  if (table.rows.empty() || (!table.faults.empty() && table.faults.front().line < table.rows.front().line)) {
+    plan.faults.insert(plan.faults.begin(), {1, 0, "the file has no header row of column names"});
+    return plan;
+  }
+  const CsvRow& header = table.rows.front();
+  for (const CsvField& field : header.fields) plan.columns.push_back(field.text);
+  const std::vector<int> targets = ColumnMatch(definition, settings, header, plan).targets();
+  if (!plan.map_error.empty()) return plan;
+
+  const RecordLayout layout = RecordLayout::of(definition);
+  const std::vector<std::string> item_names = item_columns(definition);
+  const size_t data_rows = table.rows.size() - 1;
+  plan.records.reserve(std::min<size_t>(data_rows, std::max(room, 0)));
+  for (size_t r = 1; r < table.rows.size(); ++r) {
+    const CsvRow& row = table.rows[r];
+    if (static_cast<int>(r) > room) {
+      plan.faults.push_back({row.line, 0,
+                             "the list has room for " + std::to_string(std::max(room, 0)) +
+                                 (room == 1 ? " more record" : " more records") + ", and the file holds " +
+                                 std::to_string(data_rows) + " rows: from this one on they do not fit"});
+      break;
+    }
+    if (row.fields.size() != header.fields.size()) {
+      plan.faults.push_back({row.line, 0,
+                             "the row has " + std::to_string(row.fields.size()) +
+                                 " values; the header row has " + std::to_string(header.fields.size())});
+      continue;
+    }
+    ImportedRecord record;
+    record.copies = assumed.copies;
+    for (int item = 1; item <= layout.item_count; ++item) record.values[item] = assumed.values[item];
+    bool sound = true;
+    for (size_t c = 0; c < row.fields.size(); ++c) {
+      const int target = targets[c];
+      if (target < kCopies) continue;
+      const CsvField& field = row.fields[c];
+      const int column = static_cast<int>(c) + 1;
+      ListTextFault text_fault;
+      std::optional<std::string> value = utf8_to_list_text(field.text, &text_fault);
+      if (!value) {
+        plan.faults.push_back(
+            {field.line + line_breaks_before(field.text, text_fault.offset), column,
+             text_fault.text + " (character " + std::to_string(text_fault.character) + ")"});
+        sound = false;
+        continue;
+      }
+      if (target == kCopies) {
+        const std::string number = trimmed(*value, true);
+        if (number.empty()) continue;
+        if (number.size() != 1 || number[0] < '0' || number[0] > '9') {
+          plan.faults.push_back(
+              {field.line, column, in_quotes(field.text) + " is not a number of copies from 0 to 9"});
+          sound = false;
+          continue;
+        }
+        record.copies = static_cast<int16_t>(number[0] - '0');
+        continue;
+      }
+      std::string text = trimmed(*value, false);
+      const size_t length = static_cast<size_t>(layout.item_lengths[target]);
+      if (text.size() > length) {
+        if (!settings.truncate) {
+          plan.faults.push_back({field.line, column,
+                                 "the value is " + std::to_string(text.size()) + " characters long, and " +
+                                     in_quotes(list_text_to_utf8(item_names[target - 1])) + " holds " +
+                                     std::to_string(length) + " (--truncate cuts such values)"});
+          sound = false;
+          continue;
+        }
+        text.resize(length);
+      }
+      text.resize(length, ' ');
+      record.values[target] = std::move(text);
+    }
+    if (sound) plan.records.push_back(std::move(record));
+  }
+  std::stable_sort(plan.faults.begin(), plan.faults.end(),
+                   [](const ImportFault& a, const ImportFault& b) { return a.line < b.line; });
+  if (!plan.faults.empty()) plan.records.clear();
+  return plan;
+}
+
+void add_records(FileSystem& fs, KeyedAccess& keyed_access, std::string_view base,
+                 const FileDefinition& definition, std::span<const ImportedRecord> records,
+                 const ImportProgress& progress) {
+  const std::vector<ListIndex> indexes = list_indexes(definition, base);
+  const int64_t total = static_cast<int64_t>(records.size()) * static_cast<int64_t>(1 + indexes.size());
+  int64_t done = 0;
+  auto step = [&] {
+    ++done;
+    if (progress) progress(done, total);
+  };
+
+  ListChange change(fs, base);
+  {
+    // Closed (the indexes before the data file) before the change commits or is rolled back.
+    DataFile data = OpenDataFile(fs, base, RecordLayout::of(definition));
+    // The records the import takes: released ones (at or below high_record), then those above it.
+    const DataHeader& header = data.header();
+    const uint64_t length = static_cast<uint64_t>(data.layout().record_length);
+    const int first = header.free_head != 0 ? kFirstDataRecord : header.high_record + 1;
+    const int last =
+        std::min<int64_t>(header.capacity, header.high_record + static_cast<int64_t>(records.size()));
+    if (!records.empty()) {
+      journal_ahead(fs, list_file_name(base, kDataFileKind), (first - 1) * length, last * length);
+      for (const ListIndex& index : indexes) journal_ahead(fs, index.file, 0, UINT64_MAX);
+    }
+    OpenIndexes open(keyed_access);
+    for (const ListIndex& index : indexes) open.open(index);
+    std::vector<std::vector<IndexEntry>> keys(indexes.size());
+    for (std::vector<IndexEntry>& batch : keys) batch.reserve(records.size());
+    for (const ImportedRecord& imported : records) {
+      const int record = data.AllocateRecord(HeaderWrite::kLater);
+      DataRecord& buffer = data.record();
+      buffer.copies = imported.copies;
+      buffer.values = imported.values;
+      data.WriteRecord(record);
+      for (size_t j = 0; j < indexes.size(); ++j) {
+        keys[j].push_back({imported.values[indexes[j].item].substr(0, indexes[j].key_length),
+                           static_cast<int16_t>(record)});
+      }
+      step();
+    }
+    data.WriteDataHeader();
+    for (size_t j = 0; j < indexes.size(); ++j) {
+      std::sort(keys[j].begin(), keys[j].end());
+      const int16_t number = static_cast<int16_t>(indexes[j].number);
+      for (const IndexEntry& entry : keys[j]) {
+        int16_t status = 0;
+        keyed_access.InsertKey(status, number, entry.record, entry.key);
+        raise_above(status, 102, "adding record " + std::to_string(entry.record) + " to " + indexes[j].file);
+        step();
+      }
+      open.close(indexes[j]);
+    }
+  }
+  change.commit();
+}
+
+}  // namespace rd

@@ -1,0 +1,338 @@
+// rdtool export and rdtool import as a user runs them: the CSV a list gives, the round trip through a
+// fresh list of the same definition, an import into a list that holds records, the faults of a refused
+// file, --dry-run, the options, a list another process has in use, and a failed write.
+
+#include "rdtool/transfer_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/change_journal.h"
+#include "index/btree_keyed_access.h"
+#include "rdtool/rdtool_commands.h"
+#include "repair/list_check.h"
+#include "testing/faulty_file_system.h"
+#include "testing/locking_child.h"
+#include "testing/temp_drive_test_util.h"
+#include "testing/test_list.h"
+
+namespace rd {
+namespace {
+
+// Items Last name (15, primary index), First name (10, cross index 2), Address (20) and its
+// continuation (20), City (12, cross index 1).
+ListSpec address_spec(const std::string& name, int reserved = 10) {
+  ListSpec spec;
+  spec.name = name;
+  spec.items = {{"Last name", 15}, {"First name", 10}, {"Address", 20}, {"", 20}, {"City", 12}};
+  spec.index_items = {1, 5, 2};
+  spec.reserved = reserved;
+  return spec;
+}
+
+class TransferTest : public TempDriveTest {
+ protected:
+  struct Run {
+    int status;
+    std::string out;
+    std::string err;
+  };
+
+  TransferTest() : journaled_(fs_), keyed_access_(journaled_) {
+    int16_t status = 0;
+    const int16_t count = 10;
+    keyed_access_.InitKeyedAccess(status, count);
+  }
+
+  Run run(std::vector<std::string> words, FileSystem* files = nullptr) {
+    std::ostringstream out, err;
+    ToolContext context{files ? *files : journaled_, keyed_access_, out, err};
+    const int status = run_rdtool(words, context);
+    return {status, out.str(), err.str()};
+  }
+
+  // Makes the list `name` of the address items with these records (in code page 437).
+  TestList& make_list(const std::string& name, const std::vector<std::vector<std::string>>& records,
+                      int reserved = 10) {
+    lists_.push_back(std::make_unique<TestList>(fs_, address_spec(name, reserved)));
+    TestList& list = *lists_.back();
+    list.create();
+    list.set_assumed_values({"", "", "", "", "SPRINGFIELD"}, 2);
+    for (const auto& values : records) list.add(values);
+    return list;
+  }
+
+  std::string host_file(const std::string& name) const { return (dir_ / name).string(); }
+  void write_host_file(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  std::string read_host_file(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::map<std::string, std::vector<uint8_t>> list_bytes(const std::string& name) {
+    std::map<std::string, std::vector<uint8_t>> bytes;
+    for (const char* extension : {".QSB", ".DAT", ".KY1", ".KY2", ".KY3"})
+      bytes[extension] = file_bytes(name + extension);
+    return bytes;
+  }
+
+  JournaledFileSystem journaled_;
+  BTreeKeyedAccess keyed_access_;
+  std::vector<std::unique_ptr<TestList>> lists_;
+};
+
+constexpr const char* kHeader = "Last name,First name,Address,Address/2,City,copies\r\n";
+
+TEST_F(TransferTest, ExportByPrimaryIndexAndByRecordNumber) {
+  TestList& list = make_list("MEMBERS", {{"SMITH", "JOHN", "1 Main St", "", "SPRINGFIELD"},
+                                         {"BROWN", "ANN", "2 Elm St", "Flat 3", "CAPITAL CITY"},
+                                         {"SMITH", "ADA", "", "", ""}});
+  // Label copies as the list keeps them: 0 for record 4.
+  {
+    DataFile data = OpenDataFile(fs_, list.block());
+    data.ReadRecord(4);
+    data.record().copies = 0;
+    data.WriteRecord(4);
+  }
+  const Run by_index = run({"export", "members"});
+  EXPECT_EQ(by_index.status, 0) << by_index.err;
+  EXPECT_EQ(by_index.err, "");
+  EXPECT_EQ(by_index.out, std::string(kHeader) +
+                              "BROWN,ANN,2 Elm St,Flat 3,CAPITAL CITY,0\r\n"
+                              "SMITH,JOHN,1 Main St,,SPRINGFIELD,1\r\n"
+                              "SMITH,ADA,,,,1\r\n")
+      << "equal keys by record number";
+  const Run by_record = run({"export", "--order", "record", "MEMBERS"});
+  EXPECT_EQ(by_record.status, 0);
+  EXPECT_EQ(by_record.out, std::string(kHeader) +
+                               "SMITH,JOHN,1 Main St,,SPRINGFIELD,1\r\n"
+                               "BROWN,ANN,2 Elm St,Flat 3,CAPITAL CITY,0\r\n"
+                               "SMITH,ADA,,,,1\r\n");
+  EXPECT_EQ(run({"export", "--order=record", "MEMBERS"}).out, by_record.out);
+
+  const Run to_file = run({"export", "MEMBERS", "-o", host_file("members.csv")});
+  EXPECT_EQ(to_file.status, 0) << to_file.err;
+  EXPECT_EQ(to_file.out, "MEMBERS: 3 records written to " + host_file("members.csv") + "\n");
+  EXPECT_EQ(read_host_file("members.csv"), by_index.out);
+}
+
+// Export, import into a fresh list of the same definition, export again: the same CSV, with quotes,
+// commas, line breaks and names of other languages.
+TEST_F(TransferTest, RoundTripGivesTheSameFile) {
+  make_list("MEMBERS", {{"M\x81ller", "J\x81rgen",
+                         "Hauptstra\xE1"
+                         "e 1",
+                         "", "M\x81nchen"},
+                        {"\xA5\xA3\xA4"
+                         "ez",
+                         "Jos\x82", "Calle \"Mayor\", 5", "2\xA7 izq.", "Le\xA2n"},
+                        {"O'Brien", "Zo\x89", "1 Main St\r\nFlat 2", "Line\nbreak", "Cork, IE"},
+                        {"M\x81ller", "Anna", "  leading blanks", "", ""},
+                        {"SMITH", "", "", "", ""}});
+  const Run first = run({"export", "MEMBERS", "-o", host_file("first.csv")});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string csv = read_host_file("first.csv");
+  EXPECT_NE(csv.find("M\xC3\xBCller,J\xC3\xBCrgen"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\"Calle \"\"Mayor\"\", 5\""), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\"1 Main St\r\nFlat 2\",\"Line\nbreak\",\"Cork, IE\""), std::string::npos) << csv;
+  EXPECT_NE(csv.find("Zo\xC3\xAB"), std::string::npos) << csv;
+
+  make_list("COPY", {});
+  const Run imported = run({"import", "COPY", host_file("first.csv")});
+  EXPECT_EQ(imported.status, 0) << imported.out << imported.err;
+  EXPECT_EQ(imported.out, "COPY: 5 records imported from " + host_file("first.csv") + "\n");
+  const Run second = run({"export", "COPY", "-o", host_file("second.csv")});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(read_host_file("second.csv"), csv);
+  EXPECT_EQ(check_list(fs_, "COPY").outcome, CheckOutcome::kClean);
+}
+
+TEST_F(TransferTest, ImportKeepsTheRecordsThereAndKeysTheNewOnesInEveryIndex) {
+  TestList& list =
+      make_list("MEMBERS", {{"SMITH", "JOHN", "", "", "SPRINGFIELD"}, {"BROWN", "ANN", "", "", "OGDEN"}});
+  write_host_file("new.csv",
+                  "\xEF\xBB\xBF"
+                  "last name,CITY\nADAMS,BOSTON\nSMITH,\n");
+  const Run imported = run({"import", "MEMBERS", host_file("new.csv")});
+  EXPECT_EQ(imported.status, 0) << imported.out << imported.err;
+  EXPECT_EQ(check_list(fs_, "MEMBERS").outcome, CheckOutcome::kClean);
+  EXPECT_EQ(list.values(3), (std::vector<std::string>{"SMITH", "JOHN", "", "", "SPRINGFIELD"}));
+  EXPECT_EQ(list.values(5), (std::vector<std::string>{"ADAMS", "", "", "", "BOSTON"}));
+  EXPECT_EQ(list.values(6), (std::vector<std::string>{"SMITH", "", "", "", ""}));
+  EXPECT_EQ(list.record(5).copies, 2) << "the assumed copies";
+  const auto key = [](std::string name) { return name.append(15 - name.size(), ' '); };
+  const std::vector<IndexEntryRead> primary = {
+      {key("ADAMS"), 5}, {key("BROWN"), 4}, {key("SMITH"), 3}, {key("SMITH"), 6}};
+  EXPECT_EQ(list.entries(1), primary);
+  EXPECT_EQ(list.entries(2).size(), 4u);
+  EXPECT_EQ(list.entries(3).size(), 4u);
+  EXPECT_EQ(list.header(), (std::array<int16_t, 4>{12, 6, 0, 4}));
+}
+
+TEST_F(TransferTest, ARefusedFileIsToldWithItsPlacesAndNothingIsImported) {
+  make_list("MEMBERS", {{"SMITH", "JOHN", "", "", "SPRINGFIELD"}});
+  const auto before = list_bytes("MEMBERS");
+  write_host_file("bad.csv",
+                  "Last name,City,copies\r\n"
+                  "ADAMS,BOSTON,1\r\n"
+                  "AVERYLONGLASTNAME,BOSTON,1\r\n"
+                  "EURO,\xE2\x82\xAC,1\r\n"
+                  "X,Y,12\r\n"
+                  "ONLY TWO,VALUES\r\n");
+  const std::string file = host_file("bad.csv");
+  const Run refused = run({"import", "MEMBERS", file});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "");
+  EXPECT_EQ(refused.out,
+            file +
+                ": line 3, column 1 (Last name): the value is 17 characters long, and \"Last name\" holds 15 "
+                "(--truncate cuts such values)\n" +
+                file +
+                ": line 4, column 2 (City): \"\xE2\x82\xAC\" (U+20AC) is not a character a list can hold "
+                "(character 1)\n" +
+                file + ": line 5, column 3 (copies): \"12\" is not a number of copies from 0 to 9\n" + file +
+                ": line 6: the row has 2 values; the header row has 3\n" +
+                "MEMBERS: nothing imported: " + file + " has 4 faults\n");
+  EXPECT_EQ(list_bytes("MEMBERS"), before);
+  EXPECT_FALSE(fs_.exists("MEMBERS.JNL"));
+}
+
+TEST_F(TransferTest, MoreRowsThanRoomAreRefused) {
+  make_list("SMALL", {{"A", "", "", "", ""}}, 2);
+  write_host_file("two.csv", "Last name\r\nB\r\nC\r\n");
+  const Run refused = run({"import", "SMALL", host_file("two.csv")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("line 3: the list has room for 1 more record, and the file holds 2 rows"),
+            std::string::npos)
+      << refused.out;
+}
+
+TEST_F(TransferTest, ManyFaultsAreCountedAfterTheFirstTwenty) {
+  make_list("MEMBERS", {}, 30);
+  std::string csv = "Last name,copies\r\n";
+  for (int i = 0; i < 25; ++i) csv += "A,x\r\n";
+  write_host_file("many.csv", csv);
+  const Run refused = run({"import", "MEMBERS", host_file("many.csv")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find(host_file("many.csv") + ": and 5 faults more\n"), std::string::npos)
+      << refused.out;
+  EXPECT_TRUE(refused.out.ends_with("has 25 faults\n")) << refused.out;
+}
+
+TEST_F(TransferTest, DryRunChecksAndWritesNothing) {
+  make_list("MEMBERS", {{"SMITH", "JOHN", "", "", "SPRINGFIELD"}});
+  const auto before = list_bytes("MEMBERS");
+  write_host_file("new.csv", "Surname,Phone\r\nADAMS,555\r\n");
+  const Run checked =
+      run({"import", "--dry-run", "--map", "Surname=Last name,Phone=", "MEMBERS", host_file("new.csv")});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out, "MEMBERS: " + host_file("new.csv") +
+                             " checked: its 1 record would be imported; nothing imported (--dry-run)\n");
+  EXPECT_EQ(list_bytes("MEMBERS"), before);
+}
+
+TEST_F(TransferTest, CommandLinesAndListsThatCannotBeTaken) {
+  make_list("MEMBERS", {});
+  write_host_file("new.csv", "Last name\r\nA\r\n");
+  const std::string csv = host_file("new.csv");
+  const struct {
+    std::vector<std::string> words;
+    std::string err;
+  } kCases[] = {
+      {{"export", "MEMBERS", "--order", "name"},
+       "rdtool export: --order takes index or record, not 'name'\n"},
+      {{"export", "MEMBERS", "-o"},
+       "rdtool: the option '-o' needs a value (FILE)\nTry 'rdtool --help' for more information.\n"},
+      {{"export", "MEMBERS", "--truncate"},
+       "rdtool: unknown option '--truncate'\nTry 'rdtool --help' for more information.\n"},
+      {{"import", "MEMBERS"},
+       "rdtool import: give LIST FILE, one of each\nTry 'rdtool import --help' for more information.\n"},
+      {{"import", "MEMBERS", csv, "--map", "Last name"},
+       "rdtool import: --map: \"Last name\" is not CSV column=ITEM\n"},
+      {{"import", "MEMBERS", csv, "--map", "Last name=Surname"},
+       "rdtool import: --map: the list has no item \"Surname\" (its items: Last name, First name, Address, "
+       "Address/2, City, and copies)\n"},
+      {{"import", "MEMBERS", host_file("none.csv")},
+       "rdtool import: cannot read " + host_file("none.csv") + ": there is no such file\n"},
+      {{"import", "MEMBERS.DAT", csv},
+       "rdtool import: 'MEMBERS.DAT' is not a list name: give it without an extension (MEMBERS, not MEMBERS.DAT)\n"},
+      {{"export", "NOSUCH"}, "rdtool export: cannot read the list NOSUCH: error 53: NOSUCH.QSB\n"},
+      {{"import", "NOSUCH", csv}, "rdtool import: cannot read the list NOSUCH: error 53: NOSUCH.QSB\n"},
+  };
+  for (const auto& c : kCases) {
+    const Run result = run(c.words);
+    EXPECT_EQ(result.status, 2) << c.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+// A list another process has current is neither read nor written.
+TEST_F(TransferTest, AListInUseByAnotherUserIsRefused) {
+  make_list("MEMBERS", {});
+  const auto before = list_bytes("MEMBERS");
+  write_host_file("new.csv", "Last name\r\nA\r\n");
+  LockingChild roster_desk(fs_, "MEMBERS");
+  ASSERT_TRUE(roster_desk.holds());
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"export", "MEMBERS"}, {"import", "MEMBERS", host_file("new.csv")}}) {
+    const Run result = run(words);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "rdtool " + words[0] +
+                              ": the list MEMBERS is in use by another user; try again once Roster Desk has "
+                              "left it\n");
+  }
+  EXPECT_EQ(list_bytes("MEMBERS"), before);
+}
+
+// On a terminal the import draws its progress on standard error, and clears it at the end.
+TEST_F(TransferTest, ProgressBarOnATerminal) {
+  make_list("MEMBERS", {});
+  write_host_file("new.csv", "Last name\r\nA\r\nB\r\n");
+  std::ostringstream out, err;
+  ToolContext context{journaled_, keyed_access_, out, err, true};
+  const std::vector<std::string> words = {"import", "MEMBERS", host_file("new.csv")};
+  EXPECT_EQ(run_rdtool(words, context), 0) << err.str();
+  const std::string drawn = err.str();
+  EXPECT_TRUE(drawn.starts_with("\rimporting [####    ")) << drawn;
+  EXPECT_NE(drawn.find("\rimporting [" + std::string(40, '#') + "] 100%"), std::string::npos) << drawn;
+  EXPECT_TRUE(drawn.ends_with("\r" + std::string(60, ' ') + "\r")) << drawn;
+  EXPECT_EQ(run({"import", "MEMBERS", host_file("new.csv")}).err, "")
+      << "no bar where standard error is no terminal";
+}
+
+// The disk fills up part way: the import is told as not done, and the list is as it was.
+TEST_F(TransferTest, AFailedWriteLeavesTheListAsItWas) {
+  make_list("MEMBERS", {{"SMITH", "JOHN", "", "", "SPRINGFIELD"}});
+  const auto before = list_bytes("MEMBERS");
+  write_host_file("new.csv", "Last name\r\nA\r\nB\r\nC\r\n");
+  FaultyFileSystem faulty(fs_);
+  JournaledFileSystem journaled(faulty);
+  BTreeKeyedAccess keyed_access(journaled);
+  int16_t status = 0;
+  const int16_t count = 10;
+  keyed_access.InitKeyedAccess(status, count);
+  faulty.fail(
+      {.call = FaultyFileSystem::Call::kWrite, .nth = 6, .fault = FaultyFileSystem::Fault::kDiskFull});
+  std::ostringstream out, err;
+  ToolContext context{journaled, keyed_access, out, err};
+  const std::vector<std::string> words = {"import", "MEMBERS", host_file("new.csv")};
+  EXPECT_EQ(run_rdtool(words, context), 2);
+  EXPECT_EQ(faulty.failures(), 1);
+  EXPECT_TRUE(err.str().starts_with("rdtool import: could not write the list MEMBERS: error 61"))
+      << err.str();
+  EXPECT_TRUE(err.str().ends_with("; nothing imported, the list is as it was\n")) << err.str();
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(list_bytes("MEMBERS"), before);
+}
+
+}  // namespace
+}  // namespace rd

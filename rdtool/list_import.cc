@@ -212,22 +212,6 @@ class OpenIndexes {
   std::vector<int16_t> open_;
 };
 
-// Puts the old bytes `from` to `to` of the list file `name` into the change's journal at once, by
-// writing them back as they are: a journaled file system saves the old bytes of each block before its
-// first write in a change and flushes the journal each time, so an import that wrote record by record
-// and page by page would flush it thousands of times; this way it flushes once per file.
-void journal_ahead(FileSystem& fs, const std::string& name, uint64_t from, uint64_t to) {
-  constexpr uint64_t kChunk = uint64_t{1} << 20;
-  const std::unique_ptr<ByteFile> file = fs.open_bytes(name, OpenMode::kUpdate);
-  to = std::min(to, file->size());
-  std::vector<uint8_t> bytes;
-  for (uint64_t at = from; at < to; at += kChunk) {
-    bytes.resize(std::min(kChunk, to - at));
-    bytes.resize(file->read_at(at, bytes));
-    file->write_at(at, bytes);
-  }
-}
-
 }  // namespace
 
 std::optional<std::vector<std::pair<std::string, std::string>>> parse_column_map(std::string_view text,
@@ -349,16 +333,9 @@ void add_records(FileSystem& fs, KeyedAccess& keyed_access, std::string_view bas
   {
     // Closed (the indexes before the data file) before the change commits or is rolled back.
     DataFile data = OpenDataFile(fs, base, RecordLayout::of(definition));
-    // The records the import takes: released ones (at or below high_record), then those above it.
-    const DataHeader& header = data.header();
-    const uint64_t length = static_cast<uint64_t>(data.layout().record_length);
-    const int first = header.free_head != 0 ? kFirstDataRecord : header.high_record + 1;
-    const int last =
-        std::min<int64_t>(header.capacity, header.high_record + static_cast<int64_t>(records.size()));
-    if (!records.empty()) {
-      journal_ahead(fs, list_file_name(base, kDataFileKind), (first - 1) * length, last * length);
-      for (const ListIndex& index : indexes) journal_ahead(fs, index.file, 0, UINT64_MAX);
-    }
+    // The records the import takes: released ones (at or below high_record), then those above it. The
+    // journal holds the old bytes of every block they and the index pages overwrite; its writes are held
+    // until the commit (or each mebibyte), so the import flushes it a few times, not once a record.
     OpenIndexes open(keyed_access);
     for (const ListIndex& index : indexes) open.open(index);
     std::vector<std::vector<IndexEntry>> keys(indexes.size());

@@ -18,21 +18,9 @@ namespace {
 
 const std::filesystem::path kSourceRoot = std::filesystem::path(__FILE__).parent_path().parent_path();
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-class RdstartManPageTest : public ::testing::Test {
+class RdstartManPageTest : public ManPageTest {
  protected:
-  void SetUp() override {
-    page_ = render_man_page(kSourceRoot / "docs" / "rdstart.1");
-    ASSERT_TRUE(page_.tools_found)
-        << "man or groff is not installed (run-tests installs man-db and groff-base)";
-  }
-  RenderedManPage page_;
+  RdstartManPageTest() : ManPageTest(kSourceRoot / "docs" / "rdstart.1") {}
 };
 
 TEST_F(RdstartManPageTest, RendersWithoutWarningsInEightyColumns) {

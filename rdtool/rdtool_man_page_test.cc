@@ -16,21 +16,9 @@ namespace {
 
 const std::filesystem::path kSourceRoot = std::filesystem::path(__FILE__).parent_path().parent_path();
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-class RdtoolManPageTest : public ::testing::Test {
+class RdtoolManPageTest : public ManPageTest {
  protected:
-  void SetUp() override {
-    page_ = render_man_page(kSourceRoot / "docs" / "rdtool.1");
-    ASSERT_TRUE(page_.tools_found)
-        << "man or groff is not installed (run-tests installs man-db and groff-base)";
-  }
-  RenderedManPage page_;
+  RdtoolManPageTest() : ManPageTest(kSourceRoot / "docs" / "rdtool.1") {}
 };
 
 TEST_F(RdtoolManPageTest, RendersWithoutWarningsInEightyColumns) {

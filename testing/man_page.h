@@ -3,6 +3,7 @@
 // Test support for the manual pages: a page rendered as a reader sees it (`man -l`, 80 columns, plain
 // text), the warnings of the formatter, and the lines of one section of the rendered page.
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,5 +115,26 @@ inline bool has_tag(const std::vector<std::string>& section, const std::string& 
   }
   return false;
 }
+
+/// The lines of `text`, without their line ends.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+/// A test of the manual page `page` (its path in the source tree), rendered afresh for each test.
+class ManPageTest : public ::testing::Test {
+ protected:
+  explicit ManPageTest(std::filesystem::path page) : page_path_(std::move(page)) {}
+  void SetUp() override {
+    page_ = render_man_page(page_path_);
+    ASSERT_TRUE(page_.tools_found)
+        << "man or groff is not installed (run-tests installs man-db and groff-base)";
+  }
+  std::filesystem::path page_path_;
+  RenderedManPage page_;
+};
 
 }  // namespace rd

@@ -426,9 +426,7 @@ TEST_P(FailedCopyTest, LeavesWholeBatchesAndIndexesCompleteOrMarked) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, FailedCopyTest,
-                         ::testing::ValuesIn(every_failed_call_kind().begin(),
-                                             every_failed_call_kind().end()),
+INSTANTIATE_TEST_SUITE_P(Kinds, FailedCopyTest, each_failed_call_kind(),
                          [](const auto& info) { return test_name(std::string_view(info.param.what)); });
 
 // A file system that kills its own process with SIGKILL right after the `kill_after`-th write to one

@@ -119,12 +119,8 @@ TEST_P(FailedReportChangeTest, EndsInTheErrorTrapWithTheLibraryAsBeforeOrAsAfter
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, FailedReportChangeTest,
-                         ::testing::Combine(::testing::ValuesIn(kChanges),
-                                            ::testing::ValuesIn(every_failed_call_kind().begin(),
-                                                                every_failed_call_kind().end())),
-                         [](const auto& info) {
-                           return test_name({std::get<0>(info.param).what, std::get<1>(info.param).what});
-                         });
+                         ::testing::Combine(::testing::ValuesIn(kChanges), each_failed_call_kind()),
+                         CaseAndKindName());
 
 }  // namespace
 }  // namespace rd

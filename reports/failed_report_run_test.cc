@@ -137,12 +137,8 @@ TEST_P(FailedReportRunTest, IsToldOrTrappedAndLeavesTheListAndNoWorkFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, FailedReportRunTest,
-                         ::testing::Combine(::testing::ValuesIn(kRuns),
-                                            ::testing::ValuesIn(every_failed_call_kind().begin(),
-                                                                every_failed_call_kind().end())),
-                         [](const auto& info) {
-                           return test_name({std::get<0>(info.param).what, std::get<1>(info.param).what});
-                         });
+                         ::testing::Combine(::testing::ValuesIn(kRuns), each_failed_call_kind()),
+                         CaseAndKindName());
 
 }  // namespace
 }  // namespace rd

@@ -4,6 +4,8 @@
 // RDSTART, each time with one call of one kind failing (the first such call of the operation, then the
 // second, ... until the operation makes no more of them), and what each run left looked at.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,10 +14,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "testing/faulty_file_system.h"
 #include "testing/system_harness.h"
+#include "testing/test_names.h"
 
 namespace rd {
 
@@ -32,6 +36,19 @@ inline void PrintTo(const FailedCallKind& kind, std::ostream* os) { *os << kind.
 /// nothing; a file that cannot grow; a flush with a device error and on a full disk; an open, a rename
 /// and a delete with a device error, and an open on a full disk.
 std::span<const FailedCallKind> every_failed_call_kind();
+
+/// Every kind of every_failed_call_kind, as the parameters of a test.
+inline auto each_failed_call_kind() {
+  return ::testing::ValuesIn(every_failed_call_kind().begin(), every_failed_call_kind().end());
+}
+
+/// Names a test of a case (a struct with `what`) and a failed-call kind: "ANewFormatSaved_WriteOnAFullDisk".
+struct CaseAndKindName {
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<std::tuple<Case, FailedCallKind>>& info) const {
+    return test_name({std::get<0>(info.param).what, std::get<1>(info.param).what});
+  }
+};
 
 /// One run of a loop: call `nth` of its kind, counted from the point where the operation begins, armed
 /// to fail.

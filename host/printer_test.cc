@@ -14,6 +14,7 @@
 
 #include "testing/captured_printer.h"
 #include "testing/file_bytes.h"
+#include "testing/file_size_limit.h"
 #include "testing/temporary_directory.h"
 #include "testing/test_names.h"
 
@@ -44,32 +45,6 @@ class PrinterTest : public ::testing::Test {
 
 // True when this process has no child, running or waiting to be reaped.
 bool no_child_left() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
-
-// Makes the host refuse to let any file of this process grow past `bytes` (EFBIG), as a disk that fills
-// up does, for as long as it lives.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;  // the limit's signal would end the process
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGXFSZ, &ignore, &saved_action_);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    ::sigaction(SIGXFSZ, &saved_action_, nullptr);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  struct sigaction saved_action_ {};
-};
 
 TEST_F(PrinterTest, BuildsLinesWithColumnsAndEmptyLinesAsUtf8) {
   CapturedPrinter printer;

@@ -26,6 +26,7 @@
 #include "storage/file_definition.h"
 #include "storage/list_files.h"
 #include "storage/list_names.h"
+#include "testing/full_list.h"
 #include "testing/temporary_directory.h"
 
 namespace rd {
@@ -39,46 +40,9 @@ void fail(const std::string& what) {
   std::exit(1);
 }
 
-std::string random_text(std::mt19937& random, int length) {
-  std::string text(length, ' ');
-  for (char& c : text) c = static_cast<char>('A' + random() % 26);
-  return text;
-}
-
-FileDefinition full_definition() {
-  FileDefinition definition;
-  const std::pair<const char*, int> items[] = {
-      {"Last name", 25}, {"First name", 15}, {"City", 20}, {"Street", 30}};
-  for (int i = 1; i <= 4; ++i) {
-    definition.item_names[i] = items[i - 1].first;
-    definition.item_names[i].resize(kItemNameWidth, ' ');
-    definition.item_lengths[i] = static_cast<int16_t>(items[i - 1].second);
-  }
-  for (int j = 1; j <= 3; ++j) definition.set_index_item(j, static_cast<int16_t>(j));
-  return definition;
-}
-
-// The files of an empty list `name` with room for 32,765 records.
-void make_empty_list(FileSystem& fs, KeyedAccess& keyed_access, const char* name) {
-  const FileDefinition definition = full_definition();
-  std::vector<PlannedIndex> indexes;
-  for (int j = 1; j <= 3; ++j) indexes.push_back({definition.key_length(j), 9200});
-  create_list_files(fs, keyed_access, name, definition, kMaxReserved, indexes);
-}
-
 // The list FULL, every record in use and every index holding their keys.
 void make_full_list(FileSystem& fs, KeyedAccess& keyed_access) {
-  make_empty_list(fs, keyed_access, kFull);
-  const RecordLayout layout = RecordLayout::of(full_definition());
-  DataFile data = OpenDataFile(fs, kFull, layout);
-  std::mt19937 random(32765);
-  for (int n = 0; n < kMaxReserved; ++n) {
-    DataRecord& record = data.record();
-    record.copies = 1;
-    for (int i = 1; i <= 4; ++i) record.values[i] = random_text(random, layout.item_lengths[i]);
-    data.WriteRecord(data.AllocateRecord(HeaderWrite::kLater));
-  }
-  data.WriteDataHeader();
+  make_filled_list_without_keys(fs, keyed_access, kFull);
   if (rebuild_list(fs, keyed_access, kFull).outcome != RebuildOutcome::kRebuilt)
     fail("the list did not rebuild");
 }
@@ -118,12 +82,12 @@ void import(benchmark::State& state, bool journaled) {
   Drive drive;
   make_full_list(drive.host, drive.keyed_access);
   const std::string csv = export_list(drive.host, kFull, ExportOrder::kPrimaryIndex);
-  const FileDefinition definition = full_definition();
+  const FileDefinition definition = full_list_definition();
   FileSystem& fs = journaled ? static_cast<FileSystem&>(drive.journaled) : drive.host;
   KeyedAccess& keyed_access = journaled ? drive.keyed_access : drive.plain_keyed_access;
   for (auto _ : state) {
     state.PauseTiming();
-    make_empty_list(drive.host, drive.plain_keyed_access, kEmpty);
+    make_empty_full_list(drive.host, drive.plain_keyed_access, kEmpty);
     DataRecord assumed = OpenDataFile(drive.host, kEmpty, RecordLayout::of(definition)).ReadRecord(2);
     state.ResumeTiming();
     const ImportPlan plan = plan_import(definition, assumed, kMaxReserved, csv, {});

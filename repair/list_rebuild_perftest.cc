@@ -21,6 +21,7 @@
 #include "storage/library_file.h"
 #include "storage/list_files.h"
 #include "storage/list_names.h"
+#include "testing/full_list.h"
 #include "testing/temporary_directory.h"
 
 namespace rd {
@@ -33,38 +34,10 @@ void fail(const std::string& what) {
   std::exit(1);
 }
 
-std::string random_text(std::mt19937& random, int length) {
-  std::string text(length, ' ');
-  for (char& c : text) c = static_cast<char>('A' + random() % 26);
-  return text;
-}
-
-// The full list FULL: items Last name 25, First name 15, City 20, Street 30; indexes on 1, 2 and 3; every
-// record of the 32,765 in use; the index files empty, as a rebuild finds them after they were lost.
+// The full list FULL, every record of the 32,765 in use; the index files empty, as a rebuild finds them
+// after they were lost.
 void make_full_list(FileSystem& fs, KeyedAccess& keyed_access) {
-  FileDefinition definition;
-  const std::pair<const char*, int> items[] = {
-      {"Last name", 25}, {"First name", 15}, {"City", 20}, {"Street", 30}};
-  for (int i = 1; i <= 4; ++i) {
-    definition.item_names[i] = items[i - 1].first;
-    definition.item_names[i].resize(kItemNameWidth, ' ');
-    definition.item_lengths[i] = static_cast<int16_t>(items[i - 1].second);
-  }
-  for (int j = 1; j <= 3; ++j) definition.set_index_item(j, static_cast<int16_t>(j));
-  std::vector<PlannedIndex> indexes;
-  for (int j = 1; j <= 3; ++j) indexes.push_back({definition.key_length(j), 9200});
-  create_list_files(fs, keyed_access, kList, definition, kMaxReserved, indexes);
-
-  const RecordLayout layout = RecordLayout::of(definition);
-  DataFile data = OpenDataFile(fs, kList, layout);
-  std::mt19937 random(32765);
-  for (int n = 0; n < kMaxReserved; ++n) {
-    DataRecord& record = data.record();
-    record.copies = 1;
-    for (int i = 1; i <= 4; ++i) record.values[i] = random_text(random, layout.item_lengths[i]);
-    data.WriteRecord(data.AllocateRecord(HeaderWrite::kLater));
-  }
-  data.WriteDataHeader();
+  make_filled_list_without_keys(fs, keyed_access, kList);
 }
 
 void check_full_list(benchmark::State& state) {

@@ -17,31 +17,27 @@ int16_t status_of(const RaisedError& error) {
   return error.number() == error_number::kDiskFull ? kDiskFull : kIoError;
 }
 
-int16_t reserve_file(ByteFile& file, uint64_t size) {
+// Carries out a call of the file system: 0, or the keyed-access status of its failure.
+template <typename Call>
+int16_t status_of_call(const Call& call) {
   try {
-    file.reserve(size);
+    call();
   } catch (const RaisedError& error) {
     return status_of(error);
   }
   return kOk;
+}
+
+int16_t reserve_file(ByteFile& file, uint64_t size) {
+  return status_of_call([&] { file.reserve(size); });
 }
 
 int16_t flush_file(ByteFile& file) {
-  try {
-    file.flush();
-  } catch (const RaisedError& error) {
-    return status_of(error);
-  }
-  return kOk;
+  return status_of_call([&] { file.flush(); });
 }
 
 int16_t write_bytes(ByteFile& file, uint64_t offset, const uint8_t* bytes, size_t size) {
-  try {
-    file.write_at(offset, std::span(bytes, size));
-  } catch (const RaisedError& error) {
-    return status_of(error);
-  }
-  return kOk;
+  return status_of_call([&] { file.write_at(offset, std::span(bytes, size)); });
 }
 
 // Reads up to `size` bytes into `bytes`, `*got` telling how many there were.
@@ -341,15 +337,19 @@ int16_t IndexTree::commit() {
   }
   if (status != kOk) {
     // The file may now hold part of the change; its state byte marks it damaged for the next open.
-    failure_ = status;
     abandon();
-    cache_.clear();
-    return status;
+    return distrust(status);
   }
   header_ = pending_header_;
   for (auto& [number, page] : pending_) cache_.insert_or_assign(number, std::move(page));
   pending_.clear();
   return kOk;
+}
+
+int16_t IndexTree::distrust(int16_t status) {
+  failure_ = status;
+  cache_.clear();
+  return status;
 }
 
 int16_t IndexTree::begin_long_change() {
@@ -363,12 +363,8 @@ int16_t IndexTree::begin_long_change() {
   // file that says so, never an old tree that looks whole beside records it does not name.
   int16_t status = write_page(0, bytes);
   if (status == kOk) status = flush_file(*file_);
-  if (status != kOk) {
-    // Part of the header may have landed: the file can no longer be trusted.
-    failure_ = status;
-    cache_.clear();
-    return status;
-  }
+  // Part of the header may have landed: the file can no longer be trusted.
+  if (status != kOk) return distrust(status);
   long_change_ = true;
   return kOk;
 }
@@ -383,11 +379,7 @@ int16_t IndexTree::end_long_change() {
   int16_t status = flush_file(*file_);
   if (status == kOk) status = write_page(0, bytes);
   if (status == kOk) status = flush_file(*file_);
-  if (status != kOk) {
-    failure_ = status;
-    cache_.clear();
-    return status;
-  }
+  if (status != kOk) return distrust(status);
   long_change_ = false;
   return kOk;
 }

@@ -86,6 +86,9 @@ class IndexTree {
                   const IndexPage** leaf);
   /// Descends to the leaf where `entry` belongs: its page number, and the place of the first entry not
   /// below it; `exact` tells whether that entry is `entry` itself.
+  /// Keeps `status` as the failure every later call gives and forgets the pages held: after a write
+  /// or flush of the header failed the file can no longer be trusted. Gives `status`.
+  int16_t distrust(int16_t status);
   int16_t locate_in_leaf(const IndexEntry& entry, std::vector<Step>* path, uint32_t* leaf_number,
                          size_t* position, bool* exact);
   /// A pending copy of a loaded page, to be changed and written by commit.

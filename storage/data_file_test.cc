@@ -370,7 +370,9 @@ TEST_F(DataFileTest, ACountThatWouldLeaveTheFileUnopenableIsRefused) {
       EXPECT_EQ(error.detail(), c.detail);
     }
     EXPECT_EQ(file_bytes("LIST.DAT"), before);
-    if (c.opens) EXPECT_EQ(open().header(), (DataHeader{6, 4, 0, c.used_count}));
+    if (c.opens) {
+      EXPECT_EQ(open().header(), (DataHeader{6, 4, 0, c.used_count}))
+    }
   }
 }
 

@@ -266,7 +266,9 @@ TEST_F(JournaledListFilesTest, ADeathAfterAnyStepOfTheCreationLeavesNoFileOrTheW
         EXPECT_TRUE(now == before || now == after);
         // The last step removes the journal; with the cache lost, that lasts once the directory flush
         // after it (no step) is made.
-        if (k > steps || (k == steps && !cache_lost)) EXPECT_TRUE(now == after);
+        if (k > steps || (k == steps && !cache_lost)) {
+          EXPECT_TRUE(now == after)
+        }
       }
     }
   }
@@ -294,7 +296,9 @@ TEST_F(JournaledListFilesTest, ADeathAfterAnyStepOfADeletionLeavesTheWholeListOr
         const bool begun = !std::filesystem::exists(host_path("LIST.QSB"));
         const auto now = next_run_finds(how);
         EXPECT_TRUE(now == none || (now == before && !begun)) << "past its first removal it is finished";
-        if (k >= steps) EXPECT_TRUE(now == none);
+        if (k >= steps) {
+          EXPECT_TRUE(now == none)
+        }
       }
     }
   }
@@ -492,7 +496,9 @@ TEST_F(JournaledListFilesTest, ADeathAfterAnyWriteOfARenameLeavesTheListUnderOne
     JournaledFileSystem(files_).roll_back("NEW.JNL");  // as the next open of a file of NEW does
     const auto now = both_lists();
     EXPECT_TRUE(now == before || now == after);
-    if (k >= steps) EXPECT_EQ(now, after);
+    if (k >= steps) {
+      EXPECT_EQ(now, after)
+    }
   }
 }
 

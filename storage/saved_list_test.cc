@@ -61,7 +61,9 @@ TEST_F(SavedListTest, MakesTheSavedListCurrentAgainOrNone) {
     EXPECT_EQ(block.current_file, c.current_file);
     EXPECT_EQ(block.item_names[0], c.title);
     EXPECT_EQ(steps, c.steps);
-    if (!c.saved.empty()) EXPECT_EQ(asked, std::vector<std::string>{c.saved + ".QSB"});
+    if (!c.saved.empty()) {
+      EXPECT_EQ(asked, std::vector<std::string>{c.saved + ".QSB"})
+    }
   }
 }
 

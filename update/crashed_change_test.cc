@@ -108,7 +108,9 @@ TEST_P(CrashedChangeTest, ADeathAfterAnyWriteLeavesTheListAsBeforeOrAsAfter) {
       run.reopen_and_check();
       const Files now = run.list_files();
       EXPECT_TRUE(now == before || now == after);
-      if (k == writes + 1) EXPECT_EQ(now, after);
+      if (k == writes + 1) {
+        EXPECT_EQ(now, after)
+      }
     }
   }
 }

@@ -371,7 +371,7 @@ TEST_F(DataFileTest, ACountThatWouldLeaveTheFileUnopenableIsRefused) {
     }
     EXPECT_EQ(file_bytes("LIST.DAT"), before);
     if (c.opens) {
-      EXPECT_EQ(open().header(), (DataHeader{6, 4, 0, c.used_count}))
+      EXPECT_EQ(open().header(), (DataHeader{6, 4, 0, c.used_count}));
     }
   }
 }

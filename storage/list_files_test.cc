@@ -267,7 +267,7 @@ TEST_F(JournaledListFilesTest, ADeathAfterAnyStepOfTheCreationLeavesNoFileOrTheW
         // The last step removes the journal; with the cache lost, that lasts once the directory flush
         // after it (no step) is made.
         if (k > steps || (k == steps && !cache_lost)) {
-          EXPECT_TRUE(now == after)
+          EXPECT_TRUE(now == after);
         }
       }
     }
@@ -297,7 +297,7 @@ TEST_F(JournaledListFilesTest, ADeathAfterAnyStepOfADeletionLeavesTheWholeListOr
         const auto now = next_run_finds(how);
         EXPECT_TRUE(now == none || (now == before && !begun)) << "past its first removal it is finished";
         if (k >= steps) {
-          EXPECT_TRUE(now == none)
+          EXPECT_TRUE(now == none);
         }
       }
     }
@@ -497,7 +497,7 @@ TEST_F(JournaledListFilesTest, ADeathAfterAnyWriteOfARenameLeavesTheListUnderOne
     const auto now = both_lists();
     EXPECT_TRUE(now == before || now == after);
     if (k >= steps) {
-      EXPECT_EQ(now, after)
+      EXPECT_EQ(now, after);
     }
   }
 }

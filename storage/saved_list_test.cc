@@ -62,7 +62,7 @@ TEST_F(SavedListTest, MakesTheSavedListCurrentAgainOrNone) {
     EXPECT_EQ(block.item_names[0], c.title);
     EXPECT_EQ(steps, c.steps);
     if (!c.saved.empty()) {
-      EXPECT_EQ(asked, std::vector<std::string>{c.saved + ".QSB"})
+      EXPECT_EQ(asked, std::vector<std::string>{c.saved + ".QSB"});
     }
   }
 }

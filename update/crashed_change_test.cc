@@ -109,7 +109,7 @@ TEST_P(CrashedChangeTest, ADeathAfterAnyWriteLeavesTheListAsBeforeOrAsAfter) {
       const Files now = run.list_files();
       EXPECT_TRUE(now == before || now == after);
       if (k == writes + 1) {
-        EXPECT_EQ(now, after)
+        EXPECT_EQ(now, after);
       }
     }
   }

@@ -453,5 +453,34 @@ TEST_F(HelpTest, ShippedHelpFilesFirstPageNamesTheKeysOfTheReadme) {
   }
 }
 
+// Help's Produce Report page and the README tell how a selection profile compares letters, with the
+// example that the comparison itself is tested on: the value MÜLLER selects Müller and MÜLLER alike.
+TEST_F(HelpTest, ShippedHelpAndReadmeTellHowAProfileComparesLetters) {
+  std::filesystem::copy_file(shipped_help_file(), system.drive_c() / "RD.HLP");
+  system.type("?{RET}");
+  for (int page = 0; page < 12; ++page) system.type("{RET}");
+  system.run_until_script_ends();
+  std::string shown;
+  for (const Lines& page : pages()) {
+    for (const std::string& row : page) shown += row + " ";
+  }
+  // Code page 437: 0x9A is the capital u umlaut, 0x81 the small one.
+  EXPECT_NE(
+      shown.find("A value typed in capitals matches the item in any letter case, accented letters too: the "
+                 "value M\x9aLLER selects M\x81ller and M\x9aLLER."),
+      std::string::npos)
+      << shown;
+
+  std::ifstream in(shipped_help_file().parent_path() / "README.md");
+  std::string readme;
+  for (std::string line; std::getline(in, line);) readme += line + " ";
+  EXPECT_NE(readme.find(
+                "A selection profile compares letters without regard to their case, accented ones included, "
+                "when the value is typed in capitals: the value `MÜLLER` selects Müller and MÜLLER alike."),
+            std::string::npos);
+  EXPECT_NE(readme.find("every other character matches only itself: `[X]` selects `[X]`, not `{X}`."),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace rd

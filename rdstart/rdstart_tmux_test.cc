@@ -278,6 +278,29 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
                            return name != nullptr ? std::string(name) : "Signal" + std::to_string(info.param);
                          });
 
+// A terminal refused at start (one that cannot place the cursor, or of a type this computer does not
+// know) is refused after curses has looked at it: the shell gets its modes back, echo and line editing.
+class RefusedTerminalTest : public RdstartTmuxTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RefusedTerminalTest, GivesTheShellItsModesBack) {
+  RdstartSession session(binary_, 80, 24, {}, GetParam());
+  ASSERT_TRUE(session.started());
+  std::string screen;
+  ASSERT_TRUE(
+      session.wait_for([](const std::string& s) { return s.find("EXIT=") != std::string::npos; }, screen))
+      << screen;
+  // (A sanitized build may end the unknown type otherwise: curses keeps what it set aside for the type.)
+  EXPECT_NE(joined_lines(screen).find("cannot use a terminal of type"), std::string::npos) << screen;
+  ASSERT_TRUE(session.wait_for([&](const std::string&) { return !session.modes_after().empty(); }, screen));
+  EXPECT_EQ(session.modes_after(), session.modes_before()) << "stty -g before and after differ";
+  check_shell_reads_a_command(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, RefusedTerminalTest, ::testing::Values("dumb", "no-such-terminal"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param[0] == 'd' ? "Dumb" : "Unknown");
+                         });
+
 // A paste longer than the selection field gives the field its first two characters and nothing more:
 // with bracketed paste (a terminal type that has it) even a line end inside the paste does not finish
 // the selection; without it (tmux's default type) the paste arrives as plain characters.

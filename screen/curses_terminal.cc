@@ -173,12 +173,18 @@ void CursesTerminal::start() {
     termios modes;
     if (tcgetattr(terminal_descriptor_, &modes) == 0) shell_modes_ = modes;
     curses_screen_ = newterm(nullptr, stdout, stdin);
-    if (curses_screen_ == nullptr) throw TerminalClosed(unusable_terminal_message());
+    // newterm has already set the terminal's modes for the screen, so a refused terminal is given back
+    // the modes the shell had, with echo and line editing.
+    if (curses_screen_ == nullptr) {
+      give_back_shell_modes();
+      throw TerminalClosed(unusable_terminal_message());
+    }
     set_term(curses_screen_);
     // A terminal that cannot place the cursor (TERM=dumb) would show every screen as one run-on line.
     if (!present(capability("cup"))) {
-      delscreen(curses_screen_);  // nothing was sent and no terminal mode changed yet
+      delscreen(curses_screen_);  // nothing was sent yet
       curses_screen_ = nullptr;
+      give_back_shell_modes();
       throw TerminalClosed(unusable_terminal_message());
     }
     cbreak();  // Ctrl-C still interrupts; the handlers of terminal_signals restore the terminal
@@ -196,6 +202,10 @@ void CursesTerminal::start() {
   send_mode(paste_on_);
   active_ = true;
   arm_signal_restore();
+}
+
+void CursesTerminal::give_back_shell_modes() const {
+  if (shell_modes_) tcsetattr(terminal_descriptor_, TCSADRAIN, &*shell_modes_);
 }
 
 void CursesTerminal::suspend() {

@@ -57,6 +57,8 @@ class CursesTerminal : public Terminal {
   void start();
   // Gives the terminal back but keeps curses for a later start().
   void suspend();
+  /// Sets the terminal back to the modes the shell had when start() found it, when it found any.
+  void give_back_shell_modes() const;
   void choose_glyphs();
   // Bracketed paste, where the terminal's description tells how to switch it on and how it marks a paste.
   void choose_bracketed_paste();

@@ -51,6 +51,7 @@ sigset_t deferred_signals() {
   sigemptyset(&set);
   sigaddset(&set, SIGHUP);
   sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGQUIT);
   sigaddset(&set, SIGTERM);
   return set;
 }

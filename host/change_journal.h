@@ -35,7 +35,8 @@ JournalEffect journal_effect(FileSystem& files, std::string_view journal);
 /// every block about to be overwritten go in the journal, and the writes themselves are held in memory
 /// (reads of the files see them). The commit writes the journal, flushes it once, writes the held bytes,
 /// flushes the files and removes the journal. A journal left by a change that never committed is rolled
-/// back before any file of its list is opened. SIGHUP, SIGINT and SIGTERM wait while a change is open.
+/// back before any file of its list is opened. SIGHUP, SIGINT, SIGQUIT and SIGTERM wait while a change is
+/// open.
 class JournaledFileSystem : public FileSystem {
  public:
   explicit JournaledFileSystem(FileSystem& real) : real_(real) {}

@@ -630,31 +630,41 @@ TEST_F(ChangeJournalTest, JournalNames) {
   EXPECT_EQ(journal_name_of("MEMBERS"), "MEMBERS.JNL");
 }
 
-volatile sig_atomic_t terms_caught = 0;
-void catch_term(int) { terms_caught = terms_caught + 1; }
+volatile sig_atomic_t signals_caught = 0;
+void catch_signal(int) { signals_caught = signals_caught + 1; }
 
-TEST_F(ChangeJournalTest, ATerminationSignalDuringAChangeTakesEffectAfterIt) {
+// Each signal by which a user or the system ends a run (a closed window, Ctrl-C, Ctrl-\, kill) waits
+// for the change under way to be committed or abandoned.
+class DeferredSignalTest : public ChangeJournalTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DeferredSignalTest, TakesEffectAfterTheChange) {
+  const int signal_number = GetParam();
   struct sigaction caught {};
-  caught.sa_handler = catch_term;
+  caught.sa_handler = catch_signal;
   struct sigaction saved {};
-  ASSERT_EQ(::sigaction(SIGTERM, &caught, &saved), 0);
-  terms_caught = 0;
+  ASSERT_EQ(::sigaction(signal_number, &caught, &saved), 0);
+  signals_caught = 0;
   {
     JournaledFileSystem files(faulty_);
     files.begin_change("LIST.JNL");
     files.open_bytes("LIST.DAT", OpenMode::kUpdate)->write_at(0, pattern(4, 0));
-    ::raise(SIGTERM);
-    EXPECT_EQ(terms_caught, 0);
+    ::raise(signal_number);
+    EXPECT_EQ(signals_caught, 0);
     files.commit_change();
-    EXPECT_EQ(terms_caught, 1);
+    EXPECT_EQ(signals_caught, 1);
     files.begin_change("LIST.JNL");
-    ::raise(SIGTERM);
-    EXPECT_EQ(terms_caught, 1);
+    ::raise(signal_number);
+    EXPECT_EQ(signals_caught, 1);
     files.abandon_change();
-    EXPECT_EQ(terms_caught, 2);
+    EXPECT_EQ(signals_caught, 2);
   }
-  ::sigaction(SIGTERM, &saved, nullptr);
+  ::sigaction(signal_number, &saved, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, DeferredSignalTest, ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 }  // namespace
 }  // namespace rd

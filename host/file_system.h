@@ -112,7 +112,8 @@ class FileLock {
 /// The DOS file system: every byte the system keeps on a disk passes through here. Names are DOS names
 /// ("B:NAME.EXT") resolved through the drive map, which refuses some names (64, 68); a name in a
 /// directory that is not there (a mapped drive whose directory has gone) raises 76, not 53; a name that
-/// is there but is not a plain file (a directory, a device) cannot be opened: 75.
+/// is there but is not a plain file (a directory, a device) cannot be opened: 75, its detail saying
+/// what the name is ("MEMBERS.DAT is a directory, not a file").
 ///
 /// Abstract so tests can fail any call on purpose; the real one is HostFileSystem.
 class FileSystem {
@@ -127,14 +128,16 @@ class FileSystem {
 
   virtual std::unique_ptr<ByteFile> open_bytes(std::string_view name, OpenMode mode) = 0;
   /// Opens for reading a file named by its host path, outside the drive map: the help file installed
-  /// beside the program. None when there is no plain file at `path`.
+  /// beside the program, a CSV file to import. None when nothing is at `path`; 75 when something other
+  /// than a plain file is (a directory, a device, a FIFO).
   virtual std::unique_ptr<ByteFile> open_host_file(const std::filesystem::path& path) = 0;
   /// Renames a file; error 53 when `from` does not exist, 58 when `to` exists and is another file.
   /// Renaming a file to its own name succeeds and changes nothing.
   virtual void rename(std::string_view from, std::string_view to) = 0;
   /// Deletes a file; error 53 when it does not exist.
   virtual void remove(std::string_view name) = 0;
-  /// Whether a plain file of that name is there (a directory of that name is not).
+  /// Whether anything of that name is there: a plain file, or a directory or device in its place, which
+  /// opening it then tells.
   virtual bool exists(std::string_view name) = 0;
   /// Puts on the disk itself the entries of the directory that holds the file `name` (fsync of the
   /// directory), so that a power cut cannot bring back a file removed there, lose one created, or undo a

@@ -46,6 +46,17 @@ int error_of(Call call) {
   return 0;
 }
 
+// What a call raises, in words, or nothing when it raises none.
+template <typename Call>
+std::string message_of(Call call) {
+  try {
+    call();
+  } catch (const RaisedError& error) {
+    return error.what();
+  }
+  return "";
+}
+
 TEST_F(FileSystemTest, RecordsAreWrittenInPlaceAndExtendTheFile) {
   auto file = files_.open_records("list.dat", 4);
   EXPECT_EQ(file->record_count(), 0);
@@ -198,13 +209,23 @@ TEST_F(FileSystemTest, Remove) {
   EXPECT_EQ(error_of([&] { files_.remove(".."); }), error_number::kBadFileName);
 }
 
-TEST_F(FileSystemTest, ExistsMeansAPlainFileOfThatName) {
+// A directory or a FIFO in a file's place is there, so that opening it tells what it is rather than the
+// file being told missing.
+TEST_F(FileSystemTest, ExistsMeansAnythingOfThatNameAndOpeningSaysWhatItIs) {
   put_host_bytes("LIST.QSB", "library");
   std::filesystem::create_directory(temp_.path() / "FOLDER.DAT");
+  ASSERT_EQ(::mkfifo((temp_.path() / "PIPE.KY1").c_str(), 0600), 0);
   EXPECT_TRUE(files_.exists("LIST.QSB"));
   EXPECT_TRUE(files_.exists("list.qsb"));
   EXPECT_FALSE(files_.exists("NONE.QSB"));
-  EXPECT_FALSE(files_.exists("FOLDER.DAT"));
+  EXPECT_TRUE(files_.exists("FOLDER.DAT"));
+  EXPECT_TRUE(files_.exists("PIPE.KY1"));
+  for (const OpenMode mode : {OpenMode::kRead, OpenMode::kUpdate}) {
+    EXPECT_EQ(message_of([&] { files_.open_bytes("FOLDER.DAT", mode); }),
+              "error 75: FOLDER.DAT is a directory, not a file");
+    EXPECT_EQ(message_of([&] { files_.open_bytes("PIPE.KY1", mode); }),
+              "error 75: PIPE.KY1 is a named pipe (FIFO), not a file");
+  }
   EXPECT_FALSE(files_.exists("B:LIST.QSB"));  // the drive's directory has gone
   EXPECT_EQ(error_of([&] { files_.exists("A/B"); }), error_number::kBadFileName);
 }
@@ -303,7 +324,10 @@ TEST_F(FileSystemTest, AHostFileIsOpenedByItsPathOutsideTheDriveMap) {
   EXPECT_EQ(in->read_line(), "second");
   EXPECT_TRUE(in->at_end());
   EXPECT_EQ(files_.open_host_text_input(elsewhere.path() / "NONE.HLP"), nullptr);
-  EXPECT_EQ(files_.open_host_file(elsewhere.path() / "FOLDER"), nullptr);  // no plain file there
+  EXPECT_EQ(message_of([&] { files_.open_host_file(elsewhere.path() / "FOLDER"); }),
+            "error 75: " + (elsewhere.path() / "FOLDER").string() + " is a directory, not a file");
+  EXPECT_EQ(message_of([&] { files_.open_host_file("/dev/zero"); }),
+            "error 75: /dev/zero is a device, not a file");
   EXPECT_EQ(files_.open_host_file(elsewhere.path() / "NONE" / "RD.HLP"), nullptr);
 }
 

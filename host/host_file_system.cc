@@ -49,17 +49,33 @@ int flags_of(OpenMode mode) {
   return O_RDONLY;
 }
 
+// What a name that is there but is no plain file is, for the message that refuses it.
+std::string not_a_file(std::string_view name, mode_t mode) {
+  const char* what = S_ISDIR(mode)                    ? "a directory"
+                     : S_ISFIFO(mode)                 ? "a named pipe (FIFO)"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                     : S_ISSOCK(mode)                 ? "a socket"
+                                                      : "something other";
+  return std::string(name) + " is " + what + ", not a file";
+}
+
 // Opens `path`, giving the descriptor or -1 with errno set. O_NONBLOCK keeps a FIFO or device of that
 // name from hanging the open; anything but a regular file is refused with EISDIR standing for "not a
-// file".
-int open_descriptor(const std::filesystem::path& path, int flags) {
+// file", its kind in `*mode`.
+int open_descriptor(const std::filesystem::path& path, int flags, mode_t* mode) {
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // A directory opened for writing fails before any descriptor is there to be looked at.
+    struct stat status;
+    if (errno == EISDIR && ::stat(path.c_str(), &status) == 0) *mode = status.st_mode;
+    return -1;
+  }
   struct stat status;
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    *mode = status.st_mode;
     ::close(fd);
     errno = EISDIR;
     return -1;
@@ -178,18 +194,21 @@ HostFileSystem::HostFileSystem(const DriveMap& drives) : drives_(drives) {
 
 std::unique_ptr<ByteFile> HostFileSystem::open_bytes(std::string_view name, OpenMode mode) {
   const std::filesystem::path path = drives_.resolve(name);
-  const int fd = open_descriptor(path, flags_of(mode));
+  mode_t kind = S_IFDIR;
+  const int fd = open_descriptor(path, flags_of(mode), &kind);
   if (fd < 0) {
-    if (errno == EISDIR) throw RaisedError(error_number::kPathAccess, std::string(name) + ": not a file");
+    if (errno == EISDIR) throw RaisedError(error_number::kPathAccess, not_a_file(name, kind));
     raise_at(name, path, errno);
   }
   return std::make_unique<HostByteFile>(name, fd, flushing_);
 }
 
 std::unique_ptr<ByteFile> HostFileSystem::open_host_file(const std::filesystem::path& path) {
-  const int fd = open_descriptor(path, O_RDONLY);
+  mode_t kind = S_IFDIR;
+  const int fd = open_descriptor(path, O_RDONLY, &kind);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR) return nullptr;
+    if (errno == ENOENT || errno == ENOTDIR) return nullptr;
+    if (errno == EISDIR) throw RaisedError(error_number::kPathAccess, not_a_file(path.string(), kind));
     raise_host_error(path.string(), errno);
   }
   return std::make_unique<HostByteFile>(path.string(), fd, flushing_);
@@ -216,8 +235,10 @@ void HostFileSystem::remove(std::string_view name) {
 
 bool HostFileSystem::exists(std::string_view name) {
   const std::filesystem::path path = drives_.resolve(name);
+  // A name that is there as a directory or a device is there too: opening it says what it is, where
+  // "not found" would send the user looking for a file that is in its place.
   struct stat status;
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  return ::stat(path.c_str(), &status) == 0;
 }
 
 void HostFileSystem::flush_directory(std::string_view name) {

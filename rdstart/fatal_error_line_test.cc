@@ -21,14 +21,22 @@ const LineCase kLines[] = {
     {{53, 1200, ""}, "rdstart: error 53 at 1200"},
     // An error outside any numbered step.
     {{51, 0, "index"}, "rdstart: error 51 at 0: index"},
-    // A detail never breaks the line: control characters (a name typed with a tab, say) become '?'.
-    {{64, 1040, "bad name A\tB\nC\x7f"}, "rdstart: error 64 at 1040: bad name A?B?C?"},
-    // Bytes above 127 (code page 437 letters in a name) stay as they are.
-    {{53, 1040, "MEMB\x84R.QSB"}, "rdstart: error 53 at 1040: MEMB\x84R.QSB"},
+    // A detail never breaks the line and sends the terminal nothing: control characters (a name typed
+    // with a tab, an escape sequence read from a file) are shown escaped.
+    {{64, 1040, "bad name A\tB\nC\x7f"}, "rdstart: error 64 at 1040: bad name A\\x09B\\x0AC\\x7F"},
+    {{140, 6040, "format \x1b]0;owned\x07"}, "rdstart: error 140 at 6040: format \\x1B]0;owned\\x07"},
+    // Bytes above 127 that are no UTF-8 (code page 437 letters in a name) are shown escaped too.
+    {{53, 1040, "MEMB\x84R.QSB"}, "rdstart: error 53 at 1040: MEMB\\x84R.QSB"},
 };
 
 TEST(FatalErrorLineTest, NumberLocationAndDetail) {
   for (const LineCase& c : kLines) EXPECT_EQ(fatal_error_line(c.error), c.line);
+}
+
+// A detail that carries a long run of a damaged file's bytes is cut, so the line stays a line.
+TEST(FatalErrorLineTest, ALongDetailIsCut) {
+  const std::string line = fatal_error_line({145, 1040, std::string(100000, 'x')});
+  EXPECT_EQ(line, "rdstart: error 145 at 1040: " + std::string(kShownDetailLength, 'x') + "...");
 }
 
 // The whole system: a list whose data header says more records were handed out than the file holds. The

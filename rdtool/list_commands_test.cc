@@ -4,6 +4,7 @@
 #include "rdtool/list_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -74,6 +75,34 @@ TEST_F(RdtoolTest, CheckOfDamageARebuildMends) {
       "MEMBERS.KY2 (cross index 1, First name): record 7 (key \"SUE\") is in use but has no entry: it cannot "
       "be found by this index\n"
       "MEMBERS: damaged: 2 faults found. rdtool rebuild MEMBERS mends them.\n");
+}
+
+// A directory or a named pipe in the place of one of the list's files is told as what it is, by check
+// and by rebuild alike, not as a missing file.
+TEST_F(RdtoolTest, AFileThatIsNoPlainFileIsToldAsWhatItIs) {
+  const struct {
+    const char* file;
+    bool directory;  // else a named pipe
+  } kCases[] = {{"MEMBERS.DAT", true}, {"MEMBERS.DAT", false}, {"MEMBERS.KY1", false}, {"MEMBERS.KY2", true}};
+  for (const auto& c : kCases) {
+    const std::filesystem::path kept = host_path("KEPT");
+    std::filesystem::rename(host_path(c.file), kept);
+    if (c.directory) {
+      std::filesystem::create_directory(host_path(c.file));
+    } else {
+      ASSERT_EQ(::mkfifo(host_path(c.file).c_str(), 0600), 0);
+    }
+    for (const char* command : {"check", "rebuild"}) {
+      const Run result = run({command, "MEMBERS"});
+      const std::string what = c.directory ? "a directory" : "a named pipe (FIFO)";
+      EXPECT_EQ(result.status, 2) << command << " " << c.file;
+      EXPECT_EQ(result.out, "") << command << " " << c.file;
+      EXPECT_EQ(result.err, "rdtool " + std::string(command) + ": cannot read the list MEMBERS: " + c.file +
+                                ": error 75: " + c.file + " is " + what + ", not a file\n");
+    }
+    std::filesystem::remove(host_path(c.file));
+    std::filesystem::rename(kept, host_path(c.file));
+  }
 }
 
 TEST_F(RdtoolTest, CheckOfDamageThatNeedsABackup) {

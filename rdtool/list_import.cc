@@ -7,6 +7,7 @@
 #include <set>
 
 #include "host/raised_error.h"
+#include "host/shown_text.h"
 #include "index/index_file_format.h"
 #include "rdtool/csv_text.h"
 #include "rdtool/list_columns.h"
@@ -38,7 +39,9 @@ std::optional<std::string> name_key(std::string_view utf8) {
   return capital_letters(trimmed(*text, true));
 }
 
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// A text of the file or the command line between quotes, shown safely: a header cell can hold an escape
+// sequence or a megabyte of NUL bytes.
+std::string in_quotes(std::string_view text) { return "\"" + shown_text(text) + "\""; }
 
 // The lines a text runs over before `offset`: CR LF counts once.
 int line_breaks_before(std::string_view text, size_t offset) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "host/code_page_437.h"
+#include "host/shown_text.h"
 
 namespace rd {
 namespace {
@@ -100,7 +101,7 @@ std::optional<std::string> utf8_to_list_text(std::string_view utf8, ListTextFaul
     const std::optional<uint8_t> byte = *c == 0 ? std::nullopt : unicode_to_cp437(*c);
     if (!byte) {
       std::string shown;
-      if (*c >= 0x20) shown = "\"" + std::string(utf8.substr(start, at - start)) + "\" ";
+      if (*c >= 0x20) shown = "\"" + shown_text(utf8.substr(start, at - start)) + "\" ";
       *fault = {character, start, shown + "(" + code_point_name(*c) + ") is not a character a list can hold"};
       return std::nullopt;
     }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "host/raised_error.h"
+#include "host/shown_text.h"
 #include "rdtool/list_commands.h"
 #include "rdtool/list_export.h"
 #include "rdtool/list_import.h"
@@ -61,7 +62,7 @@ std::string where(const ImportFault& fault, const ImportPlan& plan) {
   if (fault.column > 0) {
     place += ", column " + std::to_string(fault.column);
     if (static_cast<size_t>(fault.column) <= plan.columns.size() && fault.line > 1)
-      place += " (" + plan.columns[fault.column - 1] + ")";
+      place += " (" + shown_text(plan.columns[fault.column - 1]) + ")";
   }
   return place;
 }

@@ -261,6 +261,12 @@ TEST_F(TransferTest, CommandLinesAndListsThatCannotBeTaken) {
        "Address/2, City, and copies)\n"},
       {{"import", "MEMBERS", host_file("none.csv")},
        "rdtool import: cannot read " + host_file("none.csv") + ": there is no such file\n"},
+      // Something there that is no file is told as what it is.
+      {{"import", "MEMBERS", dir_.string()},
+       "rdtool import: cannot read " + dir_.string() + ": error 75: " + dir_.string() +
+           " is a directory, not a file\n"},
+      {{"import", "MEMBERS", "/dev/zero"},
+       "rdtool import: cannot read /dev/zero: error 75: /dev/zero is a device, not a file\n"},
       {{"import", "MEMBERS.DAT", csv},
        "rdtool import: 'MEMBERS.DAT' is not a list name: give it without an extension (MEMBERS, not MEMBERS.DAT)\n"},
       {{"export", "NOSUCH"}, "rdtool export: cannot read the list NOSUCH: error 53: NOSUCH.QSB\n"},
@@ -271,6 +277,45 @@ TEST_F(TransferTest, CommandLinesAndListsThatCannotBeTaken) {
     EXPECT_EQ(result.status, 2) << c.err;
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.out, "");
+  }
+}
+
+// Bytes of the CSV file that a message quotes (a header cell, a value) reach the terminal only as text:
+// control characters escaped, a long cell cut, so that no escape sequence of the file is sent and a
+// message stays a line.
+TEST_F(TransferTest, BytesOfTheFileInAMessageAreShownSafely) {
+  make_list("MEMBERS", {});
+  const auto before = list_bytes("MEMBERS");
+  const struct {
+    const char* why;
+    std::string csv;
+    std::string out;
+  } kCases[] = {
+      {"an escape sequence in a header cell", "Last name,\x1B]0;owned\x07\r\nA,1\r\n",
+       "line 1, column 2: the column \"\\x1B]0;owned\\x07\" goes to no item of the list; "
+       "--map \"\\x1B]0;owned\\x07=ITEM\" puts it into an item, --map \"\\x1B]0;owned\\x07=\" leaves it out\n"},
+      {"a megabyte of NUL bytes in a header cell", "Last name," + std::string(1 << 20, '\0') + "\r\nA,1\r\n",
+       [] {
+         std::string nuls;
+         for (int i = 0; i < 60; ++i) nuls += "\\x00";
+         return "line 1, column 2: the column \"" + nuls +
+                "...\" goes to no item of the list; "
+                "--map \"" +
+                nuls + "...\" puts it into an item, --map \"" + nuls + "...\" leaves it out\n";
+       }()},
+      {"a C1 control character in a value",
+       "Last name\r\nA\xC2\x9B"
+       "2J\r\n",
+       "line 2, column 1 (Last name): \"\\xC2\\x9B\" (U+009B) is not a character a list can hold (character 2)\n"},
+  };
+  for (const auto& c : kCases) {
+    write_host_file("hostile.csv", c.csv);
+    const Run result = run({"import", "MEMBERS", host_file("hostile.csv")});
+    EXPECT_EQ(result.status, 1) << c.why;
+    EXPECT_EQ(result.out, host_file("hostile.csv") + ": " + c.out +
+                              "MEMBERS: nothing imported: " + host_file("hostile.csv") + " has 1 fault\n")
+        << c.why;
+    EXPECT_EQ(list_bytes("MEMBERS"), before) << c.why;
   }
 }
 

@@ -51,7 +51,7 @@ TEST_F(ListFileExistsTest, TellsFilesFromMissingNamesAndDirectories) {
   EXPECT_TRUE(list_file_exists(fs_, "CLIENTS.QSB"));
   EXPECT_TRUE(list_file_exists(fs_, "clients.qsb"));  // the file system keeps names in capitals
   std::filesystem::create_directory(host_path("FOLDER.DAT"));
-  EXPECT_FALSE(list_file_exists(fs_, "FOLDER.DAT"));
+  EXPECT_TRUE(list_file_exists(fs_, "FOLDER.DAT"));  // there, and opening it says it is a directory
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -197,6 +198,35 @@ TEST_F(SelectFileTest, AMissingDataFileIsFatalError133) {
   EXPECT_EQ(shown.row_text(24).substr(17, 6), "  1040");
   EXPECT_TRUE(system.block().current_file.empty());
 }
+
+// A directory or a named pipe where the data file belongs is no missing data file: 75, its detail
+// saying what the name is.
+class DataFileNoPlainFileTest : public SelectFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DataFileNoPlainFileTest, IsFatalError75SayingWhatItIs) {
+  const bool directory = GetParam();
+  make_list();
+  const std::filesystem::path data = system.drive_c() / "MEMBERS.DAT";
+  std::filesystem::remove(data);
+  if (directory) {
+    std::filesystem::create_directory(data);
+  } else {
+    ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
+  }
+  system.type("SF{RET}MEMBERS{RET}{RET}");
+  EXPECT_EQ(system.run(), RunEnd::kFatalError);
+  const VirtualScreen& shown = fatal_screen();
+  EXPECT_EQ(shown.row_text(23).substr(17, 3), " 75") << shown.dump();
+  ASSERT_TRUE(system.fatal_error().has_value());
+  EXPECT_EQ(
+      system.fatal_error()->detail,
+      std::string("MEMBERS.DAT is ") + (directory ? "a directory" : "a named pipe (FIFO)") + ", not a file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DataFileNoPlainFileTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Directory" : "NamedPipe");
+                         });
 
 TEST_F(SelectFileTest, ProduceReportWithoutAListAsksForOneThenPassesControlOn) {
   make_list();

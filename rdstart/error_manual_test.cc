@@ -136,5 +136,88 @@ TEST(ErrorManualTest, EveryDamageNumberLeadsToRdtool) {
   }
 }
 
+// A location the fatal-error screen can show: its number, and the file (from the tree's root) whose
+// constant declares it.
+struct Location {
+  int number;
+  std::string file;
+};
+
+// Every `constexpr int32_t kName = N;` of the programs' own files: the steps that `at(...)` marks.
+std::vector<Location> locations_declared() {
+  std::vector<Location> locations;
+  const std::regex constant(R"(constexpr\s+int32_t\s+k\w+\s*=\s*(\d+)\s*;)");
+  for (const char* folder :
+       {"frame", "update", "define", "formats", "reports", "combine", "storage", "labels"}) {
+    for (const auto& file : std::filesystem::directory_iterator(kSourceRoot / folder)) {
+      const std::string name = file.path().filename().string();
+      if (name.ends_with("_test.cc") || name.ends_with("_perftest.cc")) continue;
+      if (file.path().extension() != ".cc" && file.path().extension() != ".h") continue;
+      const std::string text = file_text(file.path());
+      for (std::sregex_iterator it(text.begin(), text.end(), constant), last; it != last; ++it)
+        locations.push_back({std::stoi((*it)[1]), std::string(folder) + "/" + name});
+    }
+  }
+  return locations;
+}
+
+// A row of a table of locations: the numbers it covers ("5000 to 5999", or one number) and the rest of
+// its cells.
+struct LocationRow {
+  int first;
+  int last;
+  std::vector<std::string> cells;
+};
+
+// The rows of the table of locations that follows the heading `heading`.
+std::vector<LocationRow> location_rows(const std::string& heading) {
+  std::istringstream in(file_text(kSourceRoot / "docs" / "ERRORS.md"));
+  std::vector<LocationRow> rows;
+  bool in_section = false;
+  const std::regex numbers(R"(^\s*(\d+)(?:\s+to\s+(\d+))?\s*$)");
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("#")) {
+      in_section = line == heading;
+      continue;
+    }
+    if (!in_section || !line.starts_with("|")) continue;
+    std::vector<std::string> cells;
+    std::istringstream cut(line.substr(1));
+    for (std::string cell; std::getline(cut, cell, '|');) cells.push_back(cell);
+    std::smatch match;
+    if (cells.empty() || !std::regex_match(cells[0], match, numbers)) continue;
+    const int first = std::stoi(match[1]);
+    rows.push_back({first, match[2].matched ? std::stoi(match[2]) : first, cells});
+  }
+  return rows;
+}
+
+// Every location a program can show is told in the manual: in the user's table of what each range of
+// numbers is, and in the developers' table, whose row names the file that declares it.
+TEST(ErrorManualTest, TellsEveryLocationTheProgramsShow) {
+  const std::vector<Location> declared = locations_declared();
+  ASSERT_GE(declared.size(), 100u) << "the programs' files were not read";
+  const std::vector<LocationRow> users = location_rows("## Location numbers");
+  const std::vector<LocationRow> developers = location_rows("## Where each location is set (for developers)");
+  ASSERT_FALSE(users.empty());
+  ASSERT_FALSE(developers.empty());
+  for (const Location& location : declared) {
+    auto covers = [&](const LocationRow& row) {
+      return row.first <= location.number && location.number <= row.last;
+    };
+    EXPECT_TRUE(std::any_of(users.begin(), users.end(), covers))
+        << location.number << " (" << location.file << ") is in no range of the user's table of locations";
+    const auto row = std::find_if(developers.begin(), developers.end(), covers);
+    if (row == developers.end()) {
+      ADD_FAILURE() << location.number << " (" << location.file
+                    << ") is in no range of the developers' table";
+    } else {
+      EXPECT_NE(row->cells.back().find(location.file), std::string::npos)
+          << location.number << ": the row " << row->first << " to " << row->last << " does not name "
+          << location.file;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rd

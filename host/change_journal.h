@@ -60,6 +60,7 @@ class JournaledFileSystem : public FileSystem {
   bool exists(std::string_view name) override;
   void flush_directory(std::string_view name) override { real_.flush_directory(name); }
   std::unique_ptr<FileLock> lock(std::string_view name) override { return real_.lock(name); }
+  std::string lock_holder(std::string_view name) override { return real_.lock_holder(name); }
 
   /// Begins a change; every file it writes must be named on the journal's drive.
   void begin_change(std::string_view journal) override;

@@ -51,6 +51,29 @@ TEST_F(FileLockTest, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
   EXPECT_NE(files_.lock("LIST"), nullptr);
 }
 
+// A holder names itself in its lock, so that a process refused the lock can tell who has it; the name of
+// a holder that let go is gone with its lock file.
+TEST_F(FileLockTest, TheHolderIsNamedWhileItHoldsTheLock) {
+  EXPECT_EQ(files_.lock_holder("LIST"), "");
+  HostFileSystem import_files(drives_);
+  import_files.set_lock_holder("rdtool import");
+  {
+    LockingChild import(import_files, "LIST");
+    ASSERT_TRUE(import.holds());
+    EXPECT_EQ(files_.lock("LIST"), nullptr);
+    EXPECT_EQ(files_.lock_holder("LIST"), "rdtool import");
+  }
+  EXPECT_EQ(files_.lock_holder("LIST"), "");
+  std::unique_ptr<FileLock> held = files_.lock("LIST");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(files_.lock_holder("list"), "Roster Desk");
+  // A holder's name is shown safely, whatever wrote the lock file.
+  HostFileSystem odd_files(drives_);
+  odd_files.set_lock_holder("\x1B[2J");
+  std::unique_ptr<FileLock> odd = odd_files.lock("OTHER");
+  EXPECT_EQ(files_.lock_holder("OTHER"), "\\x1B[2J");
+}
+
 TEST_F(FileLockTest, NamesThatReachTheSameFileShareOneLock) {
   std::unique_ptr<FileLock> held = files_.lock("LIST");
   ASSERT_NE(held, nullptr);

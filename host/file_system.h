@@ -149,6 +149,12 @@ class FileSystem {
   /// list can be locked before its files are made. Taking and giving back a lock changes no file that a
   /// DOS name reaches.
   virtual std::unique_ptr<FileLock> lock(std::string_view name) = 0;
+  /// Who holds the lock of `name`, as the holder named itself when it took it ("Roster Desk",
+  /// "rdtool import"), shown safely; empty when nobody does or the holder is not known.
+  virtual std::string lock_holder(std::string_view name) {
+    (void)name;
+    return "";
+  }
 
   /// A change of one list's files, all or nothing, under the journal `journal` ("NAME.JNL"): see
   /// host/change_journal.h. A file system without a journal writes in place and does nothing here.

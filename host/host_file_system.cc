@@ -12,6 +12,7 @@
 
 #include "host/file_io.h"
 #include "host/raised_error.h"
+#include "host/shown_text.h"
 
 namespace rd {
 
@@ -260,9 +261,13 @@ void HostFileSystem::flush_directory(std::string_view name) {
   if (result != 0 && error != EINVAL) raise_host_error(name, error);
 }
 
-std::unique_ptr<FileLock> HostFileSystem::lock(std::string_view name) {
+std::filesystem::path HostFileSystem::lock_file_of(std::string_view name) const {
   const std::filesystem::path file = drives_.resolve(name);
-  std::filesystem::path path = file.parent_path() / ("." + file.filename().string() + ".lock");
+  return file.parent_path() / ("." + file.filename().string() + ".lock");
+}
+
+std::unique_ptr<FileLock> HostFileSystem::lock(std::string_view name) {
+  std::filesystem::path path = lock_file_of(name);
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
     int fd;
     do {
@@ -282,10 +287,27 @@ std::unique_ptr<FileLock> HostFileSystem::lock(std::string_view name) {
       if (error == EWOULDBLOCK) return nullptr;
       raise_at(name, path, error);
     }
-    if (names_file(path, fd)) return std::make_unique<HostFileLock>(std::move(path), fd);
+    if (names_file(path, fd)) {
+      // The holder's name, for a refused taker to tell; the lock holds whether or not it is written.
+      if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, holder_.data(), holder_.size(), 0);
+      return std::make_unique<HostFileLock>(std::move(path), fd);
+    }
     ::close(fd);  // the holder before gave it back and deleted the file: open the name again
   }
   return nullptr;
+}
+
+std::string HostFileSystem::lock_holder(std::string_view name) {
+  const std::filesystem::path path = lock_file_of(name);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return "";
+  char text[64];
+  const ssize_t got = ::pread(fd, text, sizeof text, 0);
+  ::close(fd);
+  return got > 0 ? shown_text(std::string_view(text, static_cast<size_t>(got))) : "";
 }
 
 }  // namespace rd

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "host/drive_map.h"
 #include "host/file_system.h"
 
@@ -24,6 +27,8 @@ class HostFileSystem : public FileSystem {
   /// measuring what flushing costs.
   bool flushing() const { return flushing_; }
   void set_flushing(bool on) { flushing_ = on; }
+  /// The name this process gives itself in the lock files it holds (lock_holder), "Roster Desk" unless set.
+  void set_lock_holder(std::string holder) { holder_ = std::move(holder); }
 
   const DriveMap& drives() const override { return drives_; }
   std::unique_ptr<ByteFile> open_bytes(std::string_view name, OpenMode mode) override;
@@ -33,10 +38,14 @@ class HostFileSystem : public FileSystem {
   bool exists(std::string_view name) override;
   void flush_directory(std::string_view name) override;
   std::unique_ptr<FileLock> lock(std::string_view name) override;
+  std::string lock_holder(std::string_view name) override;
 
  private:
+  std::filesystem::path lock_file_of(std::string_view name) const;
+
   const DriveMap& drives_;
   bool flushing_ = true;
+  std::string holder_ = "Roster Desk";
 };
 
 }  // namespace rd

@@ -80,8 +80,15 @@ std::optional<std::string> list_operand(ToolContext& context, const std::string&
 }
 
 int in_use(ToolContext& context, const std::string& command, const std::string& name) {
-  context.err << "rdtool " << command << ": the list " << name
-              << " is in use by another user; try again once Roster Desk has left it\n";
+  // Another rdtool (an import that runs long) is named as it is; else Roster Desk has the list.
+  const std::string holder = context.files.lock_holder(name);
+  if (holder.starts_with("rdtool")) {
+    context.err << "rdtool " << command << ": the list " << name << " is in use by " << holder
+                << "; try again once it has ended\n";
+  } else {
+    context.err << "rdtool " << command << ": the list " << name
+                << " is in use by another user; try again once Roster Desk has left it\n";
+  }
   return 2;
 }
 

@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
   try {
     rd::DriveMap drives = rd::DriveMap::from_environment(here);
     rd::HostFileSystem host_files(drives);
+    // Named in the lock of every list it takes, so that a second rdtool refused the list can say who has it.
+    host_files.set_lock_holder(!words.empty() && !words[0].starts_with("-") ? "rdtool " + words[0]
+                                                                            : "rdtool");
     // An import is one change of the list under its journal, as the programs' changes are.
     rd::JournaledFileSystem files(host_files);
     rd::BTreeKeyedAccess keyed_access(files);

@@ -338,6 +338,24 @@ TEST_F(TransferTest, AListInUseByAnotherUserIsRefused) {
   EXPECT_EQ(list_bytes("MEMBERS"), before);
 }
 
+// A list that another rdtool has (an import running long) is refused with that rdtool named, not Roster
+// Desk.
+TEST_F(TransferTest, AListAnotherRdtoolHasIsRefusedNamingIt) {
+  make_list("MEMBERS", {});
+  write_host_file("new.csv", "Last name\r\nA\r\n");
+  HostFileSystem import_files(fs_.drives());
+  import_files.set_lock_holder("rdtool import");
+  LockingChild import(import_files, "MEMBERS");
+  ASSERT_TRUE(import.holds());
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"import", "MEMBERS", host_file("new.csv")}, {"check", "MEMBERS"}}) {
+    const Run result = run(words);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "rdtool " + words[0] +
+                              ": the list MEMBERS is in use by rdtool import; try again once it has ended\n");
+  }
+}
+
 // On a terminal the import draws its progress on standard error, and clears it at the end.
 TEST_F(TransferTest, ProgressBarOnATerminal) {
   make_list("MEMBERS", {});

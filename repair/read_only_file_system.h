@@ -30,6 +30,7 @@ class ReadOnlyFileSystem : public FileSystem {
   void flush_directory(std::string_view name) override { (void)name; }
   /// Locks as the real file system does: a check takes the list's lock like any other user of it.
   std::unique_ptr<FileLock> lock(std::string_view name) override { return real_.lock(name); }
+  std::string lock_holder(std::string_view name) override { return real_.lock_holder(name); }
 
  private:
   FileSystem& real_;

@@ -113,6 +113,7 @@ class FaultyFileSystem : public FileSystem {
   void flush_directory(std::string_view name) override;
   /// Takes the real lock, unless a failure is armed for it: kLockHeld refuses it, another fault raises.
   std::unique_ptr<FileLock> lock(std::string_view name) override;
+  std::string lock_holder(std::string_view name) override { return real_.lock_holder(name); }
 
  private:
   friend class FaultyByteFile;

@@ -30,10 +30,10 @@ class ScreenValue;
 /// back, and Right never goes past the last position. A field of one character (a yes/no answer, a
 /// command letter, a numbered choice) is never full: the cursor stays on it, and each character typed
 /// replaces the one there, so the last one typed is the answer; backspace, like delete, takes it back.
-/// Text fields take characters 32 to 255 but
-/// 127; capitals fields take the same and make a to z capitals; integer fields take digits only (no
-/// minus: the system never asks for a negative number); decimal fields take digits and one decimal
-/// point; yes/no fields take the yes and no letters in either case and show them as configured.
+/// Text fields take characters 32 to 255 but 127; capitals fields take the same and make a to z
+/// capitals; integer fields take digits only (no minus: the system never asks for a negative number);
+/// decimal fields take digits and one decimal point; yes/no fields take the yes and no letters in either
+/// case and show them as configured.
 /// A text variable keeps its length: only as many characters as both the field and the variable hold
 /// are edited.
 class FieldEditor {

@@ -331,6 +331,74 @@ INSTANTIATE_TEST_SUITE_P(Terminals, PasteTest,
                          ::testing::Values(PasteCase{"tmux-256color", "ENDF\nUF"},  // bracketed
                                            PasteCase{"", "ENDFUF"}));               // plain
 
+// At "Delete (Y/N)?" Y typed, then N, then RETURN: the record is kept, the N typed last being the
+// answer. Typed as two keys, or in one burst that a terminal without bracketed paste sends as one paste.
+class OneCharacterTwiceTest : public RdstartTmuxTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OneCharacterTwiceTest, TheLastAnswerTypedIsTaken) {
+  const bool in_one_burst = GetParam();
+  TemporaryDirectory shared;
+  DriveMap drives(shared.path());
+  HostFileSystem files(drives);
+  TestList list(files, ListSpec{});
+  list.create();
+  list.add({"Smith", "Ann", "Leeds"});
+  list.add({"Brown", "Bob", "York"});
+  {
+    RdstartSession session(binary_, 80, 24, {}, "", shared.path());
+    ASSERT_TRUE(session.started());
+    std::string screen;
+    ASSERT_TRUE(session.wait_for(shows_menu, screen)) << screen;
+    for (const char* typed : {"SF", "MEMBERS", "UF"}) {
+      session.type(typed);
+      session.keys({"Enter"});
+    }
+    ASSERT_TRUE(session.wait_for([](const std::string& s) { return has_line(s, "Last name:"); }, screen))
+        << screen;
+    session.type("Smith");
+    session.keys({"Enter"});
+    ASSERT_TRUE(session.wait_for(
+        [](const std::string& s) { return s.find("(D=Delete") != std::string::npos; }, screen))
+        << screen;
+    session.type("D");
+    session.keys({"Enter"});
+    auto asked_with = [](const char* answer) {
+      return [answer](const std::string& s) { return has_line(s, std::string("Delete (Y/N)? ") + answer); };
+    };
+    ASSERT_TRUE(session.wait_for(asked_with("N"), screen)) << screen;
+    if (in_one_burst) {
+      session.type("YN");
+    } else {
+      session.type("Y");
+      ASSERT_TRUE(session.wait_for(asked_with("Y"), screen)) << screen;
+      session.type("N");
+    }
+    ASSERT_TRUE(session.wait_for(asked_with("N"), screen)) << screen;
+    session.keys({"Enter"});
+    ASSERT_TRUE(session.wait_for(
+        [](const std::string& s) {
+          return s.find("Delete (Y/N)?") == std::string::npos && s.find("(D=Delete") != std::string::npos;
+        },
+        screen))
+        << "the record is shown again\n"
+        << screen;
+    session.keys({"Escape"});
+    ASSERT_TRUE(session.wait_for([](const std::string& s) { return has_line(s, "Last name:"); }, screen))
+        << screen;
+    session.keys({"Escape"});
+    ASSERT_TRUE(session.wait_for(shows_menu, screen)) << screen;
+    end_and_check_terminal_given_back(session);
+  }
+  list.open_definition();
+  EXPECT_EQ(list.header()[3], 2) << "both records kept";
+  EXPECT_EQ(list.entries(1).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, OneCharacterTwiceTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("InOneBurst") : std::string("AsTwoKeys");
+                         });
+
 TEST_F(RdstartTmuxTest, MenuRefusesAWrongSelectionAndEndGivesTheTerminalBack) {
   RdstartSession session(binary_, 80, 24);
   ASSERT_TRUE(session.started());

@@ -322,13 +322,14 @@ const ValueCase kValueCases[] = {
      "1{RET}4{RET}{ESC}7{RET}" + k70 + "{RET}",
      52,
      k70.substr(0, 52)},
+    // One byte left: a field of one character, where each character typed replaces the one before.
     {"the value bytes left",
      {{"Note", 60}},
      criterion(1, kEquals, k60) + joined_by(kAnd) + criterion(1, kEquals, k60) + joined_by(kAnd) +
          criterion(1, kEquals, k60) + joined_by(kAnd) + criterion(1, kEquals, "AB") + joined_by(kAnd) +
          criterion(1, kEquals, "XYZ"),
      1,
-     "X"},
+     "Z"},
     {"a run of twelve blanks ends the value",
      {{"Note", 40}},
      criterion(1, kEquals, "AB            CD"),

@@ -144,7 +144,7 @@ bool FieldEditor::type(uint8_t character) {
     fresh_ = false;
   }
   buffer_[cursor_] = static_cast<char>(character);
-  ++cursor_;
+  if (!one_character()) ++cursor_;
   return true;
 }
 
@@ -191,6 +191,7 @@ bool FieldEditor::delete_at_cursor() {
 
 bool FieldEditor::backspace() {
   if (!editable()) return false;
+  if (one_character()) return delete_at_cursor();  // the answer typed is taken back
   if (cursor_ == 0) {
     fresh_ = false;
     return true;

@@ -24,13 +24,16 @@ class ScreenValue;
 ///
 /// Editing: entering puts the cursor on the first character. A character typed before any editing key
 /// replaces the whole value; after Home, Left, Right, delete or backspace a character overwrites the one
-/// at the cursor. The cursor moves on after each character typed, so once the last position has been
-/// typed it rests just after the field: the field is full, and a character typed then is refused (the
-/// value keeps what was typed); backspace takes the last character back, and Right never goes past the
-/// last position. Text fields take characters 32 to 255 but
-/// 127; capitals fields take the same and make a to z capitals; integer fields take digits only (no
-/// minus: the system never asks for a negative number); decimal fields take digits and one decimal
-/// point; yes/no fields take the yes and no letters in either case and show them as configured.
+/// at the cursor. In a field of two characters or more the cursor moves on after each character typed,
+/// so once the last position has been typed it rests just after the field: the field is full, and a
+/// character typed then is refused (the value keeps what was typed); backspace takes the last character
+/// back, and Right never goes past the last position. A field of one character (a yes/no answer, a
+/// command letter, a numbered choice) is never full: the cursor stays on it, and each character typed
+/// replaces the one there, so the last one typed is the answer; backspace, like delete, takes it back.
+/// Text fields take characters 32 to 255 but 127; capitals fields take the same and make a to z
+/// capitals; integer fields take digits only (no minus: the system never asks for a negative number);
+/// decimal fields take digits and one decimal point; yes/no fields take the yes and no letters in either
+/// case and show them as configured.
 /// A text variable keeps its length: only as many characters as both the field and the variable hold
 /// are edited.
 class FieldEditor {
@@ -53,6 +56,8 @@ class FieldEditor {
   /// Types the characters of a paste in order, going on past those the field does not take, up to its
   /// first line end (character 13; line ends at its end are no text). False when anything was refused:
   /// characters the field does not take, all that comes once it is full, the lines after the first.
+  /// A field of one character is never full, so it ends with the last character of that line it takes:
+  /// keys typed quickly arrive as one paste, and the last key typed is the answer there too.
   bool paste(std::string_view text);
   /// Editing keys; false when the field has nothing to edit.
   bool home();
@@ -73,6 +78,8 @@ class FieldEditor {
 
  private:
   bool editable() const { return width_ > 0 && spec_.type != FieldType::kAcknowledge; }
+  /// One editable character: what is typed replaces it, and the cursor stays on it.
+  bool one_character() const { return width_ == 1; }
   std::optional<double> parsed_number() const;
   std::string display_value() const;
 

@@ -68,6 +68,7 @@ class TextRun {
 ///   bell, as does a character the field does not take.
 /// - A paste is typed into the field being edited, character by character; what the field does not
 ///   take, and all that comes once it is full, is refused with one bell. It never reaches another field.
+///   A field of one character is never full (FieldEditor): each character replaces the one there.
 /// - ESC returns status 2 at once and leaves every variable as it was: values are written only when the
 ///   screen is finished, and only those that changed (status 1 then, else 0).
 /// - An acknowledgement field, and a field without a usable variable, stop the cursor but take only

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <variant>
 #include <vector>
@@ -317,8 +318,11 @@ const EditCase kEditCases[] = {
     {"Y over yes is no change", "<Y050101>", int16_t{-1}, "Y{RET}", int16_t{-1}, 0, 0},
     {"other letters are not taken", "<Y050101>", int16_t{0}, "x1{RET}", int16_t{0}, 0, 2},
     {"RETURN without an answer keeps the preset", "<Y050101>", int16_t{1}, "{RET}", int16_t{1}, 0, 0},
-    {"a second answer is refused: the first stays", "<Y050101>", int16_t{0}, "yn{RET}", int16_t{-1}, 1, 1},
+    {"a second answer replaces the first", "<Y050101>", int16_t{0}, "yn{RET}", int16_t{0}, 0, 0},
     {"backspace takes an answer back", "<Y050101>", int16_t{1}, "y{BS}n{RET}", int16_t{0}, 1, 0},
+    {"backspace takes the only answer back: the preset stays", "<Y050101>", int16_t{1}, "y{BS}{RET}",
+     int16_t{1}, 0, 0},
+    {"Del takes the only answer back", "<Y050101>", int16_t{1}, "n{DEL}{RET}", int16_t{1}, 0, 0},
 
     // Acknowledgement.
     {"Press RETURN takes RETURN", "<I050101>", std::string(" "), "{RET}", std::string(" "), 0, 0},
@@ -352,8 +356,9 @@ INSTANTIATE_TEST_SUITE_P(Edit, EditTest, ::testing::ValuesIn(kEditCases), [](con
 
 // ---- A full field ----------------------------------------------------------------------------------
 
-// More is typed into a field at row 5, column 10, than it holds: the value keeps the first characters,
-// every character after them is refused with the bell, and the cursor rests just after the field.
+// More is typed into a field of two characters or more at row 5, column 10, than it holds: the value
+// keeps the first characters, every character after them is refused with the bell, and the cursor rests
+// just after the field.
 struct FullFieldCase {
   const char* comment;
   std::string list;
@@ -366,23 +371,16 @@ struct FullFieldCase {
 
 // clang-format off
 const FullFieldCase kFullFieldCases[] = {
-    {"A, 1",  "<A051001>", std::string(1, ' '),  "IL",                            std::string("I"),  1, 1},
     {"A, 2",  "<A051002>", std::string(2, ' '),  "ILLINOIS",                      std::string("IL"), 6, 2},
     {"A, 25", "<A051025>", std::string(25, ' '), "NORTH CAROLINA AND VIRGINIA",
      std::string("NORTH CAROLINA AND VIRGIN"), 2, 25},
-    {"N, 1",  "<N051001>", int16_t{0},           "12",                            int16_t{1},        1, 1},
     {"N, 2",  "<N051002>", int16_t{0},           "123",                           int16_t{12},       1, 2},
     {"N, 25", "<N051025>", int16_t{0},           std::string(22, '0') + "123456", int16_t{123},      3, 25},
-    {"O, 1",  "<O051001>", 0.0f,                 "12",                            1.0f,              1, 1},
     {"O, 2",  "<O051002>", 0.0f,                 "123",                           12.0f,             1, 2},
     {"O, 25", "<O051025>", 0.0f,                 std::string(21, '0') + "99.5678", 99.5f,            3, 25},
-    {"C, 1",  "<C051001>", std::string(1, ' '),  "sf",                            std::string("S"),  1, 1},
     {"C, 2",  "<C051002>", std::string(2, ' '),  "sfx",                           std::string("SF"), 1, 2},
     {"C, 25", "<C051025>", std::string(25, ' '), "abcdefghijklmnopqrstuvwxyz",
      std::string("ABCDEFGHIJKLMNOPQRSTUVWXY"), 1, 25},
-    {"Y, 1",  "<Y051001>", int16_t{1},           "yn",                            int16_t{-1},       1, 1},
-    {"Y, 2 is one character", "<Y051002>", int16_t{1}, "ny",                      int16_t{0},        1, 1},
-    {"Y, 25 is one character", "<Y051025>", int16_t{1}, "yyy",                    int16_t{-1},       2, 1},
 };
 // clang-format on
 
@@ -411,6 +409,119 @@ TEST_P(FullFieldTest, KeepsWhatWasTypedAndRefusesTheRest) {
 void PrintTo(const FullFieldCase& c, std::ostream* os) { *os << c.comment; }
 
 INSTANTIATE_TEST_SUITE_P(FieldTypesAndLengths, FullFieldTest, ::testing::ValuesIn(kFullFieldCases));
+
+// ---- A field of one character -------------------------------------------------------------------------
+
+// Two characters or more typed into a field of one character at row 5, column 10 (a yes/no answer, a
+// command letter, a numbered choice): each replaces the one there, so the last one the field takes is
+// the answer, and the cursor stays on the field.
+struct OneCharacterCase {
+  const char* comment;
+  std::string list;
+  Value before;
+  std::string typed;
+  Value after;
+  int bells;  // characters the field does not take
+};
+
+// clang-format off
+const OneCharacterCase kOneCharacterCases[] = {
+    {"Y, yes then no",            "<Y051001>", int16_t{1},          "yn",  int16_t{0},        0},
+    {"Y, no then yes",            "<y051001>", int16_t{0},          "ny",  int16_t{-1},       0},
+    {"Y, 2 is one character",     "<Y051002>", int16_t{1},          "ny",  int16_t{-1},       0},
+    {"Y, 25 is one character",    "<Y051025>", int16_t{1},          "yyn", int16_t{0},        0},
+    {"Y, a letter it does not take leaves the answer", "<Y051001>", int16_t{1}, "nx", int16_t{0}, 1},
+    {"C, the last command letter", "<C051001>", std::string(1, ' '), "df", std::string("F"),  0},
+    {"A, 1",                      "<A051001>", std::string(1, ' '), "IL",  std::string("L"),  0},
+    {"A, a variable of one character in a longer field", "<A051005>", std::string(1, ' '), "IL",
+     std::string("L"), 0},
+    {"N, the last choice",        "<N051001>", int16_t{0},          "24",  int16_t{4},        0},
+    {"N, a letter it does not take leaves the choice", "<n051001>", int16_t{1}, "3a", int16_t{3}, 1},
+    {"O, 1",                      "<O051001>", 0.0f,                "12",  2.0f,              0},
+};
+// clang-format on
+
+class OneCharacterTest : public DriverTest, public ::testing::WithParamInterface<OneCharacterCase> {};
+
+TEST_P(OneCharacterTest, TakesTheLastCharacterTypedAndKeepsTheCursorOnTheField) {
+  const OneCharacterCase& c = GetParam();
+  terminal.type(c.typed + "{RET}");
+  std::vector<Value> values = {c.before};
+  show({"[M0501H]" + c.list}, values);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(values[0], c.after);
+  EXPECT_EQ(terminal.bells(), c.bells);
+  const std::vector<VirtualScreen>& waits = terminal.screens_at_waits();
+  ASSERT_EQ(waits.size(), c.typed.size() + 1);
+  for (const VirtualScreen& wait : waits) {
+    EXPECT_EQ(wait.cursor_row, 5);
+    EXPECT_EQ(wait.cursor_column, 10) << "the cursor stays on the field";
+  }
+  const char last = c.typed.back();
+  if (std::holds_alternative<std::string>(c.after)) {
+    EXPECT_EQ(waits.back().row_text(5).substr(9, 1), std::get<std::string>(c.after));
+  } else if (c.bells == 0) {
+    EXPECT_EQ(waits.back().at(5, 10).character, static_cast<uint8_t>(std::toupper(last)));
+  }
+  EXPECT_EQ(waits.back().row_text(5).substr(10), std::string(70, ' ')) << "nothing spills past the field";
+}
+
+void PrintTo(const OneCharacterCase& c, std::ostream* os) { *os << c.comment; }
+
+INSTANTIATE_TEST_SUITE_P(FieldTypes, OneCharacterTest, ::testing::ValuesIn(kOneCharacterCases),
+                         NameBy<&OneCharacterCase::comment>());
+
+// ---- A paste ---------------------------------------------------------------------------------------------
+
+// A paste into the field at row 5, column 10: typed into it character by character up to its first line
+// end, with one bell for all it refused. A longer field keeps the first characters, up to its length; a
+// field of one character keeps the last character of that line it takes, as it does when those
+// characters are typed quickly (a terminal without bracketed paste sends them as one paste).
+struct PasteCase {
+  const char* comment;
+  std::string list;
+  Value before;
+  std::string pasted;  // "\n" is a line end (the terminal's 13)
+  Value after;
+  int bells;
+};
+
+// clang-format off
+const PasteCase kPasteCases[] = {
+    {"A, 2 takes the first two",         "<A051002>", std::string(2, ' '), "ILLINOIS",  std::string("IL"), 1},
+    {"A, 10 takes all of a short paste", "<A051010>", std::string(10, ' '), "BOSTON",
+     std::string("BOSTON    "), 0},
+    {"A, 10 takes the first line only",  "<A051010>", std::string(10, ' '), "BOSTON\nYORK",
+     std::string("BOSTON    "), 1},
+    {"A, a line end at the end is no text", "<A051010>", std::string(10, ' '), "BOSTON\n",
+     std::string("BOSTON    "), 0},
+    {"N, 2 refuses letters and the rest", "<N051002>", int16_t{0},          "1x234",     int16_t{12},       1},
+    {"Y, yes then no",                   "<Y051001>", int16_t{1},           "yn",        int16_t{0},        0},
+    {"Y, a pasted word",                 "<Y051001>", int16_t{1},           "Yes",       int16_t{-1},       1},
+    {"Y, the first line only",           "<Y051001>", int16_t{1},           "n\ny",     int16_t{0},        1},
+    {"C, the last letter",               "<C051001>", std::string(1, ' '),  "dfb",       std::string("B"),  0},
+    {"N, the last digit",                "<N051001>", int16_t{0},           "241",       int16_t{1},        0},
+};
+// clang-format on
+
+class PasteTest : public DriverTest, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(PasteTest, IsTypedIntoTheFieldUpToItsFirstLineEnd) {
+  const PasteCase& c = GetParam();
+  terminal.paste(c.pasted);
+  terminal.type("{RET}");
+  std::vector<Value> values = {c.before};
+  show({"[M0501H]" + c.list}, values);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(values[0], c.after);
+  EXPECT_EQ(terminal.bells(), c.bells);
+  EXPECT_EQ(terminal.screens_at_waits().size(), 2u) << "a paste is one input";
+  EXPECT_EQ(terminal.keys_left(), 0u) << "nothing of the paste reaches another prompt";
+}
+
+void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.comment; }
+
+INSTANTIATE_TEST_SUITE_P(Fields, PasteTest, ::testing::ValuesIn(kPasteCases), NameBy<&PasteCase::comment>());
 
 TEST_F(DriverTest, AFullFieldAtTheRightEdgeKeepsTheCursorOnTheScreen) {
   terminal.type("ABC{RET}");

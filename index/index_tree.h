@@ -119,14 +119,33 @@ class IndexTree {
   IndexHeader header_;          // as on disk
   IndexHeader pending_header_;  // as it will be when the change being built is committed
   std::map<uint32_t, IndexPage> pending_;
-  // Pages read are kept between calls, so that a walk in key order or the next change reads its path
-  // once. Past this many the leaves are forgotten at the start of the next call (no page is in use
-  // then), so that a walk over a whole list holds the interior pages and a few leaves, not the file.
-  static constexpr size_t kPagesKeptBetweenCalls = 256;
-  /// Forgets the leaves read when more than kPagesKeptBetweenCalls pages are kept and no change is
-  /// pending.
+  // Pages read are kept decoded between calls, so that a walk in key order, a look-up or the next change
+  // reads and checks each page of its path once. The pages kept take at most about kCacheBytes: enough
+  // for every page of a full list's index (32,765 entries of 23 bytes in leaves two-thirds full take
+  // about 3.5 MiB decoded). Past that the leaves are forgotten at the start of the next call (no page is
+  // in use then); the interior pages, few and on every path, stay.
+  static constexpr size_t kCacheBytes = size_t{6} << 20;
+  /// The pages kept within kCacheBytes, by what a full page of this key length takes decoded.
+  static size_t pages_kept(int key_length);
+  /// Forgets the leaves read when more than pages_kept_ pages are kept and no change is pending.
   void forget_pages_past_limit();
   std::unordered_map<uint32_t, IndexPage> cache_;
+  size_t pages_kept_;
+  // Where the last step of successor or predecessor stopped: its leaf and the place of the entry it
+  // gave there, so that the next step from that entry moves within the leaf instead of descending from
+  // the root. Only a leaf the descent itself reached is kept: a leaf reached along the chain is first
+  // confirmed by a descent, since a damaged chain can lead out of the tree. Any change forgets it.
+  struct Cursor {
+    bool valid = false;
+    uint32_t leaf = 0;
+    size_t index = 0;
+    IndexEntry entry;
+  };
+  /// The leaf of the cursor and the place in it of `bound`, when the cursor stands on `bound` and its leaf
+  /// is still kept: `*index` is the entry's own place.
+  bool cursor_at(const IndexEntry& bound, uint32_t* leaf_number, const IndexPage** leaf, size_t* index);
+  void set_cursor(uint32_t leaf_number, size_t index, const IndexEntry& entry);
+  Cursor cursor_;
   uint64_t file_size_;
   int16_t failure_ = 0;
   bool long_change_ = false;  // the header on disk says state 1 until end_long_change

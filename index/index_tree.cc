@@ -132,7 +132,8 @@ int16_t IndexTree::create(FileSystem& files, std::string_view name, int key_leng
   return status;
 }
 
-int16_t IndexTree::open(FileSystem& files, std::string_view name, std::unique_ptr<IndexTree>* tree) {
+int16_t IndexTree::open(FileSystem& files, std::string_view name, std::unique_ptr<IndexTree>* tree,
+                        size_t cache_bytes) {
   std::unique_ptr<ByteFile> file;
   try {
     file = files.open_bytes(name, OpenMode::kUpdate);
@@ -162,7 +163,7 @@ int16_t IndexTree::open(FileSystem& files, std::string_view name, std::unique_pt
     if (status == kOk && size < static_cast<uint64_t>(header.page_count) * kPageSize) status = kDamagedPage;
   }
   if (status != kOk) return status;
-  std::unique_ptr<IndexTree> opened(new IndexTree(std::move(file), header, size));
+  std::unique_ptr<IndexTree> opened(new IndexTree(std::move(file), header, size, cache_bytes));
   const IndexPage* root;
   status = opened->load_of_type(header.root, header.height == 1 ? kLeafPage : kInteriorPage, &root);
   if (status != kOk) return status;
@@ -170,21 +171,23 @@ int16_t IndexTree::open(FileSystem& files, std::string_view name, std::unique_pt
   return kOk;
 }
 
-IndexTree::IndexTree(std::unique_ptr<ByteFile> file, const IndexHeader& header, uint64_t file_size)
+IndexTree::IndexTree(std::unique_ptr<ByteFile> file, const IndexHeader& header, uint64_t file_size,
+                     size_t cache_bytes)
     : file_(std::move(file)),
       header_(header),
       pending_header_(header),
-      pages_kept_(pages_kept(header.key_length)),
+      pages_kept_(pages_kept(header.key_length, cache_bytes)),
       file_size_(file_size) {}
 
-size_t IndexTree::pages_kept(int key_length) {
+size_t IndexTree::pages_kept(int key_length, size_t cache_bytes) {
   // A key longer than the string's own room takes a block of the heap besides.
   const size_t key_heap = static_cast<size_t>(key_length) >= sizeof(std::string) / 2
                               ? (static_cast<size_t>(key_length) + 1 + 15) / 16 * 16
                               : 0;
   const size_t full_page = sizeof(std::pair<const uint32_t, IndexPage>) + 2 * sizeof(void*) +
                            static_cast<size_t>(leaf_capacity(key_length)) * (sizeof(IndexEntry) + key_heap);
-  return std::max<size_t>(256, kCacheBytes / full_page);
+  // A change's path and the leaves beside it are always kept while it is built, whatever the bound.
+  return std::max<size_t>(16, cache_bytes / full_page);
 }
 
 IndexTree::~IndexTree() = default;
@@ -371,23 +374,25 @@ int16_t IndexTree::distrust(int16_t status) {
 
 bool IndexTree::cursor_at(const IndexEntry& bound, uint32_t* leaf_number, const IndexPage** leaf,
                           size_t* index) {
-  if (!cursor_.valid || !pending_.empty() || !(cursor_.entry == bound)) return false;
-  const auto kept = cache_.find(cursor_.leaf);
-  if (kept == cache_.end() || cursor_.index >= kept->second.entries.size() ||
-      !(kept->second.entries[cursor_.index] == bound)) {
+  // Every change and every forgetting of kept pages clears the cursor, so its page is still kept as it
+  // was; the entry it stands on must be the bound itself.
+  if (!cursor_.valid || !pending_.empty() || cursor_.index >= cursor_.page->entries.size() ||
+      !(cursor_.page->entries[cursor_.index] == bound)) {
     return false;
   }
   *leaf_number = cursor_.leaf;
-  *leaf = &kept->second;
+  *leaf = cursor_.page;
   *index = cursor_.index;
   return true;
 }
 
-void IndexTree::set_cursor(uint32_t leaf_number, size_t index, const IndexEntry& entry) {
-  cursor_.valid = true;
+void IndexTree::set_cursor(uint32_t leaf_number, const IndexPage* leaf, size_t index) {
+  // A page of pending_ is no kept page: only one read from cache_ can be stood on.
+  const auto kept = cache_.find(leaf_number);
+  cursor_.valid = kept != cache_.end() && &kept->second == leaf;
   cursor_.leaf = leaf_number;
+  cursor_.page = leaf;
   cursor_.index = index;
-  cursor_.entry = entry;
 }
 
 int16_t IndexTree::begin_long_change() {
@@ -795,14 +800,14 @@ int16_t IndexTree::successor(const IndexEntry* bound, bool inclusive, IndexEntry
     index = 0;
   }
   // Only a leaf chain that runs on past the tree gives an entry that is not past the bound: every step
-  // from it would give it again.
+  // from it would give it again. Within one leaf its order, checked as it was read, says so already.
   const IndexEntry& next = leaf->entries[index];
-  if (bound && (inclusive ? next < *bound : !(*bound < next))) return kDamagedPage;
+  if (hopped && bound && (inclusive ? next < *bound : !(*bound < next))) return kDamagedPage;
   *found = next;
   if (hopped) {
     cursor_.valid = false;
   } else {
-    set_cursor(number, index, next);
+    set_cursor(number, leaf, index);
   }
   return kOk;
 }
@@ -843,12 +848,12 @@ int16_t IndexTree::predecessor(const IndexEntry* bound, bool inclusive, IndexEnt
     index = leaf->entries.size();
   }
   const IndexEntry& before = leaf->entries[index - 1];
-  if (bound && (inclusive ? *bound < before : !(before < *bound))) return kDamagedPage;
+  if (hopped && bound && (inclusive ? *bound < before : !(before < *bound))) return kDamagedPage;
   *found = before;
   if (hopped) {
     cursor_.valid = false;
   } else {
-    set_cursor(number, index - 1, before);
+    set_cursor(number, leaf, index - 1);
   }
   return kOk;
 }

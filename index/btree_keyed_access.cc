@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <utility>
 
 #include "host/raised_error.h"
 
@@ -149,7 +150,7 @@ void BTreeKeyedAccess::NextKey(int16_t& status, const int16_t& index_number, int
   OpenIndexFile* index = open_index_of(status, index_number);
   if (!index) return;
   Position& at = index->position;
-  IndexEntry found;
+  IndexEntry& found = index->found;
   switch (at.kind) {
     case Position::kStart:
       status = index->tree->successor(nullptr, false, &found);
@@ -165,7 +166,8 @@ void BTreeKeyedAccess::NextKey(int16_t& status, const int16_t& index_number, int
   if (status != kOk) return;
   record_number = found.record;
   key = found.key;
-  at = Position{Position::kAfter, std::move(found)};
+  at.kind = Position::kAfter;
+  std::swap(at.entry, found);  // no key is copied or allocated again in a walk
 }
 
 void BTreeKeyedAccess::PreviousKey(int16_t& status, const int16_t& index_number, int16_t& record_number,
@@ -173,7 +175,7 @@ void BTreeKeyedAccess::PreviousKey(int16_t& status, const int16_t& index_number,
   OpenIndexFile* index = open_index_of(status, index_number);
   if (!index) return;
   Position& at = index->position;
-  IndexEntry found;
+  IndexEntry& found = index->found;
   switch (at.kind) {
     case Position::kStart:
       status = kNoMoreEntries;
@@ -189,7 +191,8 @@ void BTreeKeyedAccess::PreviousKey(int16_t& status, const int16_t& index_number,
   if (status != kOk) return;
   record_number = found.record;
   key = found.key;
-  at = Position{Position::kBefore, std::move(found)};
+  at.kind = Position::kBefore;
+  std::swap(at.entry, found);
 }
 
 void BTreeKeyedAccess::FindKey(int16_t& status, const int16_t& index_number, int16_t& record_number,

@@ -63,6 +63,7 @@ class BTreeKeyedAccess : public KeyedAccess {
     std::unique_ptr<IndexTree> tree;
     std::filesystem::path path;  // the host file, to tell which names are one file
     Position position;
+    IndexEntry found;  // the entry a step is reading into, kept so that its key's room is reused
   };
 
   /// The open index of a number, or null with `status` set to 111 or 109.

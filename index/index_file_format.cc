@@ -1,5 +1,7 @@
 #include "index/index_file_format.h"
 
+#include <zlib.h>
+
 #include <array>
 #include <cassert>
 #include <cstring>
@@ -8,17 +10,6 @@
 
 namespace rd {
 namespace {
-
-constexpr std::array<uint32_t, 256> make_crc_table() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t n = 0; n < 256; ++n) {
-    uint32_t c = n;
-    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = make_crc_table();
 
 constexpr int kHeaderChecksumOffset = 40;
 constexpr int kPageChecksumOffset = 4;
@@ -36,12 +27,14 @@ uint32_t get32(const uint8_t* p) {
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// The checksum of a page with its own checksum field taken as zero.
+// The checksum of a page with its own checksum field taken as zero: the bytes before the field, four
+// zero bytes, and the bytes after it, in one running CRC, so the page is not copied.
 uint32_t page_checksum(const uint8_t* page, int checksum_offset) {
-  uint8_t copy[kPageSize];
-  std::memcpy(copy, page, kPageSize);
-  std::memset(copy + checksum_offset, 0, 4);
-  return crc32(copy, kPageSize);
+  static constexpr uint8_t kZeros[4] = {};
+  uLong c = ::crc32_z(0L, page, static_cast<size_t>(checksum_offset));
+  c = ::crc32_z(c, kZeros, sizeof kZeros);
+  c = ::crc32_z(c, page + checksum_offset + 4, static_cast<size_t>(kPageSize - checksum_offset - 4));
+  return static_cast<uint32_t>(c);
 }
 
 void put_entry(uint8_t* p, const IndexEntry& entry, int key_length) {
@@ -65,9 +58,9 @@ int compare_entries(const IndexEntry& a, const IndexEntry& b) {
 }
 
 uint32_t crc32(const uint8_t* bytes, size_t size) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  // The standard CRC-32 (reflected polynomial 0xEDB88320, all ones in and out), which zlib computes
+  // several bytes at a time.
+  return static_cast<uint32_t>(::crc32_z(0L, bytes, size));
 }
 
 void encode_header(const IndexHeader& header, uint8_t* page) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,55 @@ namespace rd {
 namespace {
 
 using namespace keyed_status;
+
+// The standard CRC-32 one bit at a time, as the format defines it, to hold the fast one to.
+uint32_t crc32_bit_by_bit(const uint8_t* bytes, size_t size) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    c ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
+uint32_t get32_at(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The checksums of the files already written stay what they were: the standard CRC-32, over the page with
+// its own checksum field as zero.
+TEST(IndexChecksumTest, IsTheStandardCrc32OfThePageWithItsFieldZero) {
+  const std::string check = "123456789";
+  EXPECT_EQ(crc32(reinterpret_cast<const uint8_t*>(check.data()), check.size()), 0xCBF43926u);
+  std::vector<uint8_t> odd(1000);
+  for (size_t i = 0; i < odd.size(); ++i) odd[i] = static_cast<uint8_t>(i * 7 + 3);
+  EXPECT_EQ(crc32(odd.data(), odd.size()), crc32_bit_by_bit(odd.data(), odd.size()));
+
+  IndexPage leaf;
+  for (int i = 0; i < 30; ++i)
+    leaf.entries.push_back({std::string(23, static_cast<char>('A' + i % 26)), static_cast<int16_t>(i + 3)});
+  std::sort(leaf.entries.begin(), leaf.entries.end());
+  leaf.next = 7;
+  uint8_t page[kPageSize];
+  encode_page(leaf, 23, page);
+  uint8_t zeroed[kPageSize];
+  std::copy(page, page + kPageSize, zeroed);
+  std::fill(zeroed + 4, zeroed + 8, 0);
+  EXPECT_EQ(get32_at(page + 4), crc32_bit_by_bit(zeroed, kPageSize));
+  IndexPage decoded;
+  EXPECT_TRUE(decode_page(page, 23, 10, &decoded));
+
+  IndexHeader header;
+  header.key_length = 23;
+  header.page_count = 10;
+  header.root = 1;
+  header.height = 1;
+  encode_header(header, page);
+  std::copy(page, page + kPageSize, zeroed);
+  std::fill(zeroed + 40, zeroed + 44, 0);
+  EXPECT_EQ(get32_at(page + 40), crc32_bit_by_bit(zeroed, kPageSize));
+}
 
 // Damage to a copy of the file; its checksums are sealed again where the case says so, so that only
 // the contradiction it builds is wrong.

@@ -132,7 +132,8 @@ int16_t IndexTree::create(FileSystem& files, std::string_view name, int key_leng
   return status;
 }
 
-int16_t IndexTree::open(FileSystem& files, std::string_view name, std::unique_ptr<IndexTree>* tree) {
+int16_t IndexTree::open(FileSystem& files, std::string_view name, std::unique_ptr<IndexTree>* tree,
+                        size_t cache_bytes) {
   std::unique_ptr<ByteFile> file;
   try {
     file = files.open_bytes(name, OpenMode::kUpdate);
@@ -162,7 +163,7 @@ int16_t IndexTree::open(FileSystem& files, std::string_view name, std::unique_pt
     if (status == kOk && size < static_cast<uint64_t>(header.page_count) * kPageSize) status = kDamagedPage;
   }
   if (status != kOk) return status;
-  std::unique_ptr<IndexTree> opened(new IndexTree(std::move(file), header, size));
+  std::unique_ptr<IndexTree> opened(new IndexTree(std::move(file), header, size, cache_bytes));
   const IndexPage* root;
   status = opened->load_of_type(header.root, header.height == 1 ? kLeafPage : kInteriorPage, &root);
   if (status != kOk) return status;
@@ -170,8 +171,24 @@ int16_t IndexTree::open(FileSystem& files, std::string_view name, std::unique_pt
   return kOk;
 }
 
-IndexTree::IndexTree(std::unique_ptr<ByteFile> file, const IndexHeader& header, uint64_t file_size)
-    : file_(std::move(file)), header_(header), pending_header_(header), file_size_(file_size) {}
+IndexTree::IndexTree(std::unique_ptr<ByteFile> file, const IndexHeader& header, uint64_t file_size,
+                     size_t cache_bytes)
+    : file_(std::move(file)),
+      header_(header),
+      pending_header_(header),
+      pages_kept_(pages_kept(header.key_length, cache_bytes)),
+      file_size_(file_size) {}
+
+size_t IndexTree::pages_kept(int key_length, size_t cache_bytes) {
+  // A key longer than the string's own room takes a block of the heap besides.
+  const size_t key_heap = static_cast<size_t>(key_length) >= sizeof(std::string) / 2
+                              ? (static_cast<size_t>(key_length) + 1 + 15) / 16 * 16
+                              : 0;
+  const size_t full_page = sizeof(std::pair<const uint32_t, IndexPage>) + 2 * sizeof(void*) +
+                           static_cast<size_t>(leaf_capacity(key_length)) * (sizeof(IndexEntry) + key_heap);
+  // A change's path and the leaves beside it are always kept while it is built, whatever the bound.
+  return std::max<size_t>(16, cache_bytes / full_page);
+}
 
 IndexTree::~IndexTree() = default;
 
@@ -296,6 +313,7 @@ void IndexTree::free_page(uint32_t page_number) {
 void IndexTree::abandon() {
   pending_.clear();
   pending_header_ = header_;
+  cursor_.valid = false;
 }
 
 int16_t IndexTree::reserve(uint64_t size) {
@@ -343,13 +361,38 @@ int16_t IndexTree::commit() {
   header_ = pending_header_;
   for (auto& [number, page] : pending_) cache_.insert_or_assign(number, std::move(page));
   pending_.clear();
+  cursor_.valid = false;
   return kOk;
 }
 
 int16_t IndexTree::distrust(int16_t status) {
   failure_ = status;
   cache_.clear();
+  cursor_.valid = false;
   return status;
+}
+
+bool IndexTree::cursor_at(const IndexEntry& bound, uint32_t* leaf_number, const IndexPage** leaf,
+                          size_t* index) {
+  // Every change and every forgetting of kept pages clears the cursor, so its page is still kept as it
+  // was; the entry it stands on must be the bound itself.
+  if (!cursor_.valid || !pending_.empty() || cursor_.index >= cursor_.page->entries.size() ||
+      !(cursor_.page->entries[cursor_.index] == bound)) {
+    return false;
+  }
+  *leaf_number = cursor_.leaf;
+  *leaf = cursor_.page;
+  *index = cursor_.index;
+  return true;
+}
+
+void IndexTree::set_cursor(uint32_t leaf_number, const IndexPage* leaf, size_t index) {
+  // A page of pending_ is no kept page: only one read from cache_ can be stood on.
+  const auto kept = cache_.find(leaf_number);
+  cursor_.valid = kept != cache_.end() && &kept->second == leaf;
+  cursor_.leaf = leaf_number;
+  cursor_.page = leaf;
+  cursor_.index = index;
 }
 
 int16_t IndexTree::begin_long_change() {
@@ -397,9 +440,10 @@ int16_t IndexTree::locate_in_leaf(const IndexEntry& entry, std::vector<Step>* pa
 }
 
 void IndexTree::forget_pages_past_limit() {
-  if (!pending_.empty() || cache_.size() <= kPagesKeptBetweenCalls) return;
+  if (!pending_.empty() || cache_.size() <= pages_kept_) return;
   // Interior pages are few and on every path: they stay. Leaves are forgotten.
   std::erase_if(cache_, [](const auto& kept) { return kept.second.type != kInteriorPage; });
+  cursor_.valid = false;
 }
 
 int16_t IndexTree::insert(const IndexEntry& entry) {
@@ -723,20 +767,27 @@ int16_t IndexTree::successor(const IndexEntry* bound, bool inclusive, IndexEntry
   forget_pages_past_limit();
   uint32_t number;
   const IndexPage* leaf;
-  if (int16_t status =
-          descend(bound, bound ? Descent::kUpperBound : Descent::kLeftmost, nullptr, &number, &leaf);
-      status != kOk) {
-    return status;
-  }
   size_t index = 0;
-  if (bound) {
-    const auto& e = leaf->entries;
-    index = static_cast<size_t>((inclusive ? std::lower_bound(e.begin(), e.end(), *bound)
-                                           : std::upper_bound(e.begin(), e.end(), *bound)) -
-                                e.begin());
+  if (bound && cursor_at(*bound, &number, &leaf, &index)) {
+    // A step on from the entry the last step gave: within its leaf, or along the chain.
+    if (!inclusive) ++index;
+  } else {
+    if (int16_t status =
+            descend(bound, bound ? Descent::kUpperBound : Descent::kLeftmost, nullptr, &number, &leaf);
+        status != kOk) {
+      return status;
+    }
+    if (bound) {
+      const auto& e = leaf->entries;
+      index = static_cast<size_t>((inclusive ? std::lower_bound(e.begin(), e.end(), *bound)
+                                             : std::upper_bound(e.begin(), e.end(), *bound)) -
+                                  e.begin());
+    }
   }
+  bool hopped = false;
   for (uint32_t hops = 0; index == leaf->entries.size(); ++hops) {
     if (leaf->next == 0) return kNoMoreEntries;
+    hopped = true;
     if (hops >= header_.page_count) return kDamagedPage;
     const uint32_t from = number;
     const IndexPage* last = leaf;
@@ -749,10 +800,15 @@ int16_t IndexTree::successor(const IndexEntry* bound, bool inclusive, IndexEntry
     index = 0;
   }
   // Only a leaf chain that runs on past the tree gives an entry that is not past the bound: every step
-  // from it would give it again.
+  // from it would give it again. Within one leaf its order, checked as it was read, says so already.
   const IndexEntry& next = leaf->entries[index];
-  if (bound && (inclusive ? next < *bound : !(*bound < next))) return kDamagedPage;
+  if (hopped && bound && (inclusive ? next < *bound : !(*bound < next))) return kDamagedPage;
   *found = next;
+  if (hopped) {
+    cursor_.valid = false;
+  } else {
+    set_cursor(number, leaf, index);
+  }
   return kOk;
 }
 
@@ -762,16 +818,24 @@ int16_t IndexTree::predecessor(const IndexEntry* bound, bool inclusive, IndexEnt
   const Descent how = !bound ? Descent::kRightmost : inclusive ? Descent::kUpperBound : Descent::kLowerBound;
   uint32_t number;
   const IndexPage* leaf;
-  if (int16_t status = descend(bound, how, nullptr, &number, &leaf); status != kOk) return status;
-  size_t index = leaf->entries.size();  // the entry wanted is the one before this index
-  if (bound) {
-    const auto& e = leaf->entries;
-    index = static_cast<size_t>((inclusive ? std::upper_bound(e.begin(), e.end(), *bound)
-                                           : std::lower_bound(e.begin(), e.end(), *bound)) -
-                                e.begin());
+  size_t index;  // the entry wanted is the one before this index
+  if (bound && cursor_at(*bound, &number, &leaf, &index)) {
+    // A step back from the entry the last step gave: within its leaf, or along the chain.
+    if (inclusive) ++index;
+  } else {
+    if (int16_t status = descend(bound, how, nullptr, &number, &leaf); status != kOk) return status;
+    index = leaf->entries.size();
+    if (bound) {
+      const auto& e = leaf->entries;
+      index = static_cast<size_t>((inclusive ? std::upper_bound(e.begin(), e.end(), *bound)
+                                             : std::lower_bound(e.begin(), e.end(), *bound)) -
+                                  e.begin());
+    }
   }
+  bool hopped = false;
   for (uint32_t hops = 0; index == 0; ++hops) {
     if (leaf->prev == 0) return kNoMoreEntries;
+    hopped = true;
     if (hops >= header_.page_count) return kDamagedPage;
     const uint32_t from = number;
     const IndexPage* last = leaf;
@@ -784,8 +848,13 @@ int16_t IndexTree::predecessor(const IndexEntry* bound, bool inclusive, IndexEnt
     index = leaf->entries.size();
   }
   const IndexEntry& before = leaf->entries[index - 1];
-  if (bound && (inclusive ? *bound < before : !(before < *bound))) return kDamagedPage;
+  if (hopped && bound && (inclusive ? *bound < before : !(before < *bound))) return kDamagedPage;
   *found = before;
+  if (hopped) {
+    cursor_.valid = false;
+  } else {
+    set_cursor(number, leaf, index - 1);
+  }
   return kOk;
 }
 

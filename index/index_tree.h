@@ -29,7 +29,16 @@ class IndexTree {
   /// blocks of 128 bytes (at least two pages). 0, 107 or 108; a file that could not be set up is removed.
   static int16_t create(FileSystem& files, std::string_view name, int key_length, uint32_t planned_blocks);
   /// Opens an existing index file: 0, 104 (missing), 105 (not an index file), 106 (damaged) or 107.
-  static int16_t open(FileSystem& files, std::string_view name, std::unique_ptr<IndexTree>* tree);
+  /// The pages read are kept decoded within about `cache_bytes` (kCacheBytes unless a test asks for less).
+  static int16_t open(FileSystem& files, std::string_view name, std::unique_ptr<IndexTree>* tree,
+                      size_t cache_bytes = kCacheBytes);
+
+  // Pages read are kept decoded between calls, so that a walk in key order, a look-up or the next change
+  // reads and checks each page of its path once. The pages kept take at most about kCacheBytes: enough
+  // for every page of a full list's index (32,765 entries of 23 bytes in leaves two-thirds full take
+  // about 3.5 MiB decoded). Past that the leaves are forgotten at the start of the next call (no page is
+  // in use then); the interior pages, few and on every path, stay.
+  static constexpr size_t kCacheBytes = size_t{6} << 20;
 
   ~IndexTree();
   IndexTree(const IndexTree&) = delete;
@@ -76,7 +85,8 @@ class IndexTree {
   };
   enum class Descent { kUpperBound, kLowerBound, kLeftmost, kRightmost };
 
-  IndexTree(std::unique_ptr<ByteFile> file, const IndexHeader& header, uint64_t file_size);
+  IndexTree(std::unique_ptr<ByteFile> file, const IndexHeader& header, uint64_t file_size,
+            size_t cache_bytes);
 
   int16_t load(uint32_t page_number, const IndexPage** page);
   int16_t load_of_type(uint32_t page_number, uint8_t type, const IndexPage** page);
@@ -119,14 +129,27 @@ class IndexTree {
   IndexHeader header_;          // as on disk
   IndexHeader pending_header_;  // as it will be when the change being built is committed
   std::map<uint32_t, IndexPage> pending_;
-  // Pages read are kept between calls, so that a walk in key order or the next change reads its path
-  // once. Past this many the leaves are forgotten at the start of the next call (no page is in use
-  // then), so that a walk over a whole list holds the interior pages and a few leaves, not the file.
-  static constexpr size_t kPagesKeptBetweenCalls = 256;
-  /// Forgets the leaves read when more than kPagesKeptBetweenCalls pages are kept and no change is
-  /// pending.
+  /// The pages kept within `cache_bytes`, by what a full page of this key length takes decoded.
+  static size_t pages_kept(int key_length, size_t cache_bytes);
+  /// Forgets the leaves read when more than pages_kept_ pages are kept and no change is pending.
   void forget_pages_past_limit();
   std::unordered_map<uint32_t, IndexPage> cache_;
+  size_t pages_kept_;
+  // Where the last step of successor or predecessor stopped: its leaf and the place of the entry it
+  // gave there, so that the next step from that entry moves within the leaf instead of descending from
+  // the root. Only a leaf the descent itself reached is kept: a leaf reached along the chain is first
+  // confirmed by a descent, since a damaged chain can lead out of the tree. Any change forgets it.
+  struct Cursor {
+    bool valid = false;
+    uint32_t leaf = 0;
+    const IndexPage* page = nullptr;  // the leaf as kept in cache_ (a kept page stays where it is)
+    size_t index = 0;
+  };
+  /// The leaf of the cursor and the place in it of `bound`, when the cursor stands on `bound` and its leaf
+  /// is still kept: `*index` is the entry's own place.
+  bool cursor_at(const IndexEntry& bound, uint32_t* leaf_number, const IndexPage** leaf, size_t* index);
+  void set_cursor(uint32_t leaf_number, const IndexPage* leaf, size_t index);
+  Cursor cursor_;
   uint64_t file_size_;
   int16_t failure_ = 0;
   bool long_change_ = false;  // the header on disk says state 1 until end_long_change

@@ -1,4 +1,4 @@
-// Fuzz target: the report record (reports/report_definition.h, decode_report_record), and the report
+// Fuzz target: the report record (labels/report_definition.h, decode_report_record), and the report
 // hand-over the run is started with.
 //
 // Input: byte 0 gives the list's item count (modulo 15), byte 1 the item count the hand-over block
@@ -19,7 +19,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "handover/handover_block.h"
-#include "reports/report_definition.h"
+#include "labels/report_definition.h"
 
 namespace rd::fuzz {
 namespace {

@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "labels/print_format.h"
-#include "reports/report_definition.h"
+#include "labels/report_definition.h"
 #include "reports/report_locations.h"
 #include "reports/report_test_fixture.h"
 #include "storage/library_file.h"

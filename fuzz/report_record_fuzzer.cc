@@ -57,6 +57,7 @@ void check_report(ByteReader& input) {
   ReportDamage damage;
   const ReportDefinition report = decode_report_record(record, item_count, &damage);
   require(report == decode_report_record(record, item_count), "the damage report changes nothing");
+  require(!damage.unloadable || !damage.empty(), "a record that cannot be loaded says why");
   require(report.format_name.size() == kDirectoryNameWidth &&
               report.output_file_name.size() == kOutputFileWidth && report.sort_direction.size() == 1 &&
               report.device_letter.size() == 1,

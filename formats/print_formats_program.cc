@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
+#include "frame/damaged_record_prompt.h"
 #include "frame/markup_literal.h"
 #include "frame/two_digits.h"
-#include "host/raised_error.h"
 #include "storage/list_change.h"
-#include "storage/storage_errors.h"
 
 namespace rd {
 
@@ -21,6 +20,8 @@ constexpr int32_t kFormatLookedFor = 6030;
 constexpr int32_t kFormatLoaded = 6040;
 constexpr int32_t kNewFormatAsked = 6050;
 constexpr int32_t kMaximumShown = 6060;
+constexpr int32_t kDamagedFormatAsked = 6070;  // a stored format that cannot be loaded: delete it?
+constexpr int32_t kDamagedFormatDeleted = 6080;
 constexpr int32_t kCommandLineAsked = 6100;
 constexpr int32_t kFormatSaved = 6110;
 constexpr int32_t kDeletionAsked = 6120;
@@ -36,6 +37,7 @@ const std::string kCommandLine =
     "[M1705L]F - Format Description[RS04]T - Test Print[RS04]I - Item Positioning[RS04]V - Vertical Alignment"
     "[RS04]D - Delete Format[RS04]S - Save Definition[M2401Z]    Selection:<C001601>";
 const std::string kDeletePrompt = "[M2401ZL]Delete (Y/N)?[H]<Y001501>";
+constexpr int kMessageRow = 24;
 
 // The commands of the command line, by their letters.
 constexpr std::string_view kCommands = "SVTIFD";
@@ -88,7 +90,14 @@ PrintFormatsProgram::Next PrintFormatsProgram::format_list() {
     if (name == kBlankName) continue;
     at(kFormatLookedFor);
     if (const std::optional<int> slot = FindFormat(*library_, name)) {
-      load(*slot);
+      at(kFormatLoaded);
+      FormatDamage damage;
+      PrintFormat format = LoadFormat(*library_, *slot, &damage);
+      if (damage.unloadable) {
+        offer_deletion(std::move(format));
+        return Next::kFormatList;
+      }
+      load(std::move(format));
       return command_line();
     }
     at(kNewFormatAsked);
@@ -106,21 +115,24 @@ PrintFormatsProgram::Next PrintFormatsProgram::format_list() {
   }
 }
 
-void PrintFormatsProgram::load(int slot) {
-  at(kFormatLoaded);
-  FormatDamage damage;
-  format_ = LoadFormat(*library_, slot, &damage);
-  if (!damage.empty()) {
-    std::string name = format_.name;
-    name.erase(name.find_last_not_of(' ') + 1);
-    std::string detail = "print format " + name + " (library record " + std::to_string(slot + 2) + ")";
-    for (size_t f = 0; f < damage.findings.size(); ++f) detail += (f == 0 ? ": " : "; ") + damage.findings[f];
-    throw RaisedError(error_number::kDamagedFile, detail);
-  }
+void PrintFormatsProgram::load(PrintFormat format) {
+  format_ = std::move(format);
   accepted_ = LabelDescription::of(format_);
   test_print_.start_counting();
   positioning_.set_up_grid(format_.label_width, format_.label_lines);
   positioning_.show_grid(format_, *items_);
+}
+
+void PrintFormatsProgram::offer_deletion(PrintFormat damaged) {
+  at(kDamagedFormatAsked);
+  int16_t confirmed = 0;
+  if (show(damaged_record_prompt(kMessageRow, "Format", damaged.name), {confirmed}) > 1 || confirmed != -1)
+    return;
+  at(kDamagedFormatDeleted);
+  // Only the directory entry is written, as by Delete: the slot is free for the next new format.
+  ListChange change(resident().files, block().current_file);
+  DeleteFormat(*library_, damaged);
+  change.commit();
 }
 
 void PrintFormatsProgram::start_new(const std::string& name) {

@@ -51,8 +51,11 @@ class PrintFormatsProgram : public MenuProgram {
   Next format_list();
   /// The command line of the current format, until ESC (back to the format list) or a Save or Delete.
   Next command_line();
-  /// Loads the format in `slot` and shows it on the grid.
-  void load(int slot);
+  /// Makes `format`, loaded from its slot, the current format and shows it on the grid.
+  void load(PrintFormat format);
+  /// A stored format whose record cannot be loaded: "Format NAME is damaged - Delete (Y/N)?" on the
+  /// message row; Y frees its directory entry as Delete does, N or ESC leave it as it is.
+  void offer_deletion(PrintFormat damaged);
   /// Starts a new format of `name`: all values 0, no item placed, no slot.
   void start_new(const std::string& name);
   /// The format description; on acceptance the values are taken into the format. False after ESC, with

@@ -179,8 +179,12 @@ TEST_F(FormatListTest, ADeathAfterAnyWriteOfASaveOrDeleteLeavesTheLibraryAsBefor
   } kCases[] = {
       {"a new format saved", new_format("NEWONE", {2, 35, 3, 1, 3}) + "{F3}{RET}{ESC}S{RET}"},
       {"a format deleted", "LABELS{RET}D{RET}Y{RET}"},
+      {"a damaged format deleted", "BROKEN{RET}Y{RET}"},
   };
   store("LABELS", layout(1, 30, 3));
+  store("BROKEN", layout(1, 30, 3));
+  const uint8_t width = 80;  // BROKEN's label width: it cannot be loaded
+  patch_file_bytes(system.drive_c() / "MEMBERS.QSB", 3 * 256 + 5, {&width, 1});
   const std::filesystem::path library = system.drive_c() / "MEMBERS.QSB";
   const std::filesystem::path journal = system.drive_c() / "MEMBERS.JNL";
   const auto first = library_bytes();
@@ -420,17 +424,82 @@ INSTANTIATE_TEST_SUITE_P(Files, LibraryFileTest,
                                            LibraryCase{"cut short", false, 141}),
                          NameBy<&LibraryCase::why>());
 
-TEST_F(CommandLineTest, ADamagedFormatRecordIsReportedAsADamagedFile) {
-  // Label width (byte 6 of record 3) 80: more than a label can be.
-  const uint8_t width = 80;
-  patch_file_bytes(system.drive_c() / "MEMBERS.QSB", 2 * 256 + 5, {&width, 1});
-  system.type(to_name_prompt() + "LABELS{RET}{RET}");
-  EXPECT_EQ(system.run(), RunEnd::kFatalError);
-  ASSERT_TRUE(system.fatal_error());
-  EXPECT_EQ(system.fatal_error()->number, 140);
-  EXPECT_EQ(system.fatal_error()->location, 6040);
-  EXPECT_EQ(system.fatal_error()->detail,
-            "print format LABELS (library record 3): label width 80 taken as 75");
+// Items on a line after label_lines are left out as every load leaves them out: the format loads, and
+// Save writes it with those lists empty.
+TEST_F(CommandLineTest, AFormatWithItemsOnALineAfterItsLastLoads) {
+  const std::filesystem::path file = system.drive_c() / "MEMBERS.QSB";
+  const uint8_t line_4[] = {2, 5, 2};  // the list of line 4 (offset 17 of record 3): First name at 5
+  patch_file_bytes(file, 2 * 256 + 17, line_4);
+  run("LABELS{RET}");
+  EXPECT_FALSE(system.fatal_error());
+  EXPECT_EQ(system.row(6), blanks(23) + ".Last name******" + blanks(15) + ".");
+  EXPECT_EQ(system.row(24), "    Selection:");
+  run("LABELS{RET}S{RET}");
+  EXPECT_EQ(library_bytes()[2 * 256 + 17], 0) << "the list of line 4 stored empty";
+}
+
+// A format record that cannot be loaded (a label 80 wide) is told on the message row with the offer to
+// delete it; nothing is written until the answer is Y.
+class DamagedFormatTest : public CommandLineTest {
+ protected:
+  void SetUp() override {
+    CommandLineTest::SetUp();
+    const uint8_t width = 80;  // byte 6 of record 3
+    patch_file_bytes(system.drive_c() / "MEMBERS.QSB", 2 * 256 + 5, {&width, 1});
+    damaged_ = library_bytes();
+  }
+  std::vector<uint8_t> damaged_;
+};
+
+TEST_F(DamagedFormatTest, IsOfferedForDeletion) {
+  run("LABELS{RET}");
+  EXPECT_FALSE(system.fatal_error());
+  EXPECT_EQ(system.row(24), "Format LABELS is damaged - Delete (Y/N)? N");
+  EXPECT_EQ(system.screen().cursor_row, 24);
+  EXPECT_EQ(system.screen().cursor_column, 42);
+  EXPECT_EQ(system.terminal().bells(), 1);
+  EXPECT_EQ(library_bytes(), damaged_);
+}
+
+// Answers that keep the format: the name is asked again over the format list, and nothing is written.
+class DamagedFormatKeptTest : public DamagedFormatTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DamagedFormatKeptTest, AsksForTheNameAgain) {
+  run(std::string("LABELS{RET}") + GetParam());
+  EXPECT_EQ(system.row(4), kNamePromptRow);
+  EXPECT_EQ(system.row(5), blanks(59) + "LABELS");
+  EXPECT_EQ(system.row(24), "");
+  EXPECT_EQ(library_bytes(), damaged_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DamagedFormatKeptTest, ::testing::Values("N{RET}", "{RET}", "{ESC}"),
+                         NameBy<>());
+
+TEST_F(DamagedFormatTest, YesFreesItsDirectoryEntryOnly) {
+  run("LABELS{RET}Y{RET}");
+  EXPECT_EQ(system.row(4), kNamePromptRow);
+  EXPECT_EQ(system.row(5), blanks(59) + "(None)");
+  std::vector<uint8_t> expected = damaged_;
+  std::fill_n(expected.begin() + 256, 9, 0);  // entry 1; record 3 as it was
+  EXPECT_EQ(library_bytes(), expected);
+  EXPECT_FALSE(std::filesystem::exists(system.drive_c() / "MEMBERS.JNL"));
+  // The slot is free: a new format takes it and its record.
+  run(new_format("NEW", {}) + "{ESC}S{RET}");
+  EXPECT_EQ(stored("NEW")->slot, 1);
+}
+
+// Entry 1 holds a name with a zero marker (no format FindFormat can find), entry 2 is free: the nine
+// zero bytes from entry 1's marker are no entry. A new format is stored in entry 2 at its own place.
+TEST_F(FormatListTest, ANewFormatGoesIntoAWholeFreeEntryOfADamagedDirectory) {
+  const std::string unmarked = "BROKEN  ";
+  patch_file_bytes(system.drive_c() / "MEMBERS.QSB", 256,
+                   {reinterpret_cast<const uint8_t*>(unmarked.data()), unmarked.size()});
+  run(new_format("NEW", {}) + "{ESC}S{RET}");
+  const std::vector<uint8_t> library = library_bytes();
+  const std::string entry_2(library.begin() + 256 + 9, library.begin() + 256 + 18);
+  EXPECT_EQ(entry_2, "NEW     \x1b");
+  EXPECT_EQ(library[256 + 8], 0) << "entry 1's marker left as it was";
+  EXPECT_EQ(stored("NEW")->slot, 2);
 }
 
 }  // namespace

@@ -126,6 +126,7 @@ void check_format(ByteReader& input) {
   FormatDamage damage;
   const PrintFormat format = decode_format_record(record, &damage);
   require(format == decode_format_record(record), "the damage report changes nothing");
+  require(!damage.unloadable || !damage.empty(), "a record that cannot be loaded says why");
   check_ranges(format);
 
   const LibraryRecordBytes encoded = encode_format_record(format);

@@ -1,4 +1,4 @@
-// Fuzz target: the report record (reports/report_definition.h, decode_report_record), and the report
+// Fuzz target: the report record (labels/report_definition.h, decode_report_record), and the report
 // hand-over the run is started with.
 //
 // Input: byte 0 gives the list's item count (modulo 15), byte 1 the item count the hand-over block
@@ -19,7 +19,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "handover/handover_block.h"
-#include "reports/report_definition.h"
+#include "labels/report_definition.h"
 
 namespace rd::fuzz {
 namespace {
@@ -57,6 +57,7 @@ void check_report(ByteReader& input) {
   ReportDamage damage;
   const ReportDefinition report = decode_report_record(record, item_count, &damage);
   require(report == decode_report_record(record, item_count), "the damage report changes nothing");
+  require(!damage.unloadable || !damage.empty(), "a record that cannot be loaded says why");
   require(report.format_name.size() == kDirectoryNameWidth &&
               report.output_file_name.size() == kOutputFileWidth && report.sort_direction.size() == 1 &&
               report.device_letter.size() == 1,

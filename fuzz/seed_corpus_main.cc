@@ -25,7 +25,7 @@
 #include "index/index_file_format.h"
 #include "index/index_tree.h"
 #include "labels/print_format.h"
-#include "reports/report_definition.h"
+#include "labels/report_definition.h"
 #include "reports/work_file_format.h"
 #include "storage/data_file.h"
 #include "storage/file_definition.h"

@@ -28,6 +28,8 @@
 //     after label_lines, or its item was placed on an earlier pair;
 //   - the pairs left of a list are put in ascending column order.
 // Each mend is a finding in FormatDamage; the record stays as it is on disk until the format is stored.
+// Only the pairs after label_lines are mended and loaded (every load empties those lists); any other
+// finding marks the record as one that cannot be loaded (FormatDamage::unloadable).
 
 #include "labels/print_format.h"
 
@@ -67,11 +69,17 @@ constexpr ValueRange kValueRanges[] = {
 };
 // clang-format on
 
+// A fault that makes the record one that cannot be loaded.
+void unloadable(FormatDamage* damage, std::string finding) {
+  if (!damage) return;
+  damage->findings.push_back(std::move(finding));
+  damage->unloadable = true;
+}
+
 int16_t held(int value, int low, int high, const std::string& what, FormatDamage* damage) {
   const int kept = std::clamp(value, low, high);
-  if (kept != value && damage) {
-    damage->findings.push_back(what + " " + std::to_string(value) + " taken as " + std::to_string(kept));
-  }
+  if (kept != value)
+    unloadable(damage, what + " " + std::to_string(value) + " taken as " + std::to_string(kept));
   return static_cast<int16_t>(kept);
 }
 
@@ -101,10 +109,10 @@ PrintFormat mend(const RawFormat& raw, FormatDamage* damage) {
   std::array<bool, kMaxItems + 1> placed{};
   for (int line = 1; line <= kLineLists; ++line) {
     const std::string& bytes = raw.lists[line];
-    if (!raw.notes[line].empty() && damage) damage->findings.push_back(line_prefix(line) + raw.notes[line]);
-    if (bytes.size() % 2 != 0 && damage) {
-      damage->findings.push_back(line_prefix(line) + "odd list length " + std::to_string(bytes.size()) +
-                                 ", its last byte left out");
+    if (!raw.notes[line].empty()) unloadable(damage, line_prefix(line) + raw.notes[line]);
+    if (bytes.size() % 2 != 0) {
+      unloadable(damage, line_prefix(line) + "odd list length " + std::to_string(bytes.size()) +
+                             ", its last byte left out");
     }
     std::array<int, kReasons> left_out{};
     LineList& list = format.line_items[line];
@@ -125,13 +133,19 @@ PrintFormat mend(const RawFormat& raw, FormatDamage* damage) {
     }
     for (int reason = 0; reason < kReasons && damage; ++reason) {
       if (left_out[reason] == 0) continue;
-      damage->findings.push_back(line_prefix(line) + std::to_string(left_out[reason]) +
-                                 " pair(s) left out: " + kReasonTexts[reason]);
+      std::string finding =
+          line_prefix(line) + std::to_string(left_out[reason]) + " pair(s) left out: " + kReasonTexts[reason];
+      // The lists after label_lines are emptied by every load: that mend prints the same labels.
+      if (reason == kPastLastLine) {
+        damage->findings.push_back(std::move(finding));
+      } else {
+        unloadable(damage, std::move(finding));
+      }
     }
     const auto by_column = [](const LinePair& a, const LinePair& b) { return a.column < b.column; };
     if (!std::is_sorted(list.begin(), list.end(), by_column)) {
       std::stable_sort(list.begin(), list.end(), by_column);
-      if (damage) damage->findings.push_back(line_prefix(line) + "items put in column order");
+      unloadable(damage, line_prefix(line) + "items put in column order");
     }
   }
   return format;

@@ -72,10 +72,19 @@ struct PrintFormat {
 
 /// What LoadFormat found wrong in a format record and mended in the format it gives. The record on
 /// disk is left as it is: the mended format replaces it only when it is stored. Empty for a sound record.
+///
+/// Pairs on lines after `label_lines` are the one fault loading mends and loads: the lists of those
+/// lines are emptied as every load empties them, and no label is printed otherwise for it. Every other
+/// fault (a value out of its range, a list running past the record or of odd length, a pair of no item,
+/// outside the label, of an item placed before, pairs out of column order) makes the record one that
+/// cannot be loaded: the mended format would lay out other labels than the record describes, so the
+/// screens offer to delete it instead and the check of a list tells it.
 struct FormatDamage {
   /// One finding per mend, in record order, e.g. "label width 80 taken as 75" or "line 2: 1 pair(s)
   /// left out: no such item".
   std::vector<std::string> findings;
+  /// A finding is one of the faults that make the record one that cannot be loaded.
+  bool unloadable = false;
   bool empty() const { return findings.empty(); }
 };
 

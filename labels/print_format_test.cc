@@ -310,6 +310,8 @@ struct DamagedRecordCase {
   // What is read: the values and lists, as a change of the sound format below.
   std::function<void(PrintFormat&)> expected;
   std::vector<std::string> findings;
+  // The findings are of the faults that loading mends and loads (else any makes it unloadable).
+  bool loads = false;
 };
 
 // A sound format: 1 across, 30 wide, 3 lines, item 1 at line 1 column 1.
@@ -351,6 +353,7 @@ TEST_P(DamagedRecordTest, IsReadWithinTheRecordAndMended) {
   c.expected(expected);
   EXPECT_EQ(read, expected);
   EXPECT_EQ(damage.findings, c.findings);
+  EXPECT_EQ(damage.unloadable, !c.findings.empty() && !c.loads);
   // Read without a damage report, the same format comes out.
   EXPECT_EQ(decode_format_record(bytes), expected);
 }
@@ -401,7 +404,7 @@ const DamagedRecordCase kDamagedRecords[] = {
     {"items on a line after the label lines", values_then({2, 1, 1, 0, 0, 2, 1, 2, 4, 1, 3, 9, 4}),
      [](PrintFormat& f) { f.line_items[1] = {{1, 1}}; },
      {"line 4: 1 pair(s) left out: past the last label line",
-      "line 5: 2 pair(s) left out: past the last label line"}},
+      "line 5: 2 pair(s) left out: past the last label line"}, true},
     {"an item placed twice", values_then({2, 1, 1, 0, 4, 1, 1, 12, 2}),
      [](PrintFormat& f) { f.line_items[1] = {{1, 1}}; f.line_items[3] = {{12, 2}}; },
      {"line 3: 1 pair(s) left out: placed before"}},

@@ -133,7 +133,8 @@ int run_check(ToolContext& context, const CommandLine& line) {
       } else {
         out << "Put back a backup copy of all the list's files (for " << files_needing_backup(check)
             << "); rdtool rebuild " << *name
-            << " mends only the indexes and the data file's counts and chain.\n";
+            << " mends only the indexes, the data file's counts and chain, and the print formats and "
+               "reports.\n";
       }
       break;
     case CheckOutcome::kUnreadable:

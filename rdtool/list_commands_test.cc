@@ -113,7 +113,37 @@ TEST_F(RdtoolTest, CheckOfDamageThatNeedsABackup) {
       result.out,
       "MEMBERS.QSB: holds 4000 bytes, fewer than its 32 records of 256 (8192)\n"
       "MEMBERS: damaged: 1 fault found. Put back a backup copy of all the list's files (for MEMBERS.QSB); "
-      "rdtool rebuild MEMBERS mends only the indexes and the data file's counts and chain.\n");
+      "rdtool rebuild MEMBERS mends only the indexes, the data file's counts and chain, and the print formats "
+      "and reports.\n");
+}
+
+// Print formats and reports are read as the programs load them: check tells their faults, and rebuild
+// writes the one that loads as mended and frees the entry of the one that cannot be loaded.
+TEST_F(RdtoolTest, CheckAndRebuildOfDamagedPrintFormatsAndReports) {
+  LibraryRecordBytes format = format_record();
+  format[17] = 2, format[18] = 5, format[19] = 2;  // line 4 of 3: First name at column 5
+  store_library_record(1, "LABELS", format);
+  LibraryRecordBytes report = report_record();
+  report[3 + 26] = 15;  // criterion 1 on item 15
+  store_library_record(15, "JUNE", report);
+  const Run checked = run({"check", "MEMBERS"});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(
+      checked.out,
+      "MEMBERS.QSB: print format LABELS (library record 3): line 4: 1 pair(s) left out: past the last "
+      "label line\n"
+      "MEMBERS.QSB: report JUNE (library record 17), which cannot be loaded: criterion 1: item 15 is not "
+      "an item of the list; the profile ends before it\n"
+      "MEMBERS: damaged: 2 faults found. rdtool rebuild MEMBERS mends them.\n");
+  const Run rebuilt = run({"rebuild", "MEMBERS"});
+  EXPECT_EQ(rebuilt.status, 0) << rebuilt.out << rebuilt.err;
+  EXPECT_NE(rebuilt.out.find("MEMBERS: written:\n"
+                             "  MEMBERS.QSB: print format LABELS (library record 3) written as it loads\n"
+                             "  MEMBERS.QSB: report JUNE (library record 17) cannot be loaded: its directory "
+                             "entry freed\n"),
+            std::string::npos)
+      << rebuilt.out;
+  EXPECT_EQ(run({"check", "MEMBERS"}).out, "MEMBERS: clean: 3 records in use of 10, 3 indexes\n");
 }
 
 TEST_F(RdtoolTest, CheckOfAListThatCannotBeRead) {

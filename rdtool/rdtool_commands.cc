@@ -17,7 +17,9 @@ const ToolCommand kCommands[] = {
     {"check", "LIST", 1, {},
      "tell every fault of the list's files in words; write nothing",
      "Checks the files of the list LIST against each other and prints each fault\n"
-     "found in words, one line each: the library file's definition and directory;\n"
+     "found in words, one line each: the library file's definition and directory,\n"
+     "and every print format and report read as Roster Desk loads it (told as one\n"
+     "\"which cannot be loaded\" when Roster Desk would offer to delete it instead);\n"
      "the data file's size, its header's counts against the records, the links of\n"
      "the records and the chain of released records; and each index file: its\n"
      "header and key length, every page's checksum, the order of its keys, and that\n"
@@ -28,8 +30,10 @@ const ToolCommand kCommands[] = {
      "Exit status: 0 clean, 1 damaged, 2 the list could not be read.\n",
      run_check},
     {"rebuild", "LIST", 1, {},
-     "write the indexes, counts and chain anew from the records",
-     "Rebuilds the list LIST from the records in its data file: its header's counts\n"
+     "write indexes, counts, chain anew; mend formats and reports",
+     "Writes each print format or report of LIST whose faults loading mends as it\n"
+     "loads, and frees the directory entry of one that cannot be loaded. Then\n"
+     "rebuilds the list LIST from the records in its data file: its header's counts\n"
      "are set from the records in use, a chain of released records that is cut or\n"
      "loops is written anew through every released record, and every index file is\n"
      "written anew with the keys of the records in use, sorted. No record in use is\n"

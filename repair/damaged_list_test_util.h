@@ -12,6 +12,8 @@
 
 #include "index/btree_keyed_access.h"
 #include "index/index_file_format.h"
+#include "labels/print_format.h"
+#include "labels/report_definition.h"
 #include "repair/list_check.h"
 #include "storage/data_file.h"
 #include "storage/list_names.h"
@@ -90,6 +92,40 @@ class DamagedListTest : public TempDriveTest {
   /// lengths at 25 + i - 1 and the index items at 39, 40 and 41.
   void patch_library(size_t offset, const std::vector<uint8_t>& bytes) {
     patch_file(library_file(), offset, bytes);
+  }
+
+  /// Stores `bytes` as library record `entry` + 2 under `name` in directory entry `entry` (1 to 14
+  /// print formats, 15 to 28 reports), as storing them in the programs does.
+  void store_library_record(int entry, const std::string& name, const LibraryRecordBytes& bytes) {
+    std::vector<uint8_t> directory_entry(kDirectoryNameWidth + 1, ' ');
+    std::copy(name.begin(), name.end(), directory_entry.begin());
+    directory_entry.back() = 27;
+    patch_library(256 + 9 * static_cast<size_t>(entry - 1), directory_entry);
+    patch_library(256 * static_cast<size_t>(entry + 1), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  }
+  /// A sound print format record: 1 across, 30 wide, 3 lines, Last name at line 1, column 1. Its lists
+  /// of lines 1 to 10 stand at offsets 12 (3 bytes), 15, 16, 17 ... 24.
+  static LibraryRecordBytes format_record() {
+    PrintFormat format;
+    format.records_across = 1;
+    format.label_width = 30;
+    format.label_lines = 3;
+    DefaultStartColumns(format);
+    format.line_items[1] = {{1, 1}};
+    return encode_format_record(format);
+  }
+  /// A sound report record: printed with LABELS, sorted by Last name, selecting City equals "OGDEN";
+  /// its profile from offset 25, criterion c's codes at 3c + 25 to 3c + 27, the closing code at 58.
+  static LibraryRecordBytes report_record() {
+    ReportDefinition report;
+    DefaultReport(report, std::string(kOutputFileWidth, ' '));
+    report.format_name = "LABELS  ";
+    report.profile[conjunction_entry(1)] = conjunction::kForWhich;
+    report.profile[item_entry(1)] = 3;
+    report.profile[comparison_entry(1)] = comparison::kEquals;
+    report.profile[conjunction_entry(2)] = conjunction::kDone;
+    report.values[0] = "OGDEN";
+    return encode_report_record(report);
   }
 
   void remove_file(const std::string& name) { fs_.remove(name); }

@@ -10,6 +10,7 @@
 #include "repair/library_image.h"
 #include "repair/list_indexes.h"
 #include "repair/read_only_file_system.h"
+#include "repair/stored_records.h"
 #include "storage/data_file.h"
 #include "storage/library_file.h"
 #include "storage/list_names.h"
@@ -70,6 +71,17 @@ void check_directory(std::span<const uint8_t> directory, const std::string& file
   }
 }
 
+// Faults of the print formats and reports the directory names, as the programs load them. A rebuild
+// mends each: it writes a record whose faults loading mends as it loads, and frees the directory entry of
+// one that cannot be loaded.
+void check_stored_records(const LibraryImage& library, const FileDefinition& definition,
+                          const std::string& file, FaultReport& report) {
+  for (const StoredRecord& stored : read_stored_records(library, definition.item_count())) {
+    const std::string label = stored.label() + (stored.unloadable ? ", which cannot be loaded: " : ": ");
+    for (const std::string& finding : stored.findings) report.add(file, label + finding, Mend::kRebuild);
+  }
+}
+
 // Faults of the library file; gives the definition when it holds items to read records by.
 std::optional<FileDefinition> check_library_file(FileSystem& fs, const std::string& name,
                                                  FaultReport& report) {
@@ -89,6 +101,7 @@ std::optional<FileDefinition> check_library_file(FileSystem& fs, const std::stri
     check_definition(*library.definition, name, report);
   }
   if (const auto directory = library.directory()) check_directory(*directory, name, report);
+  if (library.definition) check_stored_records(library, *library.definition, name, report);
   return library.definition;
 }
 

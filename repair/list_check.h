@@ -38,7 +38,8 @@ struct ListCheck {
 /// Checks the files of list `base` ("NAME" or "D:NAME") against each other, reading them only (through
 /// a ReadOnlyFileSystem over `fs`):
 ///   - the library file: its size, and the definition in record 1 (items, item 1 named, the record
-///     length, the items of the indexes) and the directory's entries in record 2;
+///     length, the items of the indexes), the directory's entries in record 2, and every print format
+///     and report record the directory names, read as the programs load them (stored_records.h);
 ///   - the data file: its size against its capacity and the definition's record length, the header's
 ///     counts against the records, the links, the release chain (data_check.h);
 ///   - each index file: its header, its key length, every page's checksum, the tree, and its entries

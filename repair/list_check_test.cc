@@ -41,6 +41,12 @@ TEST_F(DamagedListTest, SoundListIsClean) {
   EXPECT_TRUE(result.records_readable);
 }
 
+TEST_F(DamagedListTest, SoundPrintFormatsAndReportsAreClean) {
+  store_library_record(1, "LABELS", format_record());
+  store_library_record(15, "OGDEN", report_record());
+  EXPECT_EQ(lines(check()), Lines{});
+}
+
 // A list whose records were all deleted, and one never added to, are sound too.
 TEST_F(DamagedListTest, EmptiedListIsClean) {
   remove_record(3);
@@ -197,6 +203,42 @@ const DamageCase kLibraryFileDamage[] = {
      [](DamagedListTest& t) { t.patch_library(256 + 14 * 9 + 3, {'X'}); },
      {"MEMBERS.QSB: directory entry 15 (report record 17) is neither free nor a name followed by its marker"},
      Mend::kBackup},
+    {"a print format with an item on a line after its last",
+     [](DamagedListTest& t) {
+       LibraryRecordBytes format = DamagedListTest::format_record();
+       format[17] = 2; format[18] = 5; format[19] = 2;  // line 4: First name at column 5
+       t.store_library_record(1, "LABELS", format);
+     },
+     {"MEMBERS.QSB: print format LABELS (library record 3): line 4: 1 pair(s) left out: past the last "
+      "label line"}, Mend::kRebuild},
+    {"a print format that cannot be loaded",
+     [](DamagedListTest& t) {
+       LibraryRecordBytes format = DamagedListTest::format_record();
+       format[5] = 80;  // label width
+       t.store_library_record(2, "WIDE", format);
+     },
+     {"MEMBERS.QSB: print format WIDE (library record 4), which cannot be loaded: label width 80 taken as "
+      "75"}, Mend::kRebuild},
+    {"a report with ten criteria and closing code 0, and 10 copies",
+     [](DamagedListTest& t) {
+       LibraryRecordBytes report = DamagedListTest::report_record();
+       for (int c = 2; c <= 10; ++c) {
+         report[3 * c + 25] = conjunction::kAnd; report[3 * c + 26] = 1; report[3 * c + 27] = 2;
+       }
+       report[58] = 0;
+       report[24] = 10;
+       t.store_library_record(15, "TEN", report);
+     },
+     {"MEMBERS.QSB: report TEN (library record 17): copies 10 taken as 1",
+      "MEMBERS.QSB: report TEN (library record 17): closing code 0 taken as 5"}, Mend::kRebuild},
+    {"a report on an item the list does not have",
+     [](DamagedListTest& t) {
+       LibraryRecordBytes report = DamagedListTest::report_record();
+       report[3 + 26] = 4;  // criterion 1 on item 4 of 3
+       t.store_library_record(28, "LAST", report);
+     },
+     {"MEMBERS.QSB: report LAST (library record 30), which cannot be loaded: criterion 1: item 4 is not an "
+      "item of the list; the profile ends before it"}, Mend::kRebuild},
     {"library file cut short",
      [](DamagedListTest& t) { t.cut_file(t.library_file(), 4000); },
      {"MEMBERS.QSB: holds 4000 bytes, fewer than its 32 records of 256 (8192)"}, Mend::kBackup},

@@ -11,7 +11,10 @@
 #include "repair/library_image.h"
 #include "repair/list_indexes.h"
 #include "repair/release_chain.h"
+#include "repair/stored_records.h"
 #include "storage/data_file.h"
+#include "storage/library_file.h"
+#include "storage/list_change.h"
 #include "storage/list_names.h"
 
 namespace rd {
@@ -91,6 +94,33 @@ void mend_data_file(FileSystem& fs, const std::string& name, const DataImage& da
   }
 }
 
+// Writes each print format or report whose faults loading mends as it loads, and frees the directory
+// entry of each that cannot be loaded (its record left as it is, as a deletion leaves it): one change of
+// the list, all or nothing.
+void mend_stored_records(FileSystem& fs, std::string_view base, const LibraryImage& image, int item_count,
+                         std::vector<std::string>& mends) {
+  std::vector<StoredRecord> damaged = read_stored_records(image, item_count);
+  std::erase_if(damaged, [](const StoredRecord& stored) { return stored.findings.empty(); });
+  if (damaged.empty()) return;
+  const std::string name = list_file_name(base, kLibraryFileKind);
+  std::vector<std::string> written;
+  ListChange change(fs, base);
+  {
+    LibraryFile library = open_library_file(fs, base);
+    for (const StoredRecord& stored : damaged) {
+      if (stored.unloadable) {
+        library.FreeDirectoryEntry(stored.record);
+        written.push_back(name + ": " + stored.label() + " cannot be loaded: its directory entry freed");
+      } else {
+        library.write_library_record(stored.record, stored.loaded);
+        written.push_back(name + ": " + stored.label() + " written as it loads");
+      }
+    }
+  }
+  change.commit();
+  mends.insert(mends.end(), written.begin(), written.end());
+}
+
 // The planned size, in 128-byte blocks, of the index file `name` that is to be replaced: as its header
 // gives it, else the size of the file (which is written out to its planned size), at most what a
 // CreateIndex can be asked for.
@@ -155,8 +185,10 @@ ListRebuild rebuild_list(FileSystem& fs, KeyedAccess& keyed_access, std::string_
   std::string writing = list_file_name(base, kLibraryFileKind);
   try {
     // The check found both readable; a list changed since by another process is not taken.
-    const std::optional<FileDefinition> definition = read_library_image(fs, writing).definition;
+    const LibraryImage library = read_library_image(fs, writing);
+    const std::optional<FileDefinition>& definition = library.definition;
     if (!definition) throw RaisedError(error_number::kDamagedFile, "changed while it was rebuilt");
+    mend_stored_records(fs, base, library, definition->item_count(), result.mends);
     writing = list_file_name(base, kDataFileKind);
     FaultReport unused;
     const std::optional<DataImage> data = read_data_image(fs, writing, RecordLayout::of(*definition), unused);

@@ -29,6 +29,9 @@ struct ListRebuild {
 
 /// Rebuilds list `base` ("NAME" or "D:NAME") from its data file. The list's records in use (link
 /// negative) are the truth: none is changed but for a negative link other than -1, which becomes -1.
+///   0. The print formats and reports of the library file with faults (stored_records.h): one whose
+///      faults loading mends is written as it loads; one that cannot be loaded has its directory entry
+///      freed, as a deletion frees it. One change of the list, under its journal.
 ///   1. The data file, when its counts or chain are wrong: high_record is raised to the highest record
 ///      in use (or taken as that when it lies outside the file), the release chain is written anew
 ///      through every record of 3 to high_record not in use, keeping the order of its sound part and

@@ -245,6 +245,31 @@ TEST_F(ListRebuildTest, MendsWhatItCanBesideWhatNeedsABackup) {
   expect_every_record_found();
 }
 
+// A print format whose faults loading mends is written as it loads; a report that cannot be loaded
+// has its directory entry freed, its record left as it is; a sound one is not written.
+TEST_F(ListRebuildTest, WritesStoredRecordsAsTheyLoadAndFreesTheEntriesOfThoseThatCannotBeLoaded) {
+  LibraryRecordBytes format = format_record();
+  format[17] = 2, format[18] = 5, format[19] = 2;  // line 4: First name at column 5
+  store_library_record(1, "LABELS", format);
+  store_library_record(2, "SOUND", format_record());
+  LibraryRecordBytes report = report_record();
+  report[3 + 27] = 9;  // criterion 1: comparison code 9
+  store_library_record(15, "JUNE", report);
+  std::vector<uint8_t> expected = file_bytes(library_file());
+  std::fill_n(expected.begin() + 256 + 9 * 14, 9, 0);  // entry 15
+  const LibraryRecordBytes loaded = format_record();
+  std::copy(loaded.begin(), loaded.end(), expected.begin() + 2 * 256);  // record 3, its line 4 empty
+
+  const ListRebuild result = rebuild();
+  EXPECT_EQ(result.outcome, RebuildOutcome::kRebuilt) << result.failure;
+  EXPECT_EQ(
+      std::vector<std::string>(result.mends.begin(), result.mends.begin() + 2),
+      (Lines{"MEMBERS.QSB: print format LABELS (library record 3) written as it loads",
+             "MEMBERS.QSB: report JUNE (library record 17) cannot be loaded: its directory entry freed"}));
+  EXPECT_EQ(file_bytes(library_file()), expected);
+  EXPECT_EQ(lines(result.after), Lines{});
+}
+
 TEST_F(ListRebuildTest, ListThatCannotBeReadFails) {
   remove_file(library_file());
   const ListRebuild result = rebuild();

@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "labels/print_format.h"
-#include "reports/report_definition.h"
+#include "labels/report_definition.h"
 #include "reports/report_locations.h"
 #include "reports/report_test_fixture.h"
 #include "storage/library_file.h"
@@ -28,6 +28,8 @@ struct ReportChange {
   const char* what;
   FailedCallScript script;
   int location;  // of the step a failure of the change itself is trapped at
+  // The list also holds the report BROKEN, whose record cannot be loaded: it checks clean only after.
+  bool with_damaged_report = false;
 };
 
 void PrintTo(const ReportChange& change, std::ostream* os) { *os << change.what; }
@@ -48,6 +50,10 @@ const ReportChange kChanges[] = {
     {"a report deleted",
      {"SF{RET}MEMBERS{RET}PR{RET}JUNE{RET}Y{RET}D{RET}Y", "{RET}{ESC}"},
      report_location::kReportDeleted},
+    {"a report that cannot be loaded deleted",
+     {"SF{RET}MEMBERS{RET}PR{RET}BROKEN{RET}Y", "{RET}{ESC}"},
+     report_location::kDamagedReportDeleted,
+     true},
 };
 
 std::string padded(std::string text) {
@@ -84,15 +90,33 @@ void make_members(SystemHarness& system) {
   }
 }
 
+// The report BROKEN, whose criterion 1 is on item 15 of a list of six.
+void store_damaged_report(SystemHarness& system) {
+  LibraryFile library = open_library_file(system.files(), "MEMBERS");
+  ReportDefinition report;
+  report.name = padded("BROKEN");
+  DefaultReport(report, std::string(kOutputFileWidth, ' '));
+  report.format_name = padded("LABELS");
+  report.profile[conjunction_entry(1)] = conjunction::kForWhich;
+  report.profile[item_entry(1)] = 15;
+  report.profile[comparison_entry(1)] = comparison::kEquals;
+  report.profile[conjunction_entry(2)] = conjunction::kDone;
+  ASSERT_TRUE(StoreReport(library, report));
+}
+
 class FailedReportChangeTest : public ::testing::TestWithParam<std::tuple<ReportChange, FailedCallKind>> {};
 
 TEST_P(FailedReportChangeTest, EndsInTheErrorTrapWithTheLibraryAsBeforeOrAsAfter) {
   const ReportChange& change = std::get<0>(GetParam());
   const FailedCallKind& kind = std::get<1>(GetParam());
-  const BeforeAndAfter files = files_before_and_after(change.script, make_members);
+  const auto set_up = [&change](SystemHarness& system) {
+    make_members(system);
+    if (change.with_damaged_report) store_damaged_report(system);
+  };
+  const BeforeAndAfter files = files_before_and_after(change.script, set_up);
   ASSERT_NE(files.before.at("MEMBERS.QSB"), files.after.at("MEMBERS.QSB"));
-  const int calls = run_failed_call_loop(
-      kind, change.script, make_members, [&](SystemHarness& system, const FailedCallRun& run) {
+  const int calls =
+      run_failed_call_loop(kind, change.script, set_up, [&](SystemHarness& system, const FailedCallRun& run) {
         const bool in_the_run = run.fatal_error && run.fatal_error->location >= kFirstRunLocation;
         if (in_the_run) {
           expect_error_trap(run, kFirstRunLocation, kLastRunLocation);
@@ -108,7 +132,8 @@ TEST_P(FailedReportChangeTest, EndsInTheErrorTrapWithTheLibraryAsBeforeOrAsAfter
         } else {
           EXPECT_TRUE(now == files.before || now == files.after);
         }
-        expect_list_checks_clean(system.files(), "MEMBERS");
+        if (!change.with_damaged_report || now == files.after)
+          expect_list_checks_clean(system.files(), "MEMBERS");
       });
   // A change writes its journal and the library file, flushes and opens both, removes the journal.
   using Call = FaultyFileSystem::Call;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "handover/handover_block.h"
+#include "labels/report_definition.h"
 #include "reports/profile_editor.h"
 #include "reports/profile_text.h"
-#include "reports/report_definition.h"
 #include "screen/screen_driver.h"
 #include "testing/scripted_terminal.h"
 

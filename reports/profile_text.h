@@ -5,7 +5,7 @@
 
 #include "handover/handover_block.h"
 #include "handover/list_limits.h"
-#include "reports/report_definition.h"
+#include "labels/report_definition.h"
 
 namespace rd {
 

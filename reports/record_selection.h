@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "handover/handover_block.h"
-#include "reports/profile_codes.h"
+#include "labels/profile_codes.h"
 #include "storage/data_file.h"
 
 namespace rd {

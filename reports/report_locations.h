@@ -15,6 +15,8 @@ constexpr int32_t kReportLookedFor = 8030;
 constexpr int32_t kReportLoaded = 8040;
 constexpr int32_t kNewReportAsked = 8050;
 constexpr int32_t kMaximumShown = 8060;
+constexpr int32_t kDamagedReportAsked = 8070;  // a stored report that cannot be loaded: delete it?
+constexpr int32_t kDamagedReportDeleted = 8080;
 constexpr int32_t kCommandEnded = 8090;  // the library file closed, back to the menu
 // The options screen.
 constexpr int32_t kOptionsDrawn = 8100;  // the labels and the format list

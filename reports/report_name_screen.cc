@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "frame/damaged_record_prompt.h"
 #include "frame/markup_literal.h"
-#include "host/raised_error.h"
 #include "reports/report_locations.h"
 #include "reports/report_program.h"
 
@@ -13,6 +13,7 @@ namespace rd {
 namespace {
 
 const std::string kBlankName(kDirectoryNameWidth, ' ');
+constexpr int kMessageRow = 20;
 const std::string kNamePrompt = "[M0401] Report:[H]<C041008>";
 const std::string kNewReportPrompt = "[M0020]New procedure (Y/N)?<y004101>";
 const std::string kMaximumMessage =
@@ -86,14 +87,18 @@ ReportNameScreen::Next ReportNameScreen::load(int slot) {
   program_.at(report_location::kReportLoaded);
   ReportDamage damage;
   program_.report_ = LoadReport(*program_.library_, slot, program_.block().item_count, &damage);
-  if (damage.empty()) return Next::kChosen;
-  // A damaged record is a damaged library file: the error trap reports it, naming the report, its record
-  // and every finding, and nothing is run or stored from it.
-  std::string name = program_.report_.name;
-  name.erase(name.find_last_not_of(' ') + 1);
-  std::string detail = "report " + name + " (library record " + std::to_string(slot + 16) + ")";
-  for (size_t f = 0; f < damage.findings.size(); ++f) detail += (f == 0 ? ": " : "; ") + damage.findings[f];
-  throw RaisedError(error_number::kDamagedFile, detail);
+  // A record with faults that loading mends is chosen as mended: the options and profile screens show
+  // it before it runs, and accepting it stores it so.
+  if (!damage.unloadable) return Next::kChosen;
+  program_.at(report_location::kDamagedReportAsked);
+  int16_t confirmed = 0;
+  if (program_.show(damaged_record_prompt(kMessageRow, "Report", program_.report_.name), {confirmed}) > 1 ||
+      confirmed != -1) {
+    return Next::kAskAgain;
+  }
+  program_.at(report_location::kDamagedReportDeleted);
+  program_.delete_report();
+  return Next::kAskAgain;
 }
 
 }  // namespace rd

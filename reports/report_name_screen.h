@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/report_definition.h"
+#include "labels/report_definition.h"
 
 namespace rd {
 
@@ -24,9 +24,9 @@ class ReportNameScreen {
   };
 
   /// Shows the screen and asks until a report is chosen or the user leaves for the main menu. A stored
-  /// report whose record was damaged is loaded as mended, and the first thing mended is shown (with
-  /// the number of further ones) before the options screen: RETURN goes on to it, ESC asks for a name
-  /// again.
+  /// report whose record holds faults that loading mends is chosen as mended. One whose record cannot
+  /// be loaded is not chosen: "Report NAME is damaged - Delete (Y/N)?" on the message row, and Y frees
+  /// its directory entry as a deletion does; either way the name is asked again.
   Outcome run();
 
  private:
@@ -36,7 +36,7 @@ class ReportNameScreen {
   int show_reports();
   /// What follows a name that is not stored: the new-report question and the maximum message.
   Next offer_new_report(const std::string& name, int stored_count);
-  /// Loads the stored report in `slot`; shows what was mended in a damaged record.
+  /// Loads the stored report in `slot`; offers to delete one whose record cannot be loaded.
   Next load(int slot);
 
   ReportProgram& program_;

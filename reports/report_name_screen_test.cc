@@ -217,12 +217,10 @@ INSTANTIATE_TEST_SUITE_P(Names, FullHalfStillChosenTest,
                                            StillChosenCase{"R07{RET}", " Report: R07"}),
                          NameBy<&StillChosenCase::keys>());
 
-// Damaged report records are a damaged library file: the error trap reports them, with every finding in
-// the detail, and the record on disk is left as it is.
+// A stored report whose record bytes are written over, before the run.
 struct DamageCase {
   const char* why;
   std::vector<std::pair<int, uint8_t>> bytes;  // record byte (from 1) and the value written there
-  const char* findings;                        // what the detail says after the report and its record
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.why; }
@@ -240,33 +238,84 @@ class DamagedReportRecordTest : public ReportNameScreenTest,
   LibraryRecordBytes damaged_;
 };
 
-TEST_P(DamagedReportRecordTest, EndsInTheErrorTrapWithWhatWasFound) {
-  system.type(to_report_name() + "JUNE{RET}{RET}");  // the second RETURN answers the fatal-error screen
-  EXPECT_EQ(system.run(), RunEnd::kFatalError);
-  ASSERT_TRUE(system.fatal_error());
-  EXPECT_EQ(system.fatal_error()->number, 140);
-  EXPECT_EQ(system.fatal_error()->location, 8040);
-  EXPECT_EQ(system.fatal_error()->detail,
-            std::string("report JUNE (library record 17): ") + GetParam().findings);
-  EXPECT_EQ(report_record(1), damaged_) << "the record on disk is left as it is";
+// Ten criteria State equals "" joined by "and": bytes 29 to 58, then `closing` at byte 59.
+std::vector<std::pair<int, uint8_t>> ten_criteria(uint8_t closing) {
+  std::vector<std::pair<int, uint8_t>> bytes;
+  for (int c = 1; c <= kMaxCriteria; ++c) {
+    bytes.push_back({3 * c + 26, c == 1 ? conjunction::kForWhich : conjunction::kAnd});
+    bytes.push_back({3 * c + 27, 4});
+    bytes.push_back({3 * c + 28, comparison::kEquals});
+  }
+  bytes.push_back({59, closing});
+  return bytes;
+}
+
+// Faults that loading mends: the report is chosen as mended, its options shown for acceptance.
+using MendedReportTest = DamagedReportRecordTest;
+
+TEST_P(MendedReportTest, IsLoadedAndShownOnTheOptionsScreen) {
+  system.type(to_report_name() + "JUNE{RET}");
+  system.run_until_script_ends();
+  EXPECT_FALSE(system.fatal_error());
+  EXPECT_EQ(row_of(system.screen(), 20), "Accept (Y/N)? Y" + std::string(18, ' ') + "(D = Delete report)");
+  EXPECT_EQ(columns(system.screen(), 19, 32, 1), "1") << "copies";
+  EXPECT_EQ(report_record(1), damaged_) << "the record on disk is left as it is until it is stored";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Records, DamagedReportRecordTest,
-    ::testing::Values(
-        DamageCase{"sort item above 14", {{26, 20}}, "sort item 1 20 taken as 0 (none)"},
-        DamageCase{"profile item beyond the list",
-                   {{26, 1}, {29, 0}, {30, 15}, {31, 2}, {32, 5}},
-                   "criterion 1: item 15 is not an item of the list; the profile ends before it"},
-        DamageCase{
-            "value running past the record",
-            {{26, 1}, {60, 250}},
-            "value 1 of 250 characters runs past the record; cut to 186, values 2 to 10 taken as empty"},
-        DamageCase{
-            "two findings",
-            {{26, 1}, {25, 12}, {31, 9}, {29, 0}, {30, 1}},
-            "copies 12 taken as 1; criterion 1: comparison code 9 is not 1 to 7; the profile ends before it"}),
+    Records, MendedReportTest,
+    ::testing::Values(DamageCase{"closing code 0 after ten criteria", ten_criteria(0)},
+                      DamageCase{"code 0 after the last criterion", {{29, 0}, {30, 4}, {31, 2}, {32, 0}}},
+                      DamageCase{"copies 10", {{25, 10}}}, DamageCase{"reverse item above 14", {{24, 20}}}),
     NameBy<&DamageCase::why>());
+
+// Faults that leave a record that cannot be loaded: the message row offers to delete it, and nothing is
+// written until the answer is Y.
+using UnloadableReportTest = DamagedReportRecordTest;
+
+TEST_P(UnloadableReportTest, IsOfferedForDeletion) {
+  system.type(to_report_name() + "JUNE{RET}");
+  system.run_until_script_ends();
+  EXPECT_FALSE(system.fatal_error());
+  EXPECT_EQ(row_of(system.screen(), 20), "Report JUNE is damaged - Delete (Y/N)? N");
+  EXPECT_EQ(system.screen().cursor_row, 20);
+  EXPECT_EQ(system.screen().cursor_column, 40);
+  EXPECT_EQ(system.terminal().bells(), 1);
+  EXPECT_EQ(report_record(1), damaged_);
+}
+
+TEST_P(UnloadableReportTest, NoAsksForTheNameAgainAndKeepsIt) {
+  const std::vector<uint8_t> before = library_bytes();
+  for (const char* answer : {"N{RET}", "{RET}", "{ESC}"}) {
+    SCOPED_TRACE(answer);
+    system.type(to_report_name() + "JUNE{RET}" + answer);
+    system.run_until_script_ends();
+    expect_name_prompt(system.screen());
+    EXPECT_EQ(row_of(system.screen(), 5), std::string(49, ' ') + "JUNE");
+    EXPECT_EQ(row_of(system.screen(), 20), "");
+    EXPECT_EQ(library_bytes(), before);
+  }
+}
+
+TEST_P(UnloadableReportTest, YesFreesItsDirectoryEntryOnly) {
+  std::vector<uint8_t> expected = library_bytes();
+  std::fill_n(expected.begin() + 256 + 9 * 14, 9, 0);  // entry 15; record 17 as it was
+  system.type(to_report_name() + "JUNE{RET}Y{RET}");
+  system.run_until_script_ends();
+  expect_name_prompt(system.screen());
+  EXPECT_EQ(row_of(system.screen(), 5), std::string(49, ' ') + "(none)");
+  EXPECT_EQ(library_bytes(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, UnloadableReportTest,
+                         ::testing::Values(DamageCase{"profile item beyond the list",
+                                                      {{26, 1}, {29, 0}, {30, 15}, {31, 2}, {32, 5}}},
+                                           DamageCase{"comparison code 9",
+                                                      {{29, 0}, {30, 1}, {31, 9}, {32, 5}}},
+                                           DamageCase{"conjunction code 7 after criterion 1",
+                                                      {{29, 0}, {30, 1}, {31, 2}, {32, 7}, {33, 1}, {34, 2}}},
+                                           DamageCase{"value running past the record", {{26, 1}, {60, 250}}}),
+                         NameBy<&DamageCase::why>());
 
 }  // namespace
 }  // namespace rd

@@ -412,6 +412,7 @@ TEST_P(StoredReportRefusedTest, AsksTheFormAfterTheMessage) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Records, StoredReportRefusedTest, ::testing::Values(
     StoredRefusedCase{"format since deleted", {{1, 'G'}}, "Print format not defined!"},
+    StoredRefusedCase{"sort item above 14 taken as none", {{26, 200}}, "Invalid sort description"},
     StoredRefusedCase{"sort item beyond the list", {{27, 12}}, "Item 12 is not defined!"},
     StoredRefusedCase{"direction letter damaged", {{9, 'Z'}}, "Invalid sort description"},
     StoredRefusedCase{"device letter damaged", {{10, 0}}, "Invalid output"}),

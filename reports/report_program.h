@@ -4,8 +4,8 @@
 #include <string>
 
 #include "frame/menu_program.h"
+#include "labels/report_definition.h"
 #include "reports/profile_editor.h"
-#include "reports/report_definition.h"
 #include "reports/report_name_screen.h"
 #include "reports/report_options.h"
 #include "storage/library_file.h"

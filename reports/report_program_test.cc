@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <set>
@@ -34,7 +33,6 @@ class ReportProgramTest : public ReportTest {
     EXPECT_EQ(system.block().pending_choice, command::kReportRunFinished);
     EXPECT_EQ(system.row(16), std::string(28, ' ') + "Enter selection:") << system.screen().dump();
   }
-  std::vector<uint8_t> library_bytes() { return read_file_bytes(system.drive_c() / "MEMBERS.QSB"); }
 };
 
 TEST_F(ReportProgramTest, ANewReportIsStoredAndHandedToTheRunWithEverythingTheRunNeeds) {
@@ -297,27 +295,25 @@ TEST_F(ReportProgramTest, DeleteOnTheProfileScreenOfATemporaryProcedureDeletesNo
   EXPECT_EQ(system.screen().cursor_row, 4);
 }
 
-TEST_F(ReportProgramTest, ADamagedProfileNeverReachesTheRun) {
-  // Criterion 1 State equals "GA", criterion 2 joined by "and" on item 15, which the list has not.
+TEST_F(ReportProgramTest, AProfileLeftWithCode0AfterItsLastCriterionRunsAndIsStoredWithCode5) {
+  // Criterion 1 State equals "GA"; criterion 2 as the profile entry leaves it when it ends on its
+  // budgets: conjunction, item and comparison codes 0.
   ReportDefinition june = new_report("JUNE");
   june.profile[conjunction_entry(1)] = conjunction::kForWhich;
   june.profile[item_entry(1)] = 4;
   june.profile[comparison_entry(1)] = comparison::kEquals;
   june.values[0] = "GA";
-  june.profile[conjunction_entry(2)] = conjunction::kAnd;
-  june.profile[item_entry(2)] = 15;
-  june.profile[comparison_entry(2)] = comparison::kEquals;
-  june.profile[conjunction_entry(3)] = conjunction::kDone;
+  june.profile[conjunction_entry(2)] = 0;
   store_report(june);
-  const LibraryRecordBytes stored = report_record(1);
-  system.type(to_report_name() + "JUNE{RET}{RET}");  // the second RETURN answers the fatal-error screen
-  EXPECT_EQ(system.run(), RunEnd::kFatalError);
-  ASSERT_TRUE(system.fatal_error());
-  EXPECT_EQ(system.fatal_error()->number, 140);
-  EXPECT_EQ(system.fatal_error()->location, 8040);
-  const std::vector<std::string>& run = system.programs_run();
-  EXPECT_EQ(std::find(run.begin(), run.end(), "RDPRX"), run.end());
-  EXPECT_EQ(report_record(1), stored) << "the record is left as it is";
+  system.type(to_report_name() + "JUNE{RET}" + kAcceptBoth);
+  system.run_until_script_ends();
+  expect_run_and_back_at_the_menu();
+  const VirtualScreen& profile = at_wait(2);  // at the "Y" of the profile's accept prompt
+  EXPECT_EQ(row_of(profile, 5), "Profile: Include all records for which");
+  EXPECT_EQ(row_of(profile, 6), "  State equals GA");
+  EXPECT_EQ(row_of(profile, 7), "");
+  EXPECT_EQ(system.block().profile[conjunction_entry(2)], conjunction::kDone);
+  EXPECT_EQ(report_record(1)[3 * 2 + 26 - 1], conjunction::kDone) << "stored as loaded";
 }
 
 TEST_F(ReportProgramTest, AMissingLibraryFileIsAFatalErrorWhenTheCommandStarts) {

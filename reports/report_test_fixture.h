@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "labels/print_format.h"
-#include "reports/report_definition.h"
+#include "labels/report_definition.h"
 #include "storage/library_file.h"
+#include "testing/file_bytes.h"
 #include "testing/system_harness.h"
 #include "testing/test_list.h"
 
@@ -92,6 +93,9 @@ class ReportTest : public ::testing::Test {
     for (const ReportListEntry& entry : ListReports(lib)) names.push_back(entry.name);
     return names;
   }
+
+  /// The bytes of the list's library file.
+  std::vector<uint8_t> library_bytes() { return read_file_bytes(system.drive_c() / "MEMBERS.QSB"); }
 
   /// The mapped bytes of report record `slot` + 16.
   LibraryRecordBytes report_record(int slot) { return library().read_library_record(slot + 16); }

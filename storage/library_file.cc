@@ -60,6 +60,19 @@ std::optional<int> search(const LibraryRecordBytes& directory, std::span<const u
   return p;
 }
 
+// The first byte of the first free entry of the half. Only whole entries count: nine zero bytes that
+// begin inside an entry (the zero marker of a damaged entry and the free entry after it) are not a
+// place where a name may go, for the entry written there would describe the record of the next entry
+// one byte out of place.
+std::optional<int> first_free_entry(const LibraryRecordBytes& directory, DirectoryHalf half) {
+  const HalfBounds bounds = bounds_of(half);
+  for (int p = bounds.first; p + kEntryBytes - 1 <= bounds.last; p += kEntryBytes) {
+    const auto entry = directory.begin() + (p - 1);
+    if (std::all_of(entry, entry + kEntryBytes, [](uint8_t byte) { return byte == 0; })) return p;
+  }
+  return std::nullopt;
+}
+
 int record_of_entry(int p) { return p / 9 + 3; }
 
 void check_entry_record(int record) {
@@ -112,8 +125,7 @@ std::optional<int> LibraryFile::FindDirectoryEntry(std::string_view name, Direct
 
 std::optional<int> LibraryFile::AddDirectoryEntry(std::string_view name, DirectoryHalf half) {
   LibraryRecordBytes directory = read_mapped(kDirectoryRecord);
-  constexpr std::array<uint8_t, kEntryBytes> kFree{};
-  const auto found = search(directory, kFree, half);
+  const std::optional<int> found = first_free_entry(directory, half);
   if (!found) return std::nullopt;
   const auto entry = entry_for(name);
   std::copy(entry.begin(), entry.end(), directory.begin() + (*found - 1));

@@ -43,8 +43,9 @@ class LibraryFile {
   /// the first place from the start of the half where the name followed by the marker byte 27 stands,
   /// counted only when that entry lies within the half. None when there is no such entry.
   std::optional<int> FindDirectoryEntry(std::string_view name, DirectoryHalf half);
-  /// Stores `name` with its marker in the first free entry (nine zero bytes) of the half, writes the
-  /// directory and gives the record the entry describes. None, with nothing written, when the half is full.
+  /// Stores `name` with its marker in the first free entry of the half (an entry k of nine zero bytes,
+  /// bytes 9k-8 to 9k: whole entries only), writes the directory and gives the record the entry
+  /// describes. None, with nothing written, when the half is full.
   std::optional<int> AddDirectoryEntry(std::string_view name, DirectoryHalf half);
   /// Empties the directory entry of record `record` (3 to 30, else error 146) and writes the directory;
   /// the record itself is left as it is.

@@ -215,5 +215,23 @@ TEST_F(LibraryFileTest, AFreeRunReachingIntoTheReportHalfIsNoFreePrintFormatEntr
   EXPECT_EQ(library.AddDirectoryEntry("R1", DirectoryHalf::kReports), 17) << "the report half is free";
 }
 
+// Entry 1 holds a name whose marker is a zero byte: with entry 2 free, nine zero bytes begin at its
+// marker, byte 9. The new name goes into entry 2 itself, bytes 10 to 18, and entry 1 is left as it is.
+TEST_F(LibraryFileTest, ANewEntryGoesIntoAWholeFreeEntryOnly) {
+  create();
+  std::vector<uint8_t> directory(kRecord, 0);
+  const std::vector<uint8_t> unmarked = bytes_of("BROKEN  ");  // bytes 1-8, byte 9 zero
+  std::copy(unmarked.begin(), unmarked.end(), directory.begin());
+  patch_file("CLIENTS.QSB", kRecord, directory);
+
+  LibraryFile library = open();
+  EXPECT_EQ(library.AddDirectoryEntry("NEW", DirectoryHalf::kFormats), 4);
+  std::vector<uint8_t> expected = directory;
+  const std::vector<uint8_t> entry = bytes_of("NEW     \x1b");
+  std::copy(entry.begin(), entry.end(), expected.begin() + 9);
+  EXPECT_EQ(record_bytes(2), expected);
+  EXPECT_EQ(library.FindDirectoryEntry("NEW", DirectoryHalf::kFormats), 4);
+}
+
 }  // namespace
 }  // namespace rd

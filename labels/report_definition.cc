@@ -20,7 +20,7 @@
 // The profile editor's budget (each value costs its length plus one, 187 bytes in all) keeps the last
 // counted string within byte 255.
 
-#include "reports/report_definition.h"
+#include "labels/report_definition.h"
 
 #include <algorithm>
 
@@ -71,8 +71,16 @@ std::string get_text(std::span<const uint8_t, kMappedRecordBytes> bytes, int at,
   return std::string(bytes.begin() + (at - 1), bytes.begin() + (at - 1 + width));
 }
 
+// A fault that loading mends: the report read selects and prints as the record meant it.
 void note(ReportDamage* damage, std::string finding) {
   if (damage) damage->findings.push_back(std::move(finding));
+}
+
+// A fault that makes the record one that cannot be loaded.
+void unloadable(ReportDamage* damage, std::string finding) {
+  if (!damage) return;
+  damage->findings.push_back(std::move(finding));
+  damage->unloadable = true;
 }
 
 std::string criterion_text(int c) { return "criterion " + std::to_string(c); }
@@ -117,9 +125,16 @@ void end_profile_at_damage(Profile& profile, int item_count, ReportDamage* damag
   for (int c = 1; c <= kMaxCriteria; ++c) {
     int16_t& code = profile[conjunction_entry(c)];
     if (code == conjunction::kDone) return;
+    // A criterion after the first that joins nothing was never entered: the profile editor leaves the
+    // code 0 after the last criterion when the entry ends on its budgets.
+    if (c > 1 && code == conjunction::kForWhich) {
+      note(damage, criterion_text(c) + ": conjunction code 0 taken as 5 (the profile ends before it)");
+      code = conjunction::kDone;
+      return;
+    }
     const std::string fault = criterion_fault(profile, c, item_count);
     if (!fault.empty()) {
-      note(damage, criterion_text(c) + ": " + fault + "; the profile ends before it");
+      unloadable(damage, criterion_text(c) + ": " + fault + "; the profile ends before it");
       code = conjunction::kDone;
       return;
     }
@@ -196,7 +211,7 @@ ReportDefinition decode_report_record(std::span<const uint8_t, kMappedRecordByte
                             " characters runs past the record; cut to " + std::to_string(room);
       if (c < kMaxCriteria - 1) finding += ", values " + std::to_string(c + 1) + " to 10 taken as empty";
       if (c == kMaxCriteria - 1) finding += ", value 10 taken as empty";
-      note(damage, std::move(finding));
+      unloadable(damage, std::move(finding));
       report.values[c - 1] = std::string(bytes.begin() + at, bytes.begin() + at + room);
       break;
     }

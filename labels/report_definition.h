@@ -11,7 +11,7 @@
 #include "handover/handover_block.h"
 #include "handover/list_limits.h"
 #include "labels/print_format.h"
-#include "reports/profile_codes.h"
+#include "labels/profile_codes.h"
 #include "storage/file_definition.h"
 #include "storage/library_file.h"
 
@@ -83,8 +83,18 @@ struct ReportDefinition {
 /// What LoadReport found wrong in a report record and mended in the report it gives, one finding per
 /// mend in record order, e.g. "criterion 3: item 15 is not an item of the list; the profile ends before it".
 /// The record on disk is left as it is until the mended report is stored. Empty for a sound record.
+///
+/// Loading mends the faults whose mended value selects and prints as the record meant: a sort item or
+/// the reverse item above 14 (none), copies above 9 (1), a conjunction code 0 after criterion 1 (the end
+/// of the profile), criterion 1 joined by 1 to 4 ("for which"), a closing code other than 5 (5); the
+/// options screen shows the report before it runs. A criterion that the run cannot evaluate (its
+/// conjunction code above 5, an item not of the list, a comparison code outside 1 to 7) or a value that
+/// runs past the record makes the record one that cannot be loaded: the report read would select other
+/// records than the one stored, so Produce Report offers to delete it instead.
 struct ReportDamage {
   std::vector<std::string> findings;
+  /// A finding is one of the faults that make the record one that cannot be loaded.
+  bool unloadable = false;
   bool empty() const { return findings.empty(); }
 };
 
@@ -114,7 +124,8 @@ ReportDefinition decode_report_record(std::span<const uint8_t, kMappedRecordByte
 /// Ends `profile` (conjunction code 5) before its first criterion that the report run cannot evaluate
 /// in a list of `item_count` items: a conjunction code out of place (not 1 to 4 after criterion 1), an
 /// item outside 1 to `item_count` or a comparison code outside 1 to 7; a criterion 1 joined by 1 to 4
-/// is taken as "for which" and a closing code that is not 5 as 5. Findings go to `damage` when given.
+/// is taken as "for which" and a closing code that is not 5 as 5. Findings go to `damage` when given;
+/// all but a code 0 after criterion 1, criterion 1's code and the closing code are unloadable ones.
 void end_profile_at_damage(Profile& profile, int item_count, ReportDamage* damage = nullptr);
 
 // --- Operations on the library file -----------------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "reports/report_definition.h"
+#include "labels/report_definition.h"
 
 #include <gtest/gtest.h>
 
@@ -375,12 +375,13 @@ TEST(DefaultReportTest, GivesTheValuesOfANewReportAndKeepsTheName) {
 // --- Damaged report records -------------------------------------------------------------------------
 
 /// A sound record (ten_criteria_record) with bytes written over it, and what loading it gives: the
-/// stored report with `mend` applied, and the findings.
+/// stored report with `mend` applied, the findings, and whether they make it one that cannot be loaded.
 struct DamageCase {
   const char* why;
   std::vector<std::pair<int, std::vector<uint8_t>>> patches;  // position from 1, bytes
   void (*mend)(ReportDefinition&);
   std::vector<std::string> findings;
+  bool unloadable = false;
 };
 
 void PrintTo(const DamageCase& damage_case, std::ostream* os) { *os << damage_case.why; }
@@ -391,7 +392,8 @@ const DamageCase kDamagedRecords[] = {
     {"value 10 running past byte 255",
      {{84, {200}}},  // value 10's length byte: 'Z' at 85, then the zero bytes up to 255
      [](ReportDefinition& r) { r.values[9] = "Z" + std::string(170, '\0'); },
-     {"value 10 of 200 characters runs past the record; cut to 171"}},
+     {"value 10 of 200 characters runs past the record; cut to 171"},
+     true},
     {"value 1 running past byte 255",
      {{60, {255}}},
      [](ReportDefinition& r) {
@@ -399,7 +401,8 @@ const DamageCase kDamagedRecords[] = {
        r.values.fill("");
        r.values[0] = std::string(record.begin() + 60, record.begin() + 60 + 186);
      },
-     {"value 1 of 255 characters runs past the record; cut to 186, values 2 to 10 taken as empty"}},
+     {"value 1 of 255 characters runs past the record; cut to 186, values 2 to 10 taken as empty"},
+     true},
     {"the ninth value ending at byte 255, leaving no length byte for the tenth",
      {{60,
        [] {
@@ -412,54 +415,62 @@ const DamageCase kDamagedRecords[] = {
        r.values.fill("");
        r.values[8] = std::string(186, 'x');
      },
-     {"value 9 of 187 characters runs past the record; cut to 186, value 10 taken as empty"}},
+     {"value 9 of 187 characters runs past the record; cut to 186, value 10 taken as empty"},
+     true},
     {"an item above the list's items",
      {{3 * 3 + 27, {6}}},
      [](ReportDefinition& r) {
        r.profile[item_entry(3)] = 6;
        r.profile[conjunction_entry(3)] = conjunction::kDone;
      },
-     {"criterion 3: item 6 is not an item of the list; the profile ends before it"}},
+     {"criterion 3: item 6 is not an item of the list; the profile ends before it"},
+     true},
     {"an item above fourteen in criterion 1",
      {{1 * 3 + 27, {200}}},
      [](ReportDefinition& r) {
        r.profile[item_entry(1)] = 200;
        r.profile[conjunction_entry(1)] = conjunction::kDone;
      },
-     {"criterion 1: item 200 is not an item of the list; the profile ends before it"}},
+     {"criterion 1: item 200 is not an item of the list; the profile ends before it"},
+     true},
     {"item 0 within the profile",
      {{10 * 3 + 27, {0}}},
      [](ReportDefinition& r) {
        r.profile[item_entry(10)] = 0;
        r.profile[conjunction_entry(10)] = conjunction::kDone;
      },
-     {"criterion 10: item 0 is not an item of the list; the profile ends before it"}},
+     {"criterion 10: item 0 is not an item of the list; the profile ends before it"},
+     true},
     {"comparison code 8",
      {{2 * 3 + 28, {8}}},
      [](ReportDefinition& r) {
        r.profile[comparison_entry(2)] = 8;
        r.profile[conjunction_entry(2)] = conjunction::kDone;
      },
-     {"criterion 2: comparison code 8 is not 1 to 7; the profile ends before it"}},
+     {"criterion 2: comparison code 8 is not 1 to 7; the profile ends before it"},
+     true},
     {"comparison code 0",
      {{5 * 3 + 28, {0}}},
      [](ReportDefinition& r) {
        r.profile[comparison_entry(5)] = 0;
        r.profile[conjunction_entry(5)] = conjunction::kDone;
      },
-     {"criterion 5: comparison code 0 is not 1 to 7; the profile ends before it"}},
+     {"criterion 5: comparison code 0 is not 1 to 7; the profile ends before it"},
+     true},
     {"conjunction code 6",
      {{4 * 3 + 26, {6}}},
      [](ReportDefinition& r) { r.profile[conjunction_entry(4)] = conjunction::kDone; },
-     {"criterion 4: conjunction code 6 is not 1 to 5; the profile ends before it"}},
+     {"criterion 4: conjunction code 6 is not 1 to 5; the profile ends before it"},
+     true},
     {"conjunction code 255 at criterion 1",
      {{1 * 3 + 26, {255}}},
      [](ReportDefinition& r) { r.profile[conjunction_entry(1)] = conjunction::kDone; },
-     {"criterion 1: conjunction code 255 is not 0 to 5; the profile ends before it"}},
+     {"criterion 1: conjunction code 255 is not 0 to 5; the profile ends before it"},
+     true},
     {"conjunction code 0 after criterion 1",
      {{7 * 3 + 26, {0}}},
      [](ReportDefinition& r) { r.profile[conjunction_entry(7)] = conjunction::kDone; },
-     {"criterion 7: conjunction code 0 is not 1 to 5; the profile ends before it"}},
+     {"criterion 7: conjunction code 0 taken as 5 (the profile ends before it)"}},
     {"criterion 1 joined by OR",
      {{1 * 3 + 26, {4}}},
      [](ReportDefinition&) {},
@@ -516,6 +527,7 @@ TEST_P(DamagedReportTest, IsReadWithinTheRecordAndMended) {
   ReportDamage damage;
   EXPECT_EQ(LoadReport(library_, 1, kItems, &damage), expected);
   EXPECT_EQ(damage.findings, GetParam().findings);
+  EXPECT_EQ(damage.unloadable, GetParam().unloadable);
   EXPECT_EQ(record_bytes(17), damaged) << "loading leaves the record as it is";
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "labels/print_format.h"
-#include "reports/report_definition.h"
+#include "labels/report_definition.h"
 #include "reports/report_test_fixture.h"
 #include "storage/library_file.h"
 #include "testing/test_list.h"

@@ -195,6 +195,22 @@ TEST_P(FailedChangeTest, EachFailedWriteReachesTheErrorTrapAndLeavesTheFilesBefo
   }
 }
 
+// A change saved with F on a full disk: told, and F again once there is room saves it and steps on from
+// the record, although the indexes were opened anew after the change was undone.
+TEST(FailedChangeTest, FAgainAfterAFullDiskSavesAndStepsOnFromTheRecord) {
+  AdditionRun run;
+  run.system.terminal().at_script_end([&] {
+    run.system.files().fail({.call = Call::kWrite, .fault = Fault::kDiskFull});
+    run.system.type("{RET}{RET}{RET}");  // F: the save fails; RETURN at the message; F again
+  });
+  // Brown's first name changed, then F at the command prompt.
+  run.system.type("UF{RET}MEMBERS{RET}{RET}Brown{RET}N{RET}{RET}{RET}Amy{RET}{RET}F");
+  run.system.run_until_script_ends();
+  EXPECT_EQ(run.system.files().failures(), 1);
+  EXPECT_TRUE(run.system.screen_shows("Smith")) << run.system.screen().dump();
+  EXPECT_EQ(run.list.values(4), (std::vector<std::string>{"Brown", "Amy", "York"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Changes, FailedChangeTest,
                          ::testing::Values(
                              FailedChangeCase{

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/print_formats_test_util.h"
 #include "labels/print_format.h"
@@ -93,6 +94,8 @@ const FullDiskSave kSaves[] = {
      "{RET}"},
     {"a record added", make_members, "UF{RET}MEMBERS{RET}{RET}Zed{RET}Y{RET}{RET}{RET}Kim{RET}Ayr{RET}Y",
      "{RET}", 23, "Kim", "Y{RET}"},
+    {"the assumed values saved", make_members, "UF{RET}MEMBERS{RET}{RET}*{RET}Ace{RET}{RET}{RET}{RET}Y",
+     "{RET}", 23, "Ace", "Y{RET}"},
     {"a record changed", make_members, "UF{RET}MEMBERS{RET}{RET}Smith{RET}N{RET}Smyth{RET}{RET}Amy{RET}{RET}",
      "{RET}", 23, "Amy", "{RET}"},
 };
@@ -165,6 +168,42 @@ TEST_P(FullDiskAtSaveTest, IsToldAndTheSaveCanBeTriedAgainOnceThereIsRoom) {
     EXPECT_FALSE(system.fatal_error().has_value());
   }
   EXPECT_GT(failed_writes, 1) << "every write of the save failed in turn, not only the first";
+}
+
+// A disk that stays full from the first write of the save: every try is told and changes nothing, until
+// room is made.
+TEST_P(FullDiskAtSaveTest, EveryTryOnADiskThatStaysFullIsToldUntilThereIsRoom) {
+  const FullDiskSave& save = GetParam();
+  const DriveFiles saved = files_after_a_save(save);
+  SystemHarness system;
+  save.set_up(system);
+  ScriptedTerminal& terminal = system.terminal();
+  DriveFiles before;
+  std::vector<DriveFiles> after_each_try;
+  int told = 0;
+  auto note_the_try = [&] {
+    if (system.row(save.message_row).starts_with("Disk full - press RETURN")) ++told;
+    after_each_try.push_back(files_in(system.drive_c()));
+  };
+  terminal.at_script_end([&] {
+    before = files_in(system.drive_c());
+    system.files().fail({.call = Call::kWrite, .fault = Fault::kDiskFull, .persists = true});
+    terminal.at_script_end([&] {
+      note_the_try();
+      terminal.at_script_end([&] {
+        note_the_try();
+        system.files().disarm();
+        system.type("{RET}" + save.again);
+      });
+      system.type("{RET}" + save.again);
+    });
+    system.type(save.save);
+  });
+  system.type(save.to_save);
+  EXPECT_EQ(system.run_as_far_as_it_goes(), std::nullopt) << system.screen().dump();
+  EXPECT_EQ(told, 2);
+  for (const DriveFiles& files : after_each_try) EXPECT_EQ(files, before);
+  EXPECT_EQ(files_in(system.drive_c()), saved);
 }
 
 // A device error is no full disk: the save ends in the error trap with the disk's number.

@@ -116,7 +116,7 @@ void make_lists(FileSystem& files) {
   const FileDefinition to = nine_items(true);
   std::vector<PlannedIndex> indexes;
   for (int j = 1; j <= kMaxIndexes; ++j) indexes.push_back({to.key_length(j), kPlannedBlocks});
-  create_list_files(files, keys, "TO", to, kRecords, indexes);
+  create_list_files(files, keys, "TO", to, kRecords, indexes).value();
 }
 
 // The whole command over the host's files, or over the change journal as rdstart runs it (each reused

@@ -39,6 +39,7 @@ constexpr int32_t kReserveAsked = 5210;
 constexpr int32_t kIndexFileCreated = 5220;  // plus the index number: 5221 to 5223
 constexpr int32_t kDataFileCreated = 5230;
 constexpr int32_t kLibraryFileCreated = 5240;
+constexpr int32_t kCreationDiskFullTold = 5250;
 constexpr int32_t kExistingFileMenuShown = 5300;
 constexpr int32_t kNewNameAsked = 5310;
 constexpr int32_t kNewNameLookedFor = 5320;
@@ -331,31 +332,31 @@ DefineFileProgram::Step DefineFileProgram::reservation() {
   const int offer = std::min(plan.records, kMaxReserved);
   reserve_texts_[1] = std::to_string(offer);
 
-  int records = offer;
-  std::vector<int> index_blocks = plan.index_blocks;
-  at(kReserveAsked);
+  float answer = 0;
   while (true) {
-    float answer = 0;
+    at(kReserveAsked);
     if (show(TextRun(std::span<const std::string>(reserve_texts_)), {answer}) > 1) {
       return Step::kIndexAcceptance;
     }
     if (answer > static_cast<float>(offer) || answer < 0) {
       beep();
+      answer = 0;
       continue;
     }
+    int records = offer;
+    std::vector<int> index_blocks = plan.index_blocks;
     if (answer < static_cast<float>(offer)) {
       records = std::min(offer, static_cast<int>(std::lround(answer)));
       index_blocks = index_blocks_for(records, key_lengths, unit_size_);
     }
-    break;
+    std::vector<PlannedIndex> indexes;
+    for (size_t j = 0; j < key_lengths.size(); ++j) indexes.push_back({key_lengths[j], index_blocks[j]});
+    if (create_list(records, indexes)) return Step::kMainMenu;
+    // The disk was full: the reserve prompt again, with the count typed.
   }
-  std::vector<PlannedIndex> indexes;
-  for (size_t j = 0; j < key_lengths.size(); ++j) indexes.push_back({key_lengths[j], index_blocks[j]});
-  create_list(records, indexes);
-  return Step::kMainMenu;
 }
 
-void DefineFileProgram::create_list(int records, const std::vector<PlannedIndex>& indexes) {
+bool DefineFileProgram::create_list(int records, const std::vector<PlannedIndex>& indexes) {
   HandoverBlock& b = block();
   b.current_file = entered_name_;
   show(kReserving);
@@ -370,9 +371,17 @@ void DefineFileProgram::create_list(int records, const std::vector<PlannedIndex>
       at(kIndexFileCreated + index_number_of_file(file_kind));
     }
   };
-  const DataHeader header = create_list_files(resident().files, resident().keyed_access, b.current_file,
-                                              definition_, records, indexes, mark_step);
-  put_data_header(header, b);
+  const std::optional<DataHeader> header = create_list_files(
+      resident().files, resident().keyed_access, b.current_file, definition_, records, indexes, mark_step);
+  if (!header) {
+    // None of the list's files is there: no list is current, as before the creation.
+    b.forget_current_file();
+    at(kCreationDiskFullTold);
+    tell_disk_full("[M2401ZLB]");
+    return false;
+  }
+  put_data_header(*header, b);
+  return true;
 }
 
 DefineFileProgram::Step DefineFileProgram::existing_file_menu() {

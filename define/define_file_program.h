@@ -68,8 +68,9 @@ class DefineFileProgram : public MenuProgram {
   /// Shows the items screen: both texts, or only the field list (the labels stay on the screen).
   int16_t show_items(bool in_full);
   int16_t show_indexes();
-  /// Makes the new list current in the hand-over block and writes its files.
-  void create_list(int records, const std::vector<PlannedIndex>& indexes);
+  /// Makes the new list current in the hand-over block and writes its files. False when the disk was
+  /// full: none of the files is there, no list is current, and the full disk has been told.
+  bool create_list(int records, const std::vector<PlannedIndex>& indexes);
   void rename_list(const std::string& new_name);
   void delete_list();
 

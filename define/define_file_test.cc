@@ -522,11 +522,11 @@ TEST_F(DefineFileTest, AFailingFreeSpaceQueryIsError150) {
 }
 
 TEST_F(DefineFileTest, AFailingIndexCreationIsRaisedWithItsStatus) {
-  keyed_->fail_with = 108;
+  keyed_->fail_with = 107;  // 108, no room for the index, is a full disk: told, and the prompt again
   type_new_list("LIST");
   system.type("{RET}");
   EXPECT_EQ(system.run(), RunEnd::kFatalError);
-  EXPECT_TRUE(last_wait().row_text(23).starts_with("* * FATAL ERROR: 108")) << last_wait().dump();
+  EXPECT_TRUE(last_wait().row_text(23).starts_with("* * FATAL ERROR: 107")) << last_wait().dump();
   EXPECT_TRUE(last_wait().row_text(24).starts_with("* * LINE NUMBER:   5221")) << last_wait().dump();
   EXPECT_FALSE(exists("LIST.QSB")) << "the library file, written last, is missing";
 }
@@ -705,7 +705,8 @@ INSTANTIATE_TEST_SUITE_P(
     NameBy<&CapacityCase::why>());
 
 // A full disk, a device error or a short write at any write of the new list's files: the error trap
-// shows it, and no file of the list is left (neither an index file without its list nor the journal).
+// shows a device error, the message row a full disk (a short write is one), and no file of the list is
+// left (neither an index file without its list nor the journal).
 TEST(DefineFileFailureTest, AFailedWriteAnywhereInTheCreationLeavesNoFileOfTheList) {
   using Fault = FaultyFileSystem::Fault;
   const Fault kFaults[] = {Fault::kDiskFull, Fault::kDeviceError, Fault::kShortWrite};
@@ -720,7 +721,12 @@ TEST(DefineFileFailureTest, AFailedWriteAnywhereInTheCreationLeavesNoFileOfTheLi
                   kYes + "0{RET}");
       system.run_until_script_ends();
       if (system.files().failures() == 0) break;
-      EXPECT_TRUE(system.terminal().screens_at_waits().back().row_text(23).starts_with("* * FATAL ERROR:"));
+      const VirtualScreen& last = system.terminal().screens_at_waits().back();
+      if (fault == Fault::kDeviceError) {
+        EXPECT_TRUE(last.row_text(23).starts_with("* * FATAL ERROR:")) << last.dump();
+      } else {
+        EXPECT_TRUE(last.row_text(24).starts_with("Disk full - press RETURN")) << last.dump();
+      }
       for (const char* name : {"LIST.QSB", "LIST.DAT", "LIST.KY1", "LIST.JNL"}) {
         EXPECT_FALSE(std::filesystem::exists(system.drive_c() / name)) << name;
       }

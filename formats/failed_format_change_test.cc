@@ -1,7 +1,8 @@
 // A print format stored (new, and replacing a stored one after another was stored) and one deleted,
-// while one call of the change fails: every call of every kind in turn. Each run ends in the error trap
-// with the disk's number, and the list afterwards (its journal rolled back, as the next open does)
-// checks clean with its library file as before the change or as after it, everything else as it was.
+// while one call of the change fails: every call of every kind in turn. A full disk at Save is told and
+// the command line follows, the library file as before; every other run ends in the error trap with the
+// disk's number. The list afterwards (its journal rolled back, as the next open does) checks clean with
+// its library file as before the change or as after it, everything else as it was.
 
 #include <gtest/gtest.h>
 
@@ -61,14 +62,17 @@ void make_members(SystemHarness& system) {
 
 class FailedFormatChangeTest : public ::testing::TestWithParam<std::tuple<FormatChange, FailedCallKind>> {};
 
-TEST_P(FailedFormatChangeTest, EndsInTheErrorTrapWithTheLibraryAsBeforeOrAsAfter) {
+TEST_P(FailedFormatChangeTest, EndsInTheErrorTrapOrTellsAFullDiskWithTheLibraryAsBeforeOrAsAfter) {
   const FormatChange& change = std::get<0>(GetParam());
   const FailedCallKind& kind = std::get<1>(GetParam());
   const BeforeAndAfter files = files_before_and_after(change.script, make_members);
   ASSERT_NE(files.before.at("MEMBERS.QSB"), files.after.at("MEMBERS.QSB"));
   const int calls = run_failed_call_loop(
       kind, change.script, make_members, [&](SystemHarness& system, const FailedCallRun& run) {
-        if (run.failed) {
+        const bool told = run.failed && fails_as_a_full_disk(kind) && change.location == kFormatSaved;
+        if (told) {
+          expect_disk_full_told(system, run);
+        } else if (run.failed) {
           expect_error_trap(run, change.location, change.location);
         } else {
           EXPECT_EQ(run.end, std::nullopt) << "the change ends at the main menu";
@@ -78,6 +82,9 @@ TEST_P(FailedFormatChangeTest, EndsInTheErrorTrapWithTheLibraryAsBeforeOrAsAfter
         EXPECT_TRUE(now == files.before || now == files.after);
         if (!run.failed) {
           EXPECT_EQ(now, files.after);
+        }
+        if (told) {
+          EXPECT_EQ(now, files.before) << "a full disk leaves the library file as before Save";
         }
         expect_list_checks_clean(system.files(), "MEMBERS");
       });

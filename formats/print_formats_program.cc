@@ -24,6 +24,7 @@ constexpr int32_t kDamagedFormatAsked = 6070;  // a stored format that cannot be
 constexpr int32_t kDamagedFormatDeleted = 6080;
 constexpr int32_t kCommandLineAsked = 6100;
 constexpr int32_t kFormatSaved = 6110;
+constexpr int32_t kSaveDiskFullTold = 6115;
 constexpr int32_t kDeletionAsked = 6120;
 constexpr int32_t kFormatDeleted = 6130;
 constexpr int32_t kCommandEnded = 6190;  // the library file closed
@@ -37,7 +38,9 @@ const std::string kCommandLine =
     "[M1705L]F - Format Description[RS04]T - Test Print[RS04]I - Item Positioning[RS04]V - Vertical Alignment"
     "[RS04]D - Delete Format[RS04]S - Save Definition[M2401Z]    Selection:<C001601>";
 const std::string kDeletePrompt = "[M2401ZL]Delete (Y/N)?[H]<Y001501>";
+// Messages stand on the row of the selection.
 constexpr int kMessageRow = 24;
+const std::string kMessagePosition = "[M2401ZLB]";
 
 // The commands of the command line, by their letters.
 constexpr std::string_view kCommands = "SVTIFD";
@@ -205,9 +208,15 @@ PrintFormatsProgram::Next PrintFormatsProgram::command_line() {
 void PrintFormatsProgram::save() {
   at(kFormatSaved);
   // With the directory full (a damaged one: a fifteenth format is never started) nothing is written.
-  ListChange change(resident().files, block().current_file);
-  StoreFormat(*library_, format_);
-  change.commit();
+  const std::optional<int> slot = format_.slot;
+  if (!change_unless_disk_full(resident().files, block().current_file,
+                               [&] { StoreFormat(*library_, format_); })) {
+    // The directory entry of a new format went with the rest of the change: it has none again.
+    format_.slot = slot;
+    at(kSaveDiskFullTold);
+    tell_disk_full(kMessagePosition);
+    return;  // the command line, the format as it was before S
+  }
   done_ = true;
 }
 

@@ -65,6 +65,8 @@ class PrintFormatsProgram : public MenuProgram {
   /// the spacing or the count across changed (always for a new format), a grid of the new size when the
   /// width or the lines changed.
   void take_description(const LabelDescription& accepted);
+  /// Save: the format record, and a new format's directory entry, as one change; a full disk undoes it
+  /// and is told, and the command line follows with the format as it was.
   void save();
   void delete_format();
 

@@ -74,6 +74,11 @@ int16_t FramedProgram::pause() {
   return show(block().continue_prompt, {answer});
 }
 
+void FramedProgram::tell_disk_full(const std::string& position) {
+  std::string answer = block().blank_answer;
+  show(position + "Disk full - press RETURN<i000001>", {answer});
+}
+
 void FramedProgram::end() {
   block().forget_current_file();
   resident().list_locks.release_all();

@@ -53,6 +53,12 @@ class FramedProgram : public Program {
   /// Shows `continue_prompt` and waits; gives the status (above 1: ESC).
   int16_t pause();
 
+  /// Tells that the disk was full at a save: "Disk full - press RETURN" where the markup `position`
+  /// puts it (the program's message row, "[M2401ZLB]"), then waits for RETURN (ESC counts as RETURN).
+  /// The save undid itself: the caller goes back to where it was asked, everything typed kept, so that
+  /// it can be tried again once there is room.
+  void tell_disk_full(const std::string& position);
+
   /// End: forgets the current list, gives back the locks of lists, and clears the screen. The caller then
   /// stops (gives no next program).
   void end();

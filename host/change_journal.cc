@@ -268,6 +268,7 @@ void JournaledFileSystem::begin_change(std::string_view journal) {
   held_writes_.clear();
   held_bytes_ = 0;
   names_changed_ = false;
+  journal_let_go_ = false;
 }
 
 JournaledFileSystem::FileState& JournaledFileSystem::protect(std::string_view name, ByteFile* file,
@@ -495,23 +496,28 @@ void JournaledFileSystem::commit_change() {
   if (names_changed_) real_.flush_directory(journal_);
   if (journal_file_) {
     journal_file_.reset();
+    journal_let_go_ = true;
     real_.remove(journal_);
     real_.flush_directory(journal_);
   }
   end_change();
 }
 
-void JournaledFileSystem::abandon_change() {
-  if (!in_change_) return;
+bool JournaledFileSystem::abandon_change() {
+  if (!in_change_) return true;
   pending_.clear();
+  // Without a journal nothing of the change reached a file, unless the commit let its journal go.
   const bool written = journal_file_ != nullptr;
+  bool undone = !journal_let_go_;
   journal_file_.reset();
   try {
     if (written) roll_back(journal_);
   } catch (const RaisedError&) {
     // The journal stays: the next open of the list rolls it back.
+    undone = false;
   }
   end_change();
+  return undone;
 }
 
 void JournaledFileSystem::end_change() {

@@ -69,8 +69,9 @@ class JournaledFileSystem : public FileSystem {
   /// failure (raised) the change stays open, to be abandoned.
   void commit_change() override;
   /// Rolls the change back from its journal; when that fails, the journal stays for the next open.
-  /// Never raises.
-  void abandon_change() override;
+  /// Never raises. False when the files are not as before the change: the rolling back failed, or
+  /// the commit had got as far as removing the journal (the change is then made).
+  bool abandon_change() override;
   bool in_change() const { return in_change_; }
 
   /// Rolls back the journal `journal` when it is there, and removes it: gives whether one was there. A
@@ -149,8 +150,9 @@ class JournaledFileSystem : public FileSystem {
     std::vector<uint8_t> bytes;
   };
   std::vector<HeldWrite> held_writes_;
-  uint64_t held_bytes_ = 0;     // of the held writes and blocks
-  bool names_changed_ = false;  // a file created, renamed or removed in the change
+  uint64_t held_bytes_ = 0;      // of the held writes and blocks
+  bool names_changed_ = false;   // a file created, renamed or removed in the change
+  bool journal_let_go_ = false;  // the commit is removing the journal: the change counts as made
   sigset_t saved_mask_{};
 };
 

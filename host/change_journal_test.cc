@@ -227,17 +227,19 @@ TEST_F(ChangeJournalTest, AFailedCallAnywhereIsUndoneByAbandoning) {
       failing.fail({.call = c.call, .nth = n, .fault = c.fault});
       JournaledFileSystem files(failing);
       int16_t raised = 0;
+      bool undone = false;
       try {
         make_change(files);
       } catch (const RaisedError& error) {
         raised = error.number();
-        files.abandon_change();
+        undone = files.abandon_change();
       }
       if (failing.failures() == 0) {
         EXPECT_EQ(raised, 0);
         break;  // past the last call of that kind
       }
       EXPECT_EQ(raised, c.number);
+      EXPECT_TRUE(undone);
       EXPECT_FALSE(files.in_change());
       EXPECT_EQ(list_files(), before);
       ASSERT_LT(n, 100);
@@ -348,7 +350,8 @@ TEST_F(ChangeJournalTest, ABigChangeWritesThroughWhenTheHeldBytesPassTheBound) {
 }
 
 // A directory flush that fails is a failed flush: the change raises its number and is undone by
-// abandoning it, except after the journal is gone, when the change is made and stays.
+// abandoning it, except after the journal is gone, when the change is made and stays (and abandoning
+// says so).
 TEST_F(ChangeJournalTest, AFailedDirectoryFlushIsAFailedFlush) {
   const Files before = list_files();
   struct Case {
@@ -375,13 +378,16 @@ TEST_F(ChangeJournalTest, AFailedDirectoryFlushIsAFailedFlush) {
     failing.fail({.call = Call::kFlushDirectory, .nth = c.nth, .fault = Fault::kDeviceError});
     JournaledFileSystem files(failing);
     int16_t raised = 0;
+    bool undone = false;
     try {
       make_change(files);
     } catch (const RaisedError& error) {
       raised = error.number();
-      files.abandon_change();
+      undone = files.abandon_change();
     }
     EXPECT_EQ(raised, error_number::kDeviceIo);
+    // Abandoning tells a change it could not undo.
+    EXPECT_EQ(undone, !c.made);
     EXPECT_EQ(failing.failures(), 1);
     EXPECT_EQ(list_files(), c.made ? after : before);
   }

@@ -161,8 +161,10 @@ class FileSystem {
   virtual void begin_change(std::string_view journal) { (void)journal; }
   /// Makes the change begun last lasting; raises when it cannot (the change is then still open).
   virtual void commit_change() {}
-  /// Undoes the change begun last, as far as it was written.
-  virtual void abandon_change() {}
+  /// Undoes the change begun last, as far as it was written. Gives whether every file is as it was
+  /// before the change: true when nothing of it reached a file or all of it was undone; a file system
+  /// without a journal has written in place and gives false.
+  virtual bool abandon_change() { return false; }
   /// Rolls back and removes the journal `journal` left by a change that never committed, when it is
   /// there; gives whether one was. A file system without a journal rolls nothing back and gives false.
   virtual bool roll_back(std::string_view journal) {

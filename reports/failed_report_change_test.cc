@@ -1,7 +1,8 @@
 // A report stored and one deleted while one call of the change fails: every call of every kind in turn.
-// Each run ends in the error trap with the disk's number; the list afterwards (its journal rolled back,
-// as the next open does) checks clean with its library file as before the change or as after it. A
-// stored report that the run then fails in stays stored.
+// A full disk while the report is stored is told, and RETURN there and at the accept prompt stores it
+// again and runs it; every other run ends in the error trap with the disk's number. The list afterwards
+// (its journal rolled back, as the next open does) checks clean with its library file as before the
+// change or as after it. A stored report that the run then fails in stays stored.
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ void store_damaged_report(SystemHarness& system) {
 
 class FailedReportChangeTest : public ::testing::TestWithParam<std::tuple<ReportChange, FailedCallKind>> {};
 
-TEST_P(FailedReportChangeTest, EndsInTheErrorTrapWithTheLibraryAsBeforeOrAsAfter) {
+TEST_P(FailedReportChangeTest, EndsInTheErrorTrapOrTellsAFullDiskWithTheLibraryAsBeforeOrAsAfter) {
   const ReportChange& change = std::get<0>(GetParam());
   const FailedCallKind& kind = std::get<1>(GetParam());
   const auto set_up = [&change](SystemHarness& system) {
@@ -118,8 +119,12 @@ TEST_P(FailedReportChangeTest, EndsInTheErrorTrapWithTheLibraryAsBeforeOrAsAfter
   const int calls =
       run_failed_call_loop(kind, change.script, set_up, [&](SystemHarness& system, const FailedCallRun& run) {
         const bool in_the_run = run.fatal_error && run.fatal_error->location >= kFirstRunLocation;
+        const bool told =
+            run.failed && fails_as_a_full_disk(kind) && change.location == report_location::kReportStored;
         if (in_the_run) {
           expect_error_trap(run, kFirstRunLocation, kLastRunLocation);
+        } else if (told) {
+          expect_disk_full_told(system, run);
         } else if (run.failed) {
           expect_error_trap(run, change.location, change.location);
         } else {
@@ -127,7 +132,7 @@ TEST_P(FailedReportChangeTest, EndsInTheErrorTrapWithTheLibraryAsBeforeOrAsAfter
         }
         roll_back_as_the_next_open_does(system.files(), "MEMBERS");
         const DriveFiles now = files_in(system.drive_c());
-        if (in_the_run || !run.failed) {
+        if (in_the_run || !run.failed || told) {
           EXPECT_EQ(now, files.after) << "the report stored before the run is kept";
         } else {
           EXPECT_TRUE(now == files.before || now == files.after);

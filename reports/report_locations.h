@@ -28,6 +28,7 @@ constexpr int32_t kReportDeleted = 8150;
 // The profile screen, storing and the hand-over.
 constexpr int32_t kProfileScreen = 8200;
 constexpr int32_t kReportStored = 8300;
+constexpr int32_t kStoreDiskFullTold = 8305;  // the disk was full: the report is not stored
 constexpr int32_t kHandedOver = 8310;
 }  // namespace report_location
 

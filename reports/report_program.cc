@@ -34,10 +34,15 @@ MenuProgram::Outcome ReportProgram::define_report() {
   bool show_only = report_.slot.has_value();
   while (options_.run(show_only) == ReportOptions::Outcome::kProfile) {
     show_only = false;
-    at(report_location::kProfileScreen);
-    switch (profile_->run()) {
+    ProfileEditor::Outcome outcome;
+    // A report that a full disk kept from being stored is accepted again on its profile screen.
+    do {
+      at(report_location::kProfileScreen);
+      outcome = profile_->run();
+    } while (outcome == ProfileEditor::Outcome::kAccepted && !store_report());
+    switch (outcome) {
       case ProfileEditor::Outcome::kAccepted:
-        return store_and_run();
+        return hand_over();
       case ProfileEditor::Outcome::kDelete:
         at(report_location::kReportDeleted);
         delete_report();
@@ -55,15 +60,23 @@ void ReportProgram::delete_report() {
   change.commit();
 }
 
-MenuProgram::Outcome ReportProgram::store_and_run() {
+bool ReportProgram::store_report() {
   at(report_location::kReportStored);
   // A temporary procedure is never stored; a new report that finds no free entry is not stored (a
   // fifteenth is never started unless the directory is damaged) and still runs.
-  {
-    ListChange change(resident().files, block().current_file);
-    StoreReport(*library_, report_);
-    change.commit();
+  const std::optional<int> slot = report_.slot;
+  if (change_unless_disk_full(resident().files, block().current_file,
+                              [&] { StoreReport(*library_, report_); })) {
+    return true;
   }
+  // The directory entry of a new report went with the rest of the change: it has none again.
+  report_.slot = slot;
+  at(report_location::kStoreDiskFullTold);
+  tell_disk_full("[M2001ZLB]");
+  return false;
+}
+
+MenuProgram::Outcome ReportProgram::hand_over() {
   at(report_location::kHandedOver);
   // The options checks have loaded the print format; the rest of the report goes in as accepted: its
   // profile and values, its options and the device, direction and sort path derived from them.

@@ -40,9 +40,11 @@ class ReportProgram : public MenuProgram {
   /// back to that screen (none) or accepts the report (the program to hand over to).
   Outcome define_report();
   /// Stores the accepted report (a new one takes a directory entry; a temporary procedure, or a new
-  /// report that finds the reports half full, is not stored), puts it into the report fields of the
-  /// hand-over block and hands control to RDPRX.
-  Outcome store_and_run();
+  /// report that finds the reports half full, is not stored). False when the disk was full: the change
+  /// was undone and told, and the report is as it was before.
+  bool store_report();
+  /// Puts the accepted report into the report fields of the hand-over block and hands control to RDPRX.
+  Outcome hand_over();
   /// Deletes the report chosen (nothing for a temporary procedure or a new report), its directory entry
   /// and record together as one change of the list.
   void delete_report();

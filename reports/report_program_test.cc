@@ -367,13 +367,16 @@ TEST_F(ReportProgramTest, ADeathAfterAnyWriteOfAStoreOrDeleteLeavesTheLibraryAsB
   }
 }
 
+// A disk error other than a full disk is no condition to try again under.
 TEST_F(ReportProgramTest, AFailedWriteWhileStoringIsAFatalErrorAtItsStep) {
-  system.files().fail({.call = FaultyFileSystem::Call::kWrite, .file = "MEMBERS.QSB"});
+  system.files().fail({.call = FaultyFileSystem::Call::kWrite,
+                       .fault = FaultyFileSystem::Fault::kDeviceError,
+                       .file = "MEMBERS.QSB"});
   system.type(to_report_name() + "NEW{RET}Y{RET}" + FormAnswers{.format = "LABELS"}.keys() + kAcceptBoth +
               "{RET}");
   EXPECT_EQ(system.run(), RunEnd::kFatalError);
   ASSERT_TRUE(system.fatal_error());
-  EXPECT_EQ(system.fatal_error()->number, 61);
+  EXPECT_EQ(system.fatal_error()->number, 57);
   EXPECT_EQ(system.fatal_error()->location, 8300);
   EXPECT_TRUE(stored_names().empty());
   EXPECT_EQ(system.programs_run().back(), "RDPR") << "no run";

@@ -1,6 +1,7 @@
 #include "storage/list_change.h"
 
 #include "host/change_journal.h"
+#include "index/keyed_access.h"
 #include "storage/list_names.h"
 
 namespace rd {
@@ -20,6 +21,28 @@ ListChange::~ListChange() {
 void ListChange::commit() {
   files_.commit_change();
   open_ = false;
+}
+
+bool ListChange::abandon() {
+  if (!open_) return false;
+  open_ = false;
+  return files_.abandon_change();
+}
+
+bool is_disk_full(const RaisedError& error) {
+  return error.number() == error_number::kDiskFull || error.number() == keyed_status::kDiskFull;
+}
+
+bool change_unless_disk_full(FileSystem& files, std::string_view base, const std::function<void()>& write) {
+  ListChange change(files, base);
+  try {
+    write();
+    change.commit();
+  } catch (const RaisedError& error) {
+    if (!is_disk_full(error) || !change.abandon()) throw;
+    return false;
+  }
+  return true;
 }
 
 void settle_list_journal(FileSystem& files, std::string_view base) {

@@ -11,30 +11,32 @@
 
 namespace rd {
 
-DataHeader create_list_files(FileSystem& fs, KeyedAccess& keyed_access, std::string_view base,
-                             const FileDefinition& definition, int reserved,
-                             std::span<const PlannedIndex> indexes,
-                             const std::function<void(int file_kind)>& before_file) {
+std::optional<DataHeader> create_list_files(FileSystem& fs, KeyedAccess& keyed_access, std::string_view base,
+                                            const FileDefinition& definition, int reserved,
+                                            std::span<const PlannedIndex> indexes,
+                                            const std::function<void(int file_kind)>& before_file) {
   auto starting = [&](int kind) {
     if (before_file) before_file(kind);
   };
   // Whatever lies under the new name (a journal, files of a list cut short) goes first, so that nothing
   // of it is ever rolled over the new files or kept beside them.
   delete_list(fs, base);
-  ListChange change(fs, base);
-  for (int j = 1; j <= static_cast<int>(indexes.size()); ++j) {
-    starting(index_file_kind(j));
-    int16_t status = 0;
-    const int16_t key_length = static_cast<int16_t>(indexes[j - 1].key_length);
-    const int16_t last_block = static_cast<int16_t>(indexes[j - 1].blocks - 1);
-    keyed_access.CreateIndex(status, list_file_name(base, index_file_kind(j)), key_length, last_block);
-    if (status != 0) throw RaisedError(status, "creating index " + std::to_string(j));
-  }
-  starting(kDataFileKind);
-  const DataHeader header = CreateDataFile(fs, base, RecordLayout::of(definition), reserved);
-  starting(kLibraryFileKind);
-  create_library_file(fs, base, definition);
-  change.commit();
+  DataHeader header;
+  const bool made = change_unless_disk_full(fs, base, [&] {
+    for (int j = 1; j <= static_cast<int>(indexes.size()); ++j) {
+      starting(index_file_kind(j));
+      int16_t status = 0;
+      const int16_t key_length = static_cast<int16_t>(indexes[j - 1].key_length);
+      const int16_t last_block = static_cast<int16_t>(indexes[j - 1].blocks - 1);
+      keyed_access.CreateIndex(status, list_file_name(base, index_file_kind(j)), key_length, last_block);
+      if (status != 0) throw RaisedError(status, "creating index " + std::to_string(j));
+    }
+    starting(kDataFileKind);
+    header = CreateDataFile(fs, base, RecordLayout::of(definition), reserved);
+    starting(kLibraryFileKind);
+    create_library_file(fs, base, definition);
+  });
+  if (!made) return std::nullopt;
   return header;
 }
 

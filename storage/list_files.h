@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -29,11 +30,12 @@ struct PlannedIndex {
 /// delete_list does, so no older file of the name stays beside the new list. The whole creation is one
 /// change under the list's journal: a failure or a death part way leaves none of the new files, at the
 /// latest once the next open or settle_list_journal rolls it back. Gives the header of the new data
-/// file.
-DataHeader create_list_files(FileSystem& fs, KeyedAccess& keyed_access, std::string_view base,
-                             const FileDefinition& definition, int reserved,
-                             std::span<const PlannedIndex> indexes,
-                             const std::function<void(int file_kind)>& before_file = {});
+/// file; none when the disk was full (is_disk_full, storage/list_change.h) and the creation was undone,
+/// none of the new files there.
+std::optional<DataHeader> create_list_files(FileSystem& fs, KeyedAccess& keyed_access, std::string_view base,
+                                            const FileDefinition& definition, int reserved,
+                                            std::span<const PlannedIndex> indexes,
+                                            const std::function<void(int file_kind)>& before_file = {});
 
 /// Gives each file of list `from` the name `to` with the same extension; a file that does not exist is
 /// skipped. When a file of the new name stands where a file of the old one would go (a data file left

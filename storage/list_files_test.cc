@@ -67,10 +67,12 @@ class ListFilesTest : public TempDriveTest {
   }
 
   // Creates LIST with the two-item definition and two indexes, noting the file kinds announced.
+  // Over a file system without a journal a full disk is raised: nothing undoes the files written.
   DataHeader create(int reserved) {
     const std::vector<PlannedIndex> indexes = {{20, 16}, {7, 8}};
     return create_list_files(files_, keyed_access_, "LIST", two_item_definition(), reserved, indexes,
-                             [this](int kind) { kinds_.push_back(kind); });
+                             [this](int kind) { kinds_.push_back(kind); })
+        .value();
   }
   bool exists(const std::string& name) { return list_file_exists(fs_, name); }
   // Puts a file of a few recognisable bytes on drive C.
@@ -178,7 +180,8 @@ class JournaledListFilesTest : public ListFilesTest {
     const int16_t count = 10;
     journaled_keyed_access_.InitKeyedAccess(status, count);
   }
-  DataHeader create_journaled() {
+  // None when the disk was full and the creation undone.
+  std::optional<DataHeader> create_journaled() {
     const std::vector<PlannedIndex> indexes = {{20, 16}, {7, 8}};
     return create_list_files(journaled_, journaled_keyed_access_, "LIST", two_item_definition(), 5, indexes);
   }
@@ -383,10 +386,13 @@ TEST_F(JournaledListFilesTest, AFailedCallAnywhereInTheCreationLeavesNoFile) {
     const char* what;
     Call call;
     Fault fault;
+    bool disk_full;  // the creation gives none instead of raising
   } kFaults[] = {
-      {"disk full", Call::kWrite, Fault::kDiskFull},      {"device error", Call::kWrite, Fault::kDeviceError},
-      {"short write", Call::kWrite, Fault::kShortWrite},  {"growing fails", Call::kReserve, Fault::kDiskFull},
-      {"flush fails", Call::kFlush, Fault::kDeviceError},
+      {"disk full", Call::kWrite, Fault::kDiskFull, true},
+      {"device error", Call::kWrite, Fault::kDeviceError, false},
+      {"short write", Call::kWrite, Fault::kShortWrite, true},
+      {"growing fails", Call::kReserve, Fault::kDiskFull, true},
+      {"flush fails", Call::kFlush, Fault::kDeviceError, false},
   };
   for (const auto& c : kFaults) {
     for (int n = 1;; ++n) {
@@ -395,17 +401,21 @@ TEST_F(JournaledListFilesTest, AFailedCallAnywhereInTheCreationLeavesNoFile) {
       const int failed = files_.failures();
       files_.fail({.call = c.call, .nth = n, .fault = c.fault});
       bool raised = false;
+      bool made = false;
       try {
-        create_journaled();
+        made = create_journaled().has_value();
       } catch (const RaisedError&) {
         raised = true;
       }
       if (files_.failures() == failed) {
         EXPECT_FALSE(raised);
-        delete_list(fs_, "LIST");  // past the failure still armed
+        EXPECT_TRUE(made);
+        files_.disarm();  // past the failure still armed: the next kind's run must meet only its own
+        delete_list(fs_, "LIST");
         break;
       }
-      EXPECT_TRUE(raised);
+      EXPECT_FALSE(made);
+      EXPECT_EQ(raised, !c.disk_full);
       for (const auto& [name, bytes] : list_files()) EXPECT_FALSE(bytes.has_value()) << name;
       delete_list(journaled_, "LIST");
     }

@@ -81,6 +81,27 @@ void expect_error_trap(const FailedCallRun& run, int first_location, int last_lo
   EXPECT_LE(run.fatal_error->location, last_location);
 }
 
+bool fails_as_a_full_disk(const FailedCallKind& kind) {
+  using Fault = FaultyFileSystem::Fault;
+  return kind.fault == Fault::kDiskFull || kind.fault == Fault::kShortWrite ||
+         kind.fault == Fault::kNothingWritten;
+}
+
+bool told_disk_full(SystemHarness& system) {
+  for (const VirtualScreen& screen : system.terminal().screens_at_waits()) {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (screen.row_text(row).find(kDiskFullText) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+void expect_disk_full_told(SystemHarness& system, const FailedCallRun& run) {
+  EXPECT_TRUE(told_disk_full(system)) << system.screen().dump();
+  EXPECT_EQ(run.end, std::nullopt) << "the command goes on";
+  EXPECT_FALSE(run.fatal_error.has_value());
+}
+
 DriveFiles files_in(const std::filesystem::path& directory) {
   DriveFiles files;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {

@@ -86,6 +86,17 @@ bool is_failed_disk_number(int number);
 /// `first_location` to `last_location`.
 void expect_error_trap(const FailedCallRun& run, int first_location, int last_location);
 
+/// Whether the calls of `kind` fail as a full disk does (61, or 108 for an index that cannot grow): a
+/// write on a full disk, cut short or taking nothing, a file that cannot grow, a flush or an open on a
+/// full disk.
+bool fails_as_a_full_disk(const FailedCallKind& kind);
+/// The text a full disk at a save is told with.
+inline constexpr std::string_view kDiskFullText = "Disk full - press RETURN";
+/// Whether the screen showed "Disk full - press RETURN" at any wait of the run so far.
+bool told_disk_full(SystemHarness& system);
+/// A run whose save a full disk undid: the full disk told, and the run went on (no End, no error trap).
+void expect_disk_full_told(SystemHarness& system, const FailedCallRun& run);
+
 /// Every file in `directory` by name and its bytes, the lock files (whose names begin with a point)
 /// left out.
 using DriveFiles = std::map<std::string, std::vector<uint8_t>>;

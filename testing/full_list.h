@@ -36,7 +36,7 @@ inline void make_empty_full_list(FileSystem& fs, KeyedAccess& keyed_access, cons
   const FileDefinition definition = full_list_definition();
   std::vector<PlannedIndex> indexes;
   for (int j = 1; j <= 3; ++j) indexes.push_back({definition.key_length(j), 9200});
-  create_list_files(fs, keyed_access, name, definition, kMaxReserved, indexes);
+  create_list_files(fs, keyed_access, name, definition, kMaxReserved, indexes).value();
 }
 
 /// Makes list `name` and fills every record with random capitals (the same every time); its index

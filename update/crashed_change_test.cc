@@ -30,12 +30,13 @@ struct ChangeCase {
   const char* what;
   const char* keys;
   int files_written;  // of the data file and the indexes
+  bool save;          // a save: a full disk is told, the files as before, and the prompt follows
 };
 
 const ChangeCase kChanges[] = {
-    {"an addition", "UF{RET}MEMBERS{RET}{RET}Zed{RET}Y{RET}{RET}{RET}Kim{RET}Ayr{RET}Y{RET}", 4},
-    {"a key change", "UF{RET}MEMBERS{RET}{RET}Smith{RET}N{RET}Smyth{RET}{RET}{RET}{RET}{RET}", 2},
-    {"a deletion", "UF{RET}MEMBERS{RET}{RET}Brown{RET}D{RET}Y{RET}", 4},
+    {"an addition", "UF{RET}MEMBERS{RET}{RET}Zed{RET}Y{RET}{RET}{RET}Kim{RET}Ayr{RET}Y{RET}", 4, true},
+    {"a key change", "UF{RET}MEMBERS{RET}{RET}Smith{RET}N{RET}Smyth{RET}{RET}{RET}{RET}{RET}", 2, true},
+    {"a deletion", "UF{RET}MEMBERS{RET}{RET}Brown{RET}D{RET}Y{RET}", 4, false},
 };
 
 // A list of two members under three indexes, and the system over it.
@@ -70,6 +71,9 @@ struct ListRun {
     }
   }
 
+  bool tells_disk_full() {
+    return system.terminal().screens_at_waits().back().row_text(23).starts_with("Disk full - press RETURN");
+  }
   bool shows_fatal_error() {
     return system.terminal().screens_at_waits().back().row_text(23).starts_with("* * FATAL ERROR:");
   }
@@ -115,8 +119,9 @@ TEST_P(CrashedChangeTest, ADeathAfterAnyWriteLeavesTheListAsBeforeOrAsAfter) {
   }
 }
 
-// Call N of each kind fails, for N = 1, 2, ...: the run ends in the error trap or goes on, never
-// crashing or hanging, and the list is left as before or as after, checking clean, no journal left.
+// Call N of each kind fails, for N = 1, 2, ...: the run ends in the error trap, or tells a full disk at
+// a save, never crashing or hanging, and the list is left as before or as after (as before when told),
+// checking clean, no journal left.
 TEST_P(CrashedChangeTest, AFailedCallAnywhereLeavesTheListAsBeforeOrAsAfter) {
   Files before, after;
   {
@@ -130,12 +135,13 @@ TEST_P(CrashedChangeTest, AFailedCallAnywhereLeavesTheListAsBeforeOrAsAfter) {
     const char* what;
     Call call;
     Fault fault;
+    bool disk_full;
   };
   const FaultCase kFaults[] = {
-      {"disk full", Call::kWrite, Fault::kDiskFull},
-      {"device error", Call::kWrite, Fault::kDeviceError},
-      {"short write", Call::kWrite, Fault::kShortWrite},
-      {"flush fails", Call::kFlush, Fault::kDeviceError},
+      {"disk full", Call::kWrite, Fault::kDiskFull, true},
+      {"device error", Call::kWrite, Fault::kDeviceError, false},
+      {"short write", Call::kWrite, Fault::kShortWrite, true},
+      {"flush fails", Call::kFlush, Fault::kDeviceError, false},
   };
   for (const FaultCase& c : kFaults) {
     for (int n = 1;; ++n) {
@@ -146,8 +152,13 @@ TEST_P(CrashedChangeTest, AFailedCallAnywhereLeavesTheListAsBeforeOrAsAfter) {
       run.system.type(GetParam().keys);
       run.system.run_until_script_ends();
       if (run.system.files().failures() == 0) break;
-      EXPECT_TRUE(run.shows_fatal_error());
       const Files now = run.list_files();
+      if (c.disk_full && GetParam().save) {
+        EXPECT_TRUE(run.tells_disk_full());
+        EXPECT_EQ(now, before);
+      } else {
+        EXPECT_TRUE(run.shows_fatal_error());
+      }
       EXPECT_TRUE(now == before || now == after);
       EXPECT_FALSE(std::filesystem::exists(run.system.drive_c() / "MEMBERS.JNL"));
       run.reopen_and_check();

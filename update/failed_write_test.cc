@@ -1,7 +1,8 @@
-// An addition, a key change and a deletion in Update File whose writes fail, one write at a time: each
-// failure reaches the error trap with the file system's number at the step where the change commits (its
-// writes are held until its journal is flushed there), and the change is rolled back: every file exactly
-// as before it, no journal left.
+// An addition, a key change and a deletion in Update File whose writes fail, one write at a time: the
+// failure reaches the step where the change commits (its writes are held until its journal is flushed
+// there), and the change is rolled back: every file exactly as before it, no journal left. A full disk
+// at an addition or a change is told on the prompt row; every other failure, and a full disk at a
+// deletion, reaches the error trap with the file system's number.
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,10 @@ struct AdditionRun {
   }
   std::vector<uint8_t> bytes_on_disk(const std::filesystem::path& file) const {
     return read_file_bytes(file);
+  }
+  // Whether the run waits at "Disk full - press RETURN" on the prompt row.
+  bool tells_disk_full() {
+    return system.terminal().screens_at_waits().back().row_text(23).starts_with("Disk full - press RETURN");
   }
   // The fatal-error screen's number and location, or none when the run did not end there.
   std::optional<std::pair<int, int>> fatal_error() {
@@ -107,13 +112,13 @@ TEST(FailedAdditionTest, EachWriteOfAnAdditionThatFailsReachesTheErrorTrapAndLea
   struct FaultCase {
     const char* what;
     Fault fault;
-    int error;  // raised by the file system
+    int error;  // raised by the file system; 0: a full disk, told
   };
   const FaultCase kCases[] = {
-      {"disk full", Fault::kDiskFull, 61},
-      {"a write the host takes no byte of: disk full, not a wait", Fault::kNothingWritten, 61},
+      {"disk full", Fault::kDiskFull, 0},
+      {"a write the host takes no byte of: disk full, not a wait", Fault::kNothingWritten, 0},
       {"device error", Fault::kDeviceError, 57},
-      {"short write", Fault::kShortWrite, 61},
+      {"short write", Fault::kShortWrite, 0},
   };
   for (const FaultCase& c : kCases) {
     for (size_t k = 1; k <= written.size(); ++k) {
@@ -127,20 +132,25 @@ TEST(FailedAdditionTest, EachWriteOfAnAdditionThatFailsReachesTheErrorTrapAndLea
 
       // The writes are held until the change commits, after the last key: the file system's failure
       // reaches the error trap there.
-      EXPECT_EQ(run.fatal_error(), std::pair(c.error, kInsertKeyStep));
+      if (c.error == 0) {
+        EXPECT_TRUE(run.tells_disk_full());
+      } else {
+        EXPECT_EQ(run.fatal_error(), std::pair(c.error, kInsertKeyStep));
+      }
       expect_rolled_back(files);
     }
   }
 }
 
-// A key change and a deletion whose writes fail, one write at a time, as an addition's above: each
-// failure reaches the error trap at the step of the change's last write, where it commits, and the change
-// is rolled back.
+// A key change and a deletion whose writes fail with the disk full, one write at a time, as an
+// addition's above: the change is rolled back where it commits, at the step of its last write; the key
+// change tells the full disk, the deletion reaches the error trap there.
 struct FailedChangeCase {
   const char* what;
   const char* keys;
   // The file and the step of each write the change makes, in order.
   std::vector<std::pair<std::filesystem::path, int>> writes;
+  bool told = false;  // a full disk is told (a save), not trapped
 };
 
 constexpr int kSaveDeleteKeyStep = 3210;
@@ -176,9 +186,29 @@ TEST_P(FailedChangeTest, EachFailedWriteReachesTheErrorTrapAndLeavesTheFilesBefo
     run.system.type(c.keys);
     run.system.run_until_script_ends();
     // Held until the change commits, at the step of its last write.
-    EXPECT_EQ(run.fatal_error(), std::pair(61, c.writes.back().second));
+    if (c.told) {
+      EXPECT_TRUE(run.tells_disk_full());
+    } else {
+      EXPECT_EQ(run.fatal_error(), std::pair(61, c.writes.back().second));
+    }
     expect_rolled_back(files);
   }
+}
+
+// A change saved with F on a full disk: told, and F again once there is room saves it and steps on from
+// the record, although the indexes were opened anew after the change was undone.
+TEST(FailedChangeTest, FAgainAfterAFullDiskSavesAndStepsOnFromTheRecord) {
+  AdditionRun run;
+  run.system.terminal().at_script_end([&] {
+    run.system.files().fail({.call = Call::kWrite, .fault = Fault::kDiskFull});
+    run.system.type("{RET}{RET}{RET}");  // F: the save fails; RETURN at the message; F again
+  });
+  // Brown's first name changed, then F at the command prompt.
+  run.system.type("UF{RET}MEMBERS{RET}{RET}Brown{RET}N{RET}{RET}{RET}Amy{RET}{RET}F");
+  run.system.run_until_script_ends();
+  EXPECT_EQ(run.system.files().failures(), 1);
+  EXPECT_TRUE(run.system.screen_shows("Smith")) << run.system.screen().dump();
+  EXPECT_EQ(run.list.values(4), (std::vector<std::string>{"Brown", "Amy", "York"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, FailedChangeTest,
@@ -192,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, FailedChangeTest,
                                   {"MEMBERS.KY1", kSaveInsertKeyStep},
                                   {"MEMBERS.KY1", kSaveInsertKeyStep},
                                   {"MEMBERS.KY1", kSaveInsertKeyStep},
-                                  {"MEMBERS.DAT", kSaveWriteRecordStep}}},
+                                  {"MEMBERS.DAT", kSaveWriteRecordStep}},
+                                 true},
                              FailedChangeCase{"a deletion",
                                               "UF{RET}MEMBERS{RET}{RET}Brown{RET}D{RET}Y{RET}",
                                               {{"MEMBERS.KY1", kDeleteKeysStep},

@@ -21,6 +21,7 @@ constexpr int32_t kEditRecord = 3110;
 constexpr int32_t kSaveDeleteKey = 3210;
 constexpr int32_t kSaveInsertKey = 3220;
 constexpr int32_t kSaveWriteRecord = 3230;
+constexpr int32_t kSaveDiskFullTold = 3240;
 constexpr int32_t kAddRoomCheck = 3300;
 constexpr int32_t kAddReadAssumedValues = 3310;
 constexpr int32_t kAddEdit = 3320;
@@ -28,6 +29,7 @@ constexpr int32_t kAddAccept = 3330;
 constexpr int32_t kAddAllocate = 3340;
 constexpr int32_t kAddWriteRecord = 3350;
 constexpr int32_t kAddInsertKey = 3360;
+constexpr int32_t kAddDiskFullTold = 3370;
 constexpr int32_t kDeletePrompt = 3400;
 constexpr int32_t kDeleteKeys = 3410;
 constexpr int32_t kDeleteRelease = 3420;
@@ -55,6 +57,8 @@ const std::string kAcceptPromptText = "[M2301KL]Accept (Y/N)?[H]<y001501>";
 const std::string kDeletePromptText = "[M2301KL]Delete (Y/N)?[H]<Y001501>";
 const std::string kPrintingText = "[M2301KM2401L]Printing - press ESC to stop<>";
 const std::string kPrinterNotReadyText = "[M2301KLB]Printer not ready - press RETURN<i000001>";
+// Messages stand on the prompt row.
+const std::string kMessageRow = "[M2301KLB]";
 const std::string kFileFullText =
     "[M0701KRLB]** [H]File is full [L]- To continue addition you can:[RRS09]- Delete unused records"
     "[RS09]- Create a larger file and copy this data into it<>";
@@ -130,12 +134,18 @@ RecordEntry::Next RecordEntry::show_record(DataFile& data, const KeyIndex& index
   if (status > 1) return Next::kKeyPrompt;
   if (status == 1) changed = true;
 
+  // False when the disk was full: the command prompt again, the record as edited and not saved.
   auto save_changes_if_any = [&] {
-    if (!changed) return;
+    if (!changed) return true;
     const std::string filed_under = stored_keys_[index.number];
-    save_changes(data, record);
+    if (!save_changes(data, record)) {
+      // The index was opened anew: F, B and a blank key find the record's entry again.
+      moved_key_ = filed_under;
+      return false;
+    }
     if (stored_keys_[index.number] != filed_under) moved_key_ = stored_keys_[index.number];
     changed = false;
+    return true;
   };
   std::string answer = default_answer(command_before(reached));
   while (true) {
@@ -164,43 +174,56 @@ RecordEntry::Next RecordEntry::show_record(DataFile& data, const KeyIndex& index
         if (print_record(index, key)) answer = "Y";
         break;
       case kAccept:
-        save_changes_if_any();
+        if (!save_changes_if_any()) break;
         return Next::kKeyPrompt;
       case kAdd:
-        save_changes_if_any();
+        if (!save_changes_if_any()) break;
         // The new record repeats the key-item value in full, not cut to the key length.
         return add_record(data, index, values_[index.item]);
       case kForward:
-        save_changes_if_any();
+        if (!save_changes_if_any()) break;
         return Next::kForward;
       case kBackward:
-        save_changes_if_any();
+        if (!save_changes_if_any()) break;
         return Next::kBackward;
     }
   }
 }
 
-void RecordEntry::save_changes(DataFile& data, int16_t record) {
+bool RecordEntry::save_changes(DataFile& data, int16_t record) {
   const HandoverBlock& b = program_.block();
   KeyedAccess& keys = program_.resident().keyed_access;
-  ListChange change(program_.resident().files, b.current_file);
-  for (int16_t n = 1; n <= b.index_count; ++n) {
-    const std::string key = key_of(n);
-    if (key == stored_keys_[n]) continue;
-    program_.at(kSaveDeleteKey);
-    int16_t status = 0;
-    int16_t filed_record = record;
-    keys.DeleteKey(status, n, filed_record, stored_keys_[n]);
-    if (status != 0) raise_keyed_status(status);
-    stored_keys_[n] = key;
-    program_.at(kSaveInsertKey);
-    keys.InsertKey(status, n, record, stored_keys_[n]);
-    if (status > kHighestAcceptedInsert) raise_keyed_status(status);
-  }
-  program_.at(kSaveWriteRecord);
-  fill_record_buffer(data);
-  data.WriteRecord(record);
-  change.commit();
+  const auto filed_keys = stored_keys_;
+  const bool saved = change_unless_disk_full(program_.resident().files, b.current_file, [&] {
+    for (int16_t n = 1; n <= b.index_count; ++n) {
+      const std::string key = key_of(n);
+      if (key == stored_keys_[n]) continue;
+      program_.at(kSaveDeleteKey);
+      int16_t status = 0;
+      int16_t filed_record = record;
+      keys.DeleteKey(status, n, filed_record, stored_keys_[n]);
+      if (status != 0) raise_keyed_status(status);
+      stored_keys_[n] = key;
+      program_.at(kSaveInsertKey);
+      keys.InsertKey(status, n, record, stored_keys_[n]);
+      if (status > kHighestAcceptedInsert) raise_keyed_status(status);
+    }
+    program_.at(kSaveWriteRecord);
+    fill_record_buffer(data);
+    data.WriteRecord(record);
+  });
+  if (saved) return true;
+  stored_keys_ = filed_keys;
+  after_disk_full(data, record, kSaveDiskFullTold);
+  return false;
+}
+
+void RecordEntry::after_disk_full(DataFile& data, int16_t record, int32_t location) {
+  program_.reopen_files(data);
+  // The record buffer's link as the disk has it, for the next try to write back.
+  if (record != 0) data.ReadRecord(record);
+  program_.at(location);
+  program_.tell_disk_full(kMessageRow);
 }
 
 RecordEntry::Next RecordEntry::add_record(DataFile& data, const KeyIndex& index, std::string key) {
@@ -235,39 +258,48 @@ RecordEntry::Next RecordEntry::add(DataFile& data, const KeyIndex* index, const 
   }
 
   bool with_labels = true;
+  bool edit = true;  // false after a full disk: the acceptance is asked again at once
   while (true) {
-    program_.at(kAddEdit);
-    if (record_screen_step(key_shown, with_labels) > 1) break;  // nothing is written, nothing allocated
-    with_labels = false;
+    if (edit) {
+      program_.at(kAddEdit);
+      if (record_screen_step(key_shown, with_labels) > 1) break;  // nothing is written, nothing allocated
+      with_labels = false;
+    }
+    edit = true;
     program_.at(kAddAccept);
     int16_t accepted = 1;
     if (program_.show(kAcceptPromptText, {accepted}) > 1) break;
     if (accepted != -1) continue;
 
     fill_record_buffer(data);
-    ListChange change(program_.resident().files, b.current_file);
-    if (!adding) {
+    const auto filed_keys = stored_keys_;
+    const bool saved = change_unless_disk_full(program_.resident().files, b.current_file, [&] {
+      if (!adding) {
+        program_.at(kAddWriteRecord);
+        data.WriteRecord(kAssumedValuesRecord);
+        return;
+      }
+      program_.at(kAddAllocate);
+      const int16_t record = static_cast<int16_t>(data.AllocateRecord());
+      put_data_header(data.header(), b);
+      // The record is on disk before any index points at it, so that an interrupted addition never
+      // leaves an index entry to a record that is not in use.
       program_.at(kAddWriteRecord);
-      data.WriteRecord(kAssumedValuesRecord);
-      change.commit();
-      break;
-    }
-    program_.at(kAddAllocate);
-    const int16_t record = static_cast<int16_t>(data.AllocateRecord());
-    put_data_header(data.header(), b);
-    // The record is on disk before any index points at it, so that an interrupted addition never
-    // leaves an index entry to a record that is not in use.
-    program_.at(kAddWriteRecord);
-    data.WriteRecord(record);
-    for (int16_t n = 1; n <= b.index_count; ++n) {
-      stored_keys_[n] = key_of(n);
-      program_.at(kAddInsertKey);
-      int16_t status = 0;
-      program_.resident().keyed_access.InsertKey(status, n, record, stored_keys_[n]);
-      if (status > kHighestAcceptedInsert) raise_keyed_status(status);
-    }
-    change.commit();
-    break;
+      data.WriteRecord(record);
+      for (int16_t n = 1; n <= b.index_count; ++n) {
+        stored_keys_[n] = key_of(n);
+        program_.at(kAddInsertKey);
+        int16_t status = 0;
+        program_.resident().keyed_access.InsertKey(status, n, record, stored_keys_[n]);
+        if (status > kHighestAcceptedInsert) raise_keyed_status(status);
+      }
+    });
+    if (saved) break;
+    // Nothing was allocated after all: the header and the indexes as they were, the new record on the
+    // screen as typed.
+    stored_keys_ = filed_keys;
+    after_disk_full(data, adding ? 0 : kAssumedValuesRecord, kAddDiskFullTold);
+    edit = false;
   }
   return Next::kKeyPrompt;
 }

@@ -55,8 +55,13 @@ class RecordEntry {
   int16_t record_screen_step(const std::string& key_shown, bool with_labels);
   /// The editing and acceptance of a new record, or of the assumed values when `index` is null.
   Next add(DataFile& data, const KeyIndex* index, const std::string& key);
-  /// Writes the shown record back and moves its entries in the indexes whose key changed.
-  void save_changes(DataFile& data, int16_t record);
+  /// Writes the shown record back and moves its entries in the indexes whose key changed. False when
+  /// the disk was full: nothing changed, and the full disk has been told (after_disk_full).
+  bool save_changes(DataFile& data, int16_t record);
+  /// After a save that a full disk undid: the list's files opened anew (UpdateProgram::reopen_files),
+  /// record `record` read back into the record buffer (none for 0), and the full disk told at step
+  /// `location`.
+  void after_disk_full(DataFile& data, int16_t record, int32_t location);
   /// Asks whether to delete `record`; gives true when it was deleted.
   bool delete_record(DataFile& data, int16_t record);
   /// Prints the shown record on the printer as 22 lines, in one print job; ESC stops the job while it is

@@ -67,15 +67,7 @@ void UpdateProgram::update_file() {
     entry_.prepare(b);
   }
 
-  KeyedAccess& keys = resident().keyed_access;
-  for (int16_t j = 1; j <= b.index_count; ++j) {
-    at(kOpenIndex + j);
-    int16_t status = 0;
-    const std::string index_file = list_file_name(b.current_file, index_file_kind(j));
-    keys.OpenIndex(status, index_file, j);
-    if (status > kHighestAcceptedOpen) raise_keyed_status(status);
-    check_list_index(keys, j, key_length_of(b, j), b.used_count, index_file);
-  }
+  open_indexes();
 
   at(kHeading);
   show_title_screen();
@@ -85,10 +77,35 @@ void UpdateProgram::update_file() {
 
   at(kCloseFiles);
   data_file.reset();
+  close_indexes();
+}
+
+void UpdateProgram::open_indexes() {
+  HandoverBlock& b = block();
+  KeyedAccess& keys = resident().keyed_access;
   for (int16_t j = 1; j <= b.index_count; ++j) {
-    int16_t ignored = 0;
-    keys.CloseIndex(ignored, j);
+    at(kOpenIndex + j);
+    int16_t status = 0;
+    const std::string index_file = list_file_name(b.current_file, index_file_kind(j));
+    keys.OpenIndex(status, index_file, j);
+    if (status > kHighestAcceptedOpen) raise_keyed_status(status);
+    check_list_index(keys, j, key_length_of(b, j), b.used_count, index_file);
   }
+}
+
+void UpdateProgram::close_indexes() {
+  for (int16_t j = 1; j <= block().index_count; ++j) {
+    int16_t ignored = 0;
+    resident().keyed_access.CloseIndex(ignored, j);
+  }
+}
+
+void UpdateProgram::reopen_files(DataFile& data) {
+  close_indexes();
+  at(kOpenDataFile);
+  data = OpenDataFile(resident().files, block());
+  put_data_header(data.header(), block());
+  open_indexes();
 }
 
 }  // namespace rd

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "frame/menu_program.h"
+#include "storage/data_file.h"
 #include "update/record_entry.h"
 #include "update/record_lookup.h"
 #include "update/record_screens.h"
@@ -42,6 +43,13 @@ class UpdateProgram : public MenuProgram {
   /// current) and index files, builds the record screens if the list is new to them, runs the look-up
   /// and closes the files again.
   void update_file();
+  /// Opens the current list's index files (after the data file: each is checked against its count).
+  void open_indexes();
+  void close_indexes();
+  /// Opens the data file and the index files anew after a change of the list was undone: what was
+  /// kept of them in memory (the data header, the pages and positions of the indexes) is as the disk
+  /// has it again. The hand-over block takes the header's counters.
+  void reopen_files(DataFile& data);
 
   RecordScreens screens_;
   SelectFile select_file_;

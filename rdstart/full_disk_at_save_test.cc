@@ -14,7 +14,7 @@
 
 #include "formats/print_formats_test_util.h"
 #include "labels/print_format.h"
-#include "reports/report_definition.h"
+#include "labels/report_definition.h"
 #include "reports/report_test_fixture.h"
 #include "storage/library_file.h"
 #include "testing/failed_call_loop.h"

@@ -111,7 +111,7 @@ CombineProgram::Step CombineProgram::to_file() {
     at(kToFileChecked);
     if (!check_drive_and_name(name, kDriveMessages).accepted) continue;
     // Copying a list into itself would meet its own new records again while reading it.
-    if (same_list(resident().files.drives(), name, add_.name)) {
+    if (same_list(resident().files, name, add_.name)) {
       show(kSameList);
       std::string acknowledged = block().blank_answer;
       show(kPressReturn, {acknowledged});

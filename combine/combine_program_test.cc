@@ -2,11 +2,16 @@
 // check, leaving the command at each level, and RDCF's menu.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "combine/combine_test_fixture.h"
 #include "frame/menu_program.h"
+#include "testing/file_bytes.h"
 #include "testing/locking_child.h"
 #include "testing/test_names.h"
 
@@ -131,21 +136,61 @@ INSTANTIATE_TEST_SUITE_P(Prompts, ListInUseTest, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "ToFile" : "AddFile"); });
 
 // Two names for the To File and the Add File that are one list, whatever they look like: the same name,
-// the name with and without the current drive, or a drive mapped to the directory of drive C.
+// the name with and without the current drive, a drive mapped or bind-mounted onto the directory of
+// drive C, or a list whose files are hard links to the Add File's.
+enum class SecondName {
+  kNone,
+  kDriveBMappedToC,
+  kDriveBMountedOnC,  // B's directory a bind mount of C's: another path to the same files
+  kHardLinks,         // LINKED.QSB, LINKED.DAT, ... hard links to the files of ADD
+};
+
 struct SameListCase {
   const char* what;
   const char* add_file;
   const char* to_file;
-  bool map_b_to_c;
+  SecondName second_name;
 };
 
 void PrintTo(const SameListCase& c, std::ostream* os) { *os << c.what; }
 
-class SameListTest : public CombineProgramTest, public ::testing::WithParamInterface<SameListCase> {};
+// Mounts `from` onto `onto` in a mount namespace of this process's own, so that nothing outside it sees
+// the mount; false where the process may not (no privilege, several threads).
+bool bind_mount(const std::filesystem::path& from, const std::filesystem::path& onto) {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+class SameListTest : public CombineProgramTest, public ::testing::WithParamInterface<SameListCase> {
+ protected:
+  ~SameListTest() override {
+    if (mounted_) ::umount2(mount_point_.path().c_str(), MNT_DETACH);
+  }
+  TemporaryDirectory mount_point_;
+  bool mounted_ = false;
+};
 
 TEST_P(SameListTest, IsRefusedAsAnEqualNameIs) {
   const SameListCase& c = GetParam();
-  if (c.map_b_to_c) system.drives().map('B', system.drive_c());
+  switch (c.second_name) {
+    case SecondName::kNone:
+      break;
+    case SecondName::kDriveBMappedToC:
+      system.drives().map('B', system.drive_c());
+      break;
+    case SecondName::kDriveBMountedOnC:
+      mounted_ = bind_mount(system.drive_c(), mount_point_.path());
+      if (!mounted_) GTEST_SKIP() << "this process may not mount: " << std::strerror(errno);
+      system.drives().map('B', mount_point_.path());
+      break;
+    case SecondName::kHardLinks:
+      for (const char* extension : {".QSB", ".DAT", ".KY1"}) {
+        std::filesystem::create_hard_link(system.drive_c() / (std::string("ADD") + extension),
+                                          system.drive_c() / (std::string("LINKED") + extension));
+      }
+      break;
+  }
+  const std::vector<uint8_t> data = read_file_bytes(system.drive_c() / "ADD.DAT");
   run(std::string("CF{RET}") + c.add_file + "{RET}" + c.to_file + "{RET}{RET}");
   const VirtualScreen& shown = screen_at_wait(1);
   EXPECT_EQ(shown.row_text(6).substr(25, 41), "Invalid drive or file name - Press RETURN") << shown.dump();
@@ -153,13 +198,17 @@ TEST_P(SameListTest, IsRefusedAsAnEqualNameIs) {
   EXPECT_EQ(system.screen().cursor_row, 6) << "the To File is asked again";
   EXPECT_EQ(system.screen().cursor_column, 11);
   EXPECT_EQ(system.row(5), std::string("Add File: ") + c.add_file);
+  EXPECT_EQ(read_file_bytes(system.drive_c() / "ADD.DAT"), data);
 }
 
 const SameListCase kSameLists[] = {
-    {"the same name", "ADD", "ADD", false},
-    {"the To File with the current drive", "ADD", "C:ADD", false},
-    {"the Add File with the current drive", "C:ADD", "ADD", false},
-    {"a drive mapped to the directory of drive C", "B:ADD", "ADD", true},
+    {"the same name", "ADD", "ADD", SecondName::kNone},
+    {"the To File with the current drive", "ADD", "C:ADD", SecondName::kNone},
+    {"the Add File with the current drive", "C:ADD", "ADD", SecondName::kNone},
+    {"a drive mapped to the directory of drive C", "B:ADD", "ADD", SecondName::kDriveBMappedToC},
+    {"a drive bind-mounted onto the directory of drive C", "ADD", "B:ADD", SecondName::kDriveBMountedOnC},
+    {"hard links to the files of the Add File", "ADD", "LINKED", SecondName::kHardLinks},
+    {"the Add File hard links to the files of the To File", "LINKED", "ADD", SecondName::kHardLinks},
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, SameListTest, ::testing::ValuesIn(kSameLists),

@@ -448,6 +448,7 @@ class KillingFileSystem : public FileSystem {
   void rename(std::string_view from, std::string_view to) override { real_.rename(from, to); }
   void remove(std::string_view name) override { real_.remove(name); }
   bool exists(std::string_view name) override { return real_.exists(name); }
+  std::optional<FileIdentity> identity(std::string_view name) override { return real_.identity(name); }
   void flush_directory(std::string_view name) override { real_.flush_directory(name); }
   std::unique_ptr<FileLock> lock(std::string_view name) override { return real_.lock(name); }
 

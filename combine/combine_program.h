@@ -57,6 +57,9 @@ class CombineProgram : public MenuProgram {
   void close_lists();
   /// Whether `name` names an existing list; when not, "File not found" is shown and acknowledged.
   bool list_found(const std::string& name);
+  /// Whether the To File's disk has the room the copy's journal may take (its free space as the disk
+  /// service module tells it); 150 when the query fails.
+  bool journal_room_free();
   /// Takes the lock of the list `name`; when another process holds it says so and gives false.
   bool list_free(const std::string& name);
 

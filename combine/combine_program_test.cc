@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "combine/combine_test_fixture.h"
+#include "combine/copy_room.h"
 #include "frame/menu_program.h"
 #include "testing/file_bytes.h"
 #include "testing/locking_child.h"
@@ -308,6 +309,64 @@ const SpaceCase kSpaceCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Room, SpaceCheckTest, ::testing::ValuesIn(kSpaceCases),
                          [](const auto& info) { return test_name(info.param.what); });
+
+// The To File's disk must also hold the room the copy's journal may take (the old bytes of what the
+// copy overwrites): with less, the same message pair as for a To File without room, and the command ends
+// before anything is written.
+struct DiskRoomCase {
+  const char* what;
+  int short_by;  // bytes below the room the journal may take
+  bool goes_on;
+};
+
+void PrintTo(const DiskRoomCase& c, std::ostream* os) { *os << c.what; }
+
+class DiskRoomTest : public CombineProgramTest, public ::testing::WithParamInterface<DiskRoomCase> {
+ protected:
+  uint64_t journal_room() {
+    std::vector<uint64_t> index_sizes;
+    for (const char* index : {"MEMBERS.KY1", "MEMBERS.KY2"})
+      index_sizes.push_back(std::filesystem::file_size(system.drive_c() / index));
+    const std::array<int16_t, 4> header = members->header();
+    return copy_journal_room("MEMBERS", members->block().record_length,
+                             {header[0], header[1], header[2], header[3]}, 1, index_sizes);
+  }
+};
+
+TEST_P(DiskRoomTest, TheToFilesDiskMustHoldTheJournalOfTheCopy) {
+  const uint64_t room = journal_room();
+  ASSERT_LE(room, 32767u);
+  system.disk().set_free_space('C', static_cast<int16_t>(room - GetParam().short_by), 1);
+  const int writes = system.files().calls(FaultyFileSystem::Call::kWrite);
+  run("CF{RET}ADD{RET}MEMBERS{RET}{RET}");
+  EXPECT_EQ(system.disk().free_space_drives(), std::vector<int16_t>{2}) << "drive C";
+  if (GetParam().goes_on) {
+    EXPECT_TRUE(system.row(5).starts_with("File: ADD")) << system.screen().dump();
+    return;
+  }
+  const VirtualScreen& shown = screen_at_wait(1);
+  EXPECT_EQ(shown.row_text(8).substr(0, 19), "Not enough space in") << shown.dump();
+  EXPECT_EQ(shown.row_text(8).substr(20, 7), "MEMBERS");
+  EXPECT_EQ(shown.row_text(8).substr(52, 3), "ADD");
+  EXPECT_EQ(shown.row_text(23).substr(0, 26), "Press RETURN to continue :");
+  EXPECT_EQ(system.row(16), std::string(28, ' ') + "Enter selection:");
+  EXPECT_EQ(system.files().calls(FaultyFileSystem::Call::kWrite), writes);
+}
+
+const DiskRoomCase kDiskRoomCases[] = {
+    {"room for the journal", 0, true},
+    {"a byte less", 1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Room, DiskRoomTest, ::testing::ValuesIn(kDiskRoomCases),
+                         [](const auto& info) { return test_name(info.param.what); });
+
+TEST_F(CombineProgramTest, AFreeSpaceQueryThatFailsIsError150) {
+  system.disk().set_free_space_status(15);
+  system.type("CF{RET}ADD{RET}MEMBERS{RET}{RET}");
+  EXPECT_EQ(system.run(), RunEnd::kFatalError);
+  EXPECT_EQ(system.fatal_error(), (FatalError{150, 7140, "free space of drive C"}));
+}
 
 // Run from RDCF with `current` as the current list on entry (its library file may be gone).
 class EntryListTest : public CombineProgramTest {

@@ -206,6 +206,69 @@ TEST(InterruptedCopyTest, TheFilesAsAfterAnyWriteOfTheCopyHoldNoIndexThatMissesA
   EXPECT_EQ(seen.count("complete; change in progress; "), 1u) << "index 1 done before index 2";
 }
 
+// A copy of more than a mebibyte: the journal is written, and the held writes made, part way through
+// the copy, long before its commit. BIG's records are 300 bytes, so 2,500 of them take three quarters of
+// a mebibyte, and as much again in the blocks the journal holds.
+void make_big_lists(FileSystem& files) {
+  ListSpec big;
+  big.name = "BIG";
+  big.reserved = 2500;
+  big.items = {{"Surname", 99}, {"Street", 99}, {"Town", 99}};
+  TestList add(files, big);
+  add.create();
+  for (int i = 0; i < 2500; ++i)
+    add.add({"Name" + std::to_string(i), "Street", "Town" + std::to_string(i % 9)});
+  ListSpec to = members_spec();
+  to.reserved = 2600;
+  TestList members(files, to);
+  members.create();
+  members.add({"Smith", "Ann", "Leeds"});
+}
+
+constexpr const char* kBigCopy = "CF{RET}BIG{RET}MEMBERS{RET}1{RET}0{RET}3{RET}Y{RET}";
+
+// The disk full at a write made part way through a big copy: the journal's first writes, the first
+// write of a list file after them, and the commit's last writes. The fatal-error screen says so and
+// every file is as before the copy.
+TEST(InterruptedCopyTest, ADiskFullPartWayThroughABigCopyIsToldAndLeavesTheToFileAsBefore) {
+  std::vector<std::string> written;
+  {
+    SystemHarness system;
+    make_big_lists(system.files());
+    system.files().start_journal();
+    system.type(kBigCopy);
+    system.run_until_script_ends();
+    for (const FaultyFileSystem::Change& change : system.files().journal()) {
+      if (change.write != 0) written.push_back(change.file.filename().string());
+    }
+  }
+  const auto first_of = [&](const std::string& name, size_t from) {
+    return static_cast<int>(std::find(written.begin() + static_cast<long>(from), written.end(), name) -
+                            written.begin()) +
+           1;
+  };
+  const int first_journal = first_of("MEMBERS.JNL", 0);
+  const int first_data = first_of("MEMBERS.DAT", 0);
+  const int last = static_cast<int>(written.size());
+  const int second_journal = first_of("MEMBERS.JNL", static_cast<size_t>(first_data));
+  ASSERT_LT(second_journal, last - 10) << "the journal is written again before the commit";
+  for (const int k : {first_journal, first_data, second_journal, last}) {
+    SCOPED_TRACE("write " + std::to_string(k) + " of " + std::to_string(last) + ", to " + written[k - 1]);
+    SystemHarness system;
+    make_big_lists(system.files());
+    const DriveFiles before = files_in(system.drive_c());
+    system.files().fail({.call = Call::kWrite, .nth = k, .fault = Fault::kDiskFull});
+    system.type(std::string(kBigCopy) + "{RET}");
+    system.run();
+    ASSERT_TRUE(system.fatal_error().has_value());
+    const int number = system.fatal_error()->number;
+    EXPECT_TRUE(number == 61 || number == 108) << number;
+    const VirtualScreen& told = system.terminal().screens_at_waits().back();
+    EXPECT_EQ(told.row_text(23).substr(0, 16), "* * FATAL ERROR:") << told.dump();
+    EXPECT_EQ(files_in(system.drive_c()), before);
+  }
+}
+
 // Room for batches of two Add File records.
 constexpr int kTwoRecordBatches = 500 + 2 * 39 + 2 * 40 + 20;
 

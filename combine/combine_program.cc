@@ -140,8 +140,12 @@ bool CombineProgram::list_found(const std::string& name) {
 }
 
 bool CombineProgram::list_free(const std::string& name) {
-  // Another process with the list current would lose its changes to the copy, or see a half copy.
-  if (resident().list_locks.take(name)) return true;
+  // Another process with the list current would lose its changes to the copy, or see a half copy. The
+  // list current here, reached under another name (a drive letter bind-mounted onto its directory), is
+  // held by this process already: its lock under the other name would be refused.
+  const bool held_here = !saved_name_.empty() && resident().list_locks.holds(saved_name_) &&
+                         same_list(resident().files, name, saved_name_);
+  if (held_here || resident().list_locks.take(name)) return true;
   std::string acknowledged = block().blank_answer;
   show(kListInUse, {acknowledged});
   return false;

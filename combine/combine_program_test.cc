@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "combine/combine_test_fixture.h"
 #include "combine/copy_room.h"
@@ -155,20 +156,34 @@ struct SameListCase {
 
 void PrintTo(const SameListCase& c, std::ostream* os) { *os << c.what; }
 
-// Mounts `from` onto `onto` in a mount namespace of this process's own, so that nothing outside it sees
-// the mount; false where the process may not (no privilege, several threads).
-bool bind_mount(const std::filesystem::path& from, const std::filesystem::path& onto) {
-  return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         ::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0;
-}
+// A directory of its own with the directory `from` bind-mounted onto it, in a mount namespace of this
+// process's own so that nothing outside it sees the mount: another path to the same files. Where the
+// process may not mount (no privilege, several threads), `mounted` is false.
+class BindMount {
+ public:
+  explicit BindMount(const std::filesystem::path& from)
+      : mounted_(::unshare(CLONE_NEWNS) == 0 &&
+                 ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                 ::mount(from.c_str(), point_.path().c_str(), nullptr, MS_BIND, nullptr) == 0),
+        error_(errno) {}
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+  ~BindMount() {
+    if (mounted_) ::umount2(point_.path().c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  std::string why_not() const { return std::strerror(error_); }
+  const std::filesystem::path& path() const { return point_.path(); }
+
+ private:
+  TemporaryDirectory point_;
+  bool mounted_;
+  int error_;
+};
 
 class SameListTest : public CombineProgramTest, public ::testing::WithParamInterface<SameListCase> {
  protected:
-  ~SameListTest() override {
-    if (mounted_) ::umount2(mount_point_.path().c_str(), MNT_DETACH);
-  }
-  TemporaryDirectory mount_point_;
-  bool mounted_ = false;
+  std::optional<BindMount> mount_;
 };
 
 TEST_P(SameListTest, IsRefusedAsAnEqualNameIs) {
@@ -180,9 +195,9 @@ TEST_P(SameListTest, IsRefusedAsAnEqualNameIs) {
       system.drives().map('B', system.drive_c());
       break;
     case SecondName::kDriveBMountedOnC:
-      mounted_ = bind_mount(system.drive_c(), mount_point_.path());
-      if (!mounted_) GTEST_SKIP() << "this process may not mount: " << std::strerror(errno);
-      system.drives().map('B', mount_point_.path());
+      mount_.emplace(system.drive_c());
+      if (!mount_->mounted()) GTEST_SKIP() << "this process may not mount: " << mount_->why_not();
+      system.drives().map('B', mount_->path());
       break;
     case SecondName::kHardLinks:
       for (const char* extension : {".QSB", ".DAT", ".KY1"}) {
@@ -214,6 +229,22 @@ const SameListCase kSameLists[] = {
 
 INSTANTIATE_TEST_SUITE_P(Names, SameListTest, ::testing::ValuesIn(kSameLists),
                          [](const auto& info) { return test_name(info.param.what); });
+
+// The current list reached under a drive letter bind-mounted onto its directory is the list this
+// process holds, not one in use by another: it is taken as the Add File or the To File.
+TEST_F(CombineProgramTest, TheCurrentListUnderABindMountedDriveIsNoListInUse) {
+  BindMount mount(system.drive_c());
+  if (!mount.mounted()) GTEST_SKIP() << "this process may not mount: " << mount.why_not();
+  system.drives().map('B', mount.path());
+  const char* const kNames[] = {"SF{RET}ADD{RET}CF{RET}B:ADD{RET}MEMBERS{RET}",
+                                "SF{RET}MEMBERS{RET}CF{RET}ADD{RET}B:MEMBERS{RET}"};
+  for (const char* keys : kNames) {
+    SCOPED_TRACE(keys);
+    run(keys);
+    EXPECT_TRUE(system.row(5).starts_with("File: ")) << system.screen().dump();
+    EXPECT_EQ(system.row(6), "..Item.....................To.............Item..........");
+  }
+}
 
 TEST_F(CombineProgramTest, ALikeNamedListOnAnotherDriveIsAnotherList) {
   TemporaryDirectory drive_b;

@@ -510,7 +510,9 @@ TEST(InterruptedCopyTest, AProcessKilledAtAnyBatchLeavesTheToFileAsBefore) {
       make_lists(files);
       const DriveFiles before = files_in(drive_c.path());
       const bool killed = copy_killed_after(drive_c.path(), layer, k);
-      roll_back_as_the_next_open_does(files, "MEMBERS");
+      // Select File opens the library file first: its list's journal is rolled back before.
+      JournaledFileSystem(files).open_bytes("MEMBERS.QSB", OpenMode::kRead);
+      EXPECT_FALSE(files.exists("MEMBERS.JNL"));
       const DriveFiles now = files_in(drive_c.path());
       expect_list_checks_clean(files, "MEMBERS");
       if (!killed) {

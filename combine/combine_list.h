@@ -12,6 +12,7 @@ namespace rd {
 /// its file definition, and its data file, which stays open from the space check to the end of copying.
 struct CombineList {
   std::string name;
+  char drive_letter = ' ';  // the drive its files are on
   FileDefinition definition;
   std::optional<DataFile> data;
 

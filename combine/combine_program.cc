@@ -1,9 +1,13 @@
 #include "combine/combine_program.h"
 
 #include <array>
+#include <vector>
 
+#include "combine/copy_room.h"
 #include "combine/record_copy.h"
 #include "combine/same_list.h"
+#include "host/disk_services.h"
+#include "host/raised_error.h"
 #include "storage/library_file.h"
 #include "storage/list_names.h"
 #include "storage/saved_list.h"
@@ -94,10 +98,12 @@ CombineProgram::Step CombineProgram::add_file(bool fresh) {
     if (show(TextRun(std::span<const std::string>(prompt)), {answer}) > 1) return Step::kLeave;
     const std::string name = trim(answer);
     at(kAddFileChecked);
-    if (!check_drive_and_name(name, kDriveMessages).accepted) continue;
+    const DriveCheck drive = check_drive_and_name(name, kDriveMessages);
+    if (!drive.accepted) continue;
     at(kAddFileLookedFor);
     if (!list_found(name) || !list_free(name)) continue;
     add_.name = name;
+    add_.drive_letter = drive.drive_letter;
     return Step::kToFile;
   }
 }
@@ -109,9 +115,10 @@ CombineProgram::Step CombineProgram::to_file() {
     if (show(kToFilePrompt, {answer}) > 1) return Step::kAddFileAgain;
     const std::string name = trim(answer);
     at(kToFileChecked);
-    if (!check_drive_and_name(name, kDriveMessages).accepted) continue;
+    const DriveCheck drive = check_drive_and_name(name, kDriveMessages);
+    if (!drive.accepted) continue;
     // Copying a list into itself would meet its own new records again while reading it.
-    if (same_list(resident().files.drives(), name, add_.name)) {
+    if (same_list(resident().files, name, add_.name)) {
       show(kSameList);
       std::string acknowledged = block().blank_answer;
       show(kPressReturn, {acknowledged});
@@ -120,6 +127,7 @@ CombineProgram::Step CombineProgram::to_file() {
     at(kToFileLookedFor);
     if (!list_found(name) || !list_free(name)) continue;
     to_.name = name;
+    to_.drive_letter = drive.drive_letter;
     return Step::kOpenLists;
   }
 }
@@ -132,8 +140,12 @@ bool CombineProgram::list_found(const std::string& name) {
 }
 
 bool CombineProgram::list_free(const std::string& name) {
-  // Another process with the list current would lose its changes to the copy, or see a half copy.
-  if (resident().list_locks.take(name)) return true;
+  // Another process with the list current would lose its changes to the copy, or see a half copy. The
+  // list current here, reached under another name (a drive letter bind-mounted onto its directory), is
+  // held by this process already: its lock under the other name would be refused.
+  const bool held_here = !saved_name_.empty() && resident().list_locks.holds(saved_name_) &&
+                         same_list(resident().files, name, saved_name_);
+  if (held_here || resident().list_locks.take(name)) return true;
   std::string acknowledged = block().blank_answer;
   show(kListInUse, {acknowledged});
   return false;
@@ -154,7 +166,9 @@ CombineProgram::Step CombineProgram::open_lists() {
   }
 
   at(kSpaceChecked);
-  if (add_.data->header().used_count > to_.remaining()) {
+  // The To File's room for the records, and its disk's room for the journal the copy writes: the old
+  // bytes of what it overwrites, so that a copy cut short can be undone.
+  if (add_.data->header().used_count > to_.remaining() || !journal_room_free()) {
     std::string to_name = to_.name, add_name = add_.name;
     show(kNotEnoughSpace, {to_name, add_name});
     std::string acknowledged = block().blank_answer;
@@ -162,6 +176,26 @@ CombineProgram::Step CombineProgram::open_lists() {
     return Step::kLeave;
   }
   return Step::kTable;
+}
+
+bool CombineProgram::journal_room_free() {
+  FileSystem& files = resident().files;
+  std::vector<uint64_t> index_sizes;
+  for (int j = 1; j <= to_.definition.index_count(); ++j) {
+    // A missing index file is raised when the copy opens it, with the keyed-access module's number.
+    const std::string index = list_file_name(to_.name, index_file_kind(j));
+    index_sizes.push_back(files.exists(index) ? files.open_bytes(index, OpenMode::kRead)->size() : 0);
+  }
+  const uint64_t room = copy_journal_room(to_.name, to_.definition.record_length(), to_.data->header(),
+                                          add_.data->header().used_count, index_sizes);
+  int16_t status = 0, free_units = 0, unit_size = 0;
+  const int16_t drive_number = static_cast<int16_t>(to_.drive_letter - 'A');
+  resident().disk.GetDiskFreeSpace(status, free_units, unit_size, drive_number);
+  if (status != 0 || unit_size <= 0 || free_units < 0) {
+    throw RaisedError(error_number::kFreeSpaceQueryFailed,
+                      "free space of drive " + std::string(1, to_.drive_letter));
+  }
+  return static_cast<uint64_t>(free_units) * static_cast<uint64_t>(unit_size) >= room;
 }
 
 CombineProgram::Step CombineProgram::copy() {

@@ -15,7 +15,8 @@ namespace rd {
 /// current list; with none its menu passes Produce Report and Define Print Formats to RDUF.
 ///
 /// The command asks for the two names (each checked, and the two refused when they are one list), opens
-/// both lists and checks that the To File has room for the Add File's records, then hands them to
+/// both lists and checks that the To File has room for the Add File's records and its disk room for the
+/// copy's journal, then hands them to
 /// ItemCorrespondence (the table) and, once accepted, to RecordCopy (copying and reindexing). After a copy
 /// the To File is the current list, its own title included, with its new counts; leaving the command
 /// before that makes current again the list that was current when it began (none when its files are
@@ -57,6 +58,9 @@ class CombineProgram : public MenuProgram {
   void close_lists();
   /// Whether `name` names an existing list; when not, "File not found" is shown and acknowledged.
   bool list_found(const std::string& name);
+  /// Whether the To File's disk has the room the copy's journal may take (its free space as the disk
+  /// service module tells it); 150 when the query fails.
+  bool journal_room_free();
   /// Takes the lock of the list `name`; when another process holds it says so and gives false.
   bool list_free(const std::string& name);
 

@@ -2,11 +2,18 @@
 // check, leaving the command at each level, and RDCF's menu.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "combine/combine_test_fixture.h"
+#include "combine/copy_room.h"
 #include "frame/menu_program.h"
+#include "testing/file_bytes.h"
 #include "testing/locking_child.h"
 #include "testing/test_names.h"
 
@@ -131,21 +138,75 @@ INSTANTIATE_TEST_SUITE_P(Prompts, ListInUseTest, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "ToFile" : "AddFile"); });
 
 // Two names for the To File and the Add File that are one list, whatever they look like: the same name,
-// the name with and without the current drive, or a drive mapped to the directory of drive C.
+// the name with and without the current drive, a drive mapped or bind-mounted onto the directory of
+// drive C, or a list whose files are hard links to the Add File's.
+enum class SecondName {
+  kNone,
+  kDriveBMappedToC,
+  kDriveBMountedOnC,  // B's directory a bind mount of C's: another path to the same files
+  kHardLinks,         // LINKED.QSB, LINKED.DAT, ... hard links to the files of ADD
+};
+
 struct SameListCase {
   const char* what;
   const char* add_file;
   const char* to_file;
-  bool map_b_to_c;
+  SecondName second_name;
 };
 
 void PrintTo(const SameListCase& c, std::ostream* os) { *os << c.what; }
 
-class SameListTest : public CombineProgramTest, public ::testing::WithParamInterface<SameListCase> {};
+// A directory of its own with the directory `from` bind-mounted onto it, in a mount namespace of this
+// process's own so that nothing outside it sees the mount: another path to the same files. Where the
+// process may not mount (no privilege, several threads), `mounted` is false.
+class BindMount {
+ public:
+  explicit BindMount(const std::filesystem::path& from)
+      : mounted_(::unshare(CLONE_NEWNS) == 0 &&
+                 ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                 ::mount(from.c_str(), point_.path().c_str(), nullptr, MS_BIND, nullptr) == 0),
+        error_(errno) {}
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+  ~BindMount() {
+    if (mounted_) ::umount2(point_.path().c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  std::string why_not() const { return std::strerror(error_); }
+  const std::filesystem::path& path() const { return point_.path(); }
+
+ private:
+  TemporaryDirectory point_;
+  bool mounted_;
+  int error_;
+};
+
+class SameListTest : public CombineProgramTest, public ::testing::WithParamInterface<SameListCase> {
+ protected:
+  std::optional<BindMount> mount_;
+};
 
 TEST_P(SameListTest, IsRefusedAsAnEqualNameIs) {
   const SameListCase& c = GetParam();
-  if (c.map_b_to_c) system.drives().map('B', system.drive_c());
+  switch (c.second_name) {
+    case SecondName::kNone:
+      break;
+    case SecondName::kDriveBMappedToC:
+      system.drives().map('B', system.drive_c());
+      break;
+    case SecondName::kDriveBMountedOnC:
+      mount_.emplace(system.drive_c());
+      if (!mount_->mounted()) GTEST_SKIP() << "this process may not mount: " << mount_->why_not();
+      system.drives().map('B', mount_->path());
+      break;
+    case SecondName::kHardLinks:
+      for (const char* extension : {".QSB", ".DAT", ".KY1"}) {
+        std::filesystem::create_hard_link(system.drive_c() / (std::string("ADD") + extension),
+                                          system.drive_c() / (std::string("LINKED") + extension));
+      }
+      break;
+  }
+  const std::vector<uint8_t> data = read_file_bytes(system.drive_c() / "ADD.DAT");
   run(std::string("CF{RET}") + c.add_file + "{RET}" + c.to_file + "{RET}{RET}");
   const VirtualScreen& shown = screen_at_wait(1);
   EXPECT_EQ(shown.row_text(6).substr(25, 41), "Invalid drive or file name - Press RETURN") << shown.dump();
@@ -153,17 +214,37 @@ TEST_P(SameListTest, IsRefusedAsAnEqualNameIs) {
   EXPECT_EQ(system.screen().cursor_row, 6) << "the To File is asked again";
   EXPECT_EQ(system.screen().cursor_column, 11);
   EXPECT_EQ(system.row(5), std::string("Add File: ") + c.add_file);
+  EXPECT_EQ(read_file_bytes(system.drive_c() / "ADD.DAT"), data);
 }
 
 const SameListCase kSameLists[] = {
-    {"the same name", "ADD", "ADD", false},
-    {"the To File with the current drive", "ADD", "C:ADD", false},
-    {"the Add File with the current drive", "C:ADD", "ADD", false},
-    {"a drive mapped to the directory of drive C", "B:ADD", "ADD", true},
+    {"the same name", "ADD", "ADD", SecondName::kNone},
+    {"the To File with the current drive", "ADD", "C:ADD", SecondName::kNone},
+    {"the Add File with the current drive", "C:ADD", "ADD", SecondName::kNone},
+    {"a drive mapped to the directory of drive C", "B:ADD", "ADD", SecondName::kDriveBMappedToC},
+    {"a drive bind-mounted onto the directory of drive C", "ADD", "B:ADD", SecondName::kDriveBMountedOnC},
+    {"hard links to the files of the Add File", "ADD", "LINKED", SecondName::kHardLinks},
+    {"the Add File hard links to the files of the To File", "LINKED", "ADD", SecondName::kHardLinks},
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, SameListTest, ::testing::ValuesIn(kSameLists),
                          [](const auto& info) { return test_name(info.param.what); });
+
+// The current list reached under a drive letter bind-mounted onto its directory is the list this
+// process holds, not one in use by another: it is taken as the Add File or the To File.
+TEST_F(CombineProgramTest, TheCurrentListUnderABindMountedDriveIsNoListInUse) {
+  BindMount mount(system.drive_c());
+  if (!mount.mounted()) GTEST_SKIP() << "this process may not mount: " << mount.why_not();
+  system.drives().map('B', mount.path());
+  const char* const kNames[] = {"SF{RET}ADD{RET}CF{RET}B:ADD{RET}MEMBERS{RET}",
+                                "SF{RET}MEMBERS{RET}CF{RET}ADD{RET}B:MEMBERS{RET}"};
+  for (const char* keys : kNames) {
+    SCOPED_TRACE(keys);
+    run(keys);
+    EXPECT_TRUE(system.row(5).starts_with("File: ")) << system.screen().dump();
+    EXPECT_EQ(system.row(6), "..Item.....................To.............Item..........");
+  }
+}
 
 TEST_F(CombineProgramTest, ALikeNamedListOnAnotherDriveIsAnotherList) {
   TemporaryDirectory drive_b;
@@ -259,6 +340,64 @@ const SpaceCase kSpaceCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Room, SpaceCheckTest, ::testing::ValuesIn(kSpaceCases),
                          [](const auto& info) { return test_name(info.param.what); });
+
+// The To File's disk must also hold the room the copy's journal may take (the old bytes of what the
+// copy overwrites): with less, the same message pair as for a To File without room, and the command ends
+// before anything is written.
+struct DiskRoomCase {
+  const char* what;
+  int short_by;  // bytes below the room the journal may take
+  bool goes_on;
+};
+
+void PrintTo(const DiskRoomCase& c, std::ostream* os) { *os << c.what; }
+
+class DiskRoomTest : public CombineProgramTest, public ::testing::WithParamInterface<DiskRoomCase> {
+ protected:
+  uint64_t journal_room() {
+    std::vector<uint64_t> index_sizes;
+    for (const char* index : {"MEMBERS.KY1", "MEMBERS.KY2"})
+      index_sizes.push_back(std::filesystem::file_size(system.drive_c() / index));
+    const std::array<int16_t, 4> header = members->header();
+    return copy_journal_room("MEMBERS", members->block().record_length,
+                             {header[0], header[1], header[2], header[3]}, 1, index_sizes);
+  }
+};
+
+TEST_P(DiskRoomTest, TheToFilesDiskMustHoldTheJournalOfTheCopy) {
+  const uint64_t room = journal_room();
+  ASSERT_LE(room, 32767u);
+  system.disk().set_free_space('C', static_cast<int16_t>(room - GetParam().short_by), 1);
+  const int writes = system.files().calls(FaultyFileSystem::Call::kWrite);
+  run("CF{RET}ADD{RET}MEMBERS{RET}{RET}");
+  EXPECT_EQ(system.disk().free_space_drives(), std::vector<int16_t>{2}) << "drive C";
+  if (GetParam().goes_on) {
+    EXPECT_TRUE(system.row(5).starts_with("File: ADD")) << system.screen().dump();
+    return;
+  }
+  const VirtualScreen& shown = screen_at_wait(1);
+  EXPECT_EQ(shown.row_text(8).substr(0, 19), "Not enough space in") << shown.dump();
+  EXPECT_EQ(shown.row_text(8).substr(20, 7), "MEMBERS");
+  EXPECT_EQ(shown.row_text(8).substr(52, 3), "ADD");
+  EXPECT_EQ(shown.row_text(23).substr(0, 26), "Press RETURN to continue :");
+  EXPECT_EQ(system.row(16), std::string(28, ' ') + "Enter selection:");
+  EXPECT_EQ(system.files().calls(FaultyFileSystem::Call::kWrite), writes);
+}
+
+const DiskRoomCase kDiskRoomCases[] = {
+    {"room for the journal", 0, true},
+    {"a byte less", 1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Room, DiskRoomTest, ::testing::ValuesIn(kDiskRoomCases),
+                         [](const auto& info) { return test_name(info.param.what); });
+
+TEST_F(CombineProgramTest, AFreeSpaceQueryThatFailsIsError150) {
+  system.disk().set_free_space_status(15);
+  system.type("CF{RET}ADD{RET}MEMBERS{RET}{RET}");
+  EXPECT_EQ(system.run(), RunEnd::kFatalError);
+  EXPECT_EQ(system.fatal_error(), (FatalError{150, 7140, "free space of drive C"}));
+}
 
 // Run from RDCF with `current` as the current list on entry (its library file may be gone).
 class EntryListTest : public CombineProgramTest {

@@ -1,6 +1,8 @@
-// A copy cut short, by a write that fails or a process that dies, never leaves an index of the To File
-// that opens as sound while it misses a record in use: each index is either complete or says that a
-// change was in progress (106), from the first record written until its last key is in.
+// A copy cut short leaves the To File exactly as it was before the copy, and a copy that is not leaves
+// it as after a whole copy: the whole copy is one change of the To File under its journal. A call of the
+// disk that fails (a full disk, a device error) is told (the error trap with the disk's number) and the
+// change is rolled back at once; a process that dies leaves the journal, which the next open of a file
+// of the list rolls back. The Add File is never written.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -31,11 +33,9 @@ using Fault = FaultyFileSystem::Fault;
 
 constexpr const char* kCopyByName = "CF{RET}ADD{RET}MEMBERS{RET}1{RET}3{RET}Y{RET}";
 
-// Location numbers of the copy and of Update File's opening of index 1.
+// Location numbers of the copy.
 constexpr int kFirstCopyLocation = 7300;
 constexpr int kLastCopyLocation = 7599;
-constexpr int kUpdateOpensIndex1 = 2021;
-constexpr int kCombineOpensIndex1 = 7301;
 
 ListSpec members_spec() {
   ListSpec spec;
@@ -151,29 +151,39 @@ std::vector<std::filesystem::path> writes_of_a_copy() {
   return written;
 }
 
-TEST(InterruptedCopyTest, AWriteThatFailsAnywhereLeavesEachIndexCompleteOrMarked) {
+// The files of list `name` among the files of a drive.
+DriveFiles files_of(const DriveFiles& drive, const std::string& name) {
+  DriveFiles list;
+  for (const auto& [file, bytes] : drive) {
+    if (file.starts_with(name + ".")) list[file] = bytes;
+  }
+  return list;
+}
+
+// The disk full at any write of the copy: the fatal-error screen says so (61, or 108 from an index) at a
+// step of the copy, and every file is as before the copy, no journal left.
+TEST(InterruptedCopyTest, ADiskFullAtAnyWriteIsToldAndLeavesTheToFileAsBefore) {
   const std::vector<std::filesystem::path> written = writes_of_a_copy();
   ASSERT_GT(written.size(), 10u);
-  int marked = 0;
   for (size_t k = 1; k <= written.size(); ++k) {
     SCOPED_TRACE("write " + std::to_string(k) + " to " + written[k - 1].string());
     SystemHarness system;
     make_lists(system.files());
+    const DriveFiles before = files_in(system.drive_c());
     system.files().fail({.call = Call::kWrite, .nth = static_cast<int>(k), .fault = Fault::kDiskFull});
     system.type(std::string(kCopyByName) + "{RET}");
     system.run();
     ASSERT_TRUE(system.fatal_error().has_value());
-    EXPECT_TRUE(system.fatal_error()->number == 61 || system.fatal_error()->number == 108)
-        << system.fatal_error()->number;
+    const int number = system.fatal_error()->number;
+    EXPECT_TRUE(number == 61 || number == 108) << number;
     EXPECT_GE(system.fatal_error()->location, kFirstCopyLocation);
     EXPECT_LE(system.fatal_error()->location, kLastCopyLocation);
-    const std::vector<IndexState> states = index_states(system.files());
-    for (IndexState state : states) {
-      EXPECT_NE(state, IndexState::kMissesRecords) << describe(states);
-      if (state == IndexState::kChangeInProgress) ++marked;
-    }
+    const VirtualScreen& told = system.terminal().screens_at_waits().back();
+    std::string shown_number = std::to_string(number);
+    shown_number.insert(0, 3 - shown_number.size(), ' ');
+    EXPECT_EQ(told.row_text(23).substr(0, 20), "* * FATAL ERROR: " + shown_number) << told.dump();
+    EXPECT_EQ(files_in(system.drive_c()), before);
   }
-  EXPECT_GT(marked, 0);
 }
 
 TEST(InterruptedCopyTest, TheFilesAsAfterAnyWriteOfTheCopyHoldNoIndexThatMissesARecord) {
@@ -196,115 +206,73 @@ TEST(InterruptedCopyTest, TheFilesAsAfterAnyWriteOfTheCopyHoldNoIndexThatMissesA
   EXPECT_EQ(seen.count("complete; change in progress; "), 1u) << "index 1 done before index 2";
 }
 
-// The data file of MEMBERS: its header and the bytes of each of its records.
-struct DataBytes {
-  DataHeader header;
-  std::vector<std::vector<uint8_t>> records;  // from record 1, the header
-};
-
-DataBytes data_bytes(const std::filesystem::path& file) {
-  const std::vector<uint8_t> bytes = read_file_bytes(file);
-  DataBytes data;
-  auto number = [&](size_t at) { return static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8)); };
-  data.header = {number(0), number(3), number(5), number(7)};
-  const size_t length = bytes.size() / static_cast<size_t>(data.header.capacity);
-  for (size_t at = 0; at + length <= bytes.size(); at += length) {
-    data.records.emplace_back(bytes.begin() + static_cast<long>(at),
-                              bytes.begin() + static_cast<long>(at + length));
-  }
-  return data;
+// A copy of more than a mebibyte: the journal is written, and the held writes made, part way through
+// the copy, long before its commit. BIG's records are 300 bytes, so 2,500 of them take three quarters of
+// a mebibyte, and as much again in the blocks the journal holds.
+void make_big_lists(FileSystem& files) {
+  ListSpec big;
+  big.name = "BIG";
+  big.reserved = 2500;
+  big.items = {{"Surname", 99}, {"Street", 99}, {"Town", 99}};
+  TestList add(files, big);
+  add.create();
+  for (int i = 0; i < 2500; ++i)
+    add.add({"Name" + std::to_string(i), "Street", "Town" + std::to_string(i % 9)});
+  ListSpec to = members_spec();
+  to.reserved = 2600;
+  TestList members(files, to);
+  members.create();
+  members.add({"Smith", "Ann", "Leeds"});
 }
 
-// Whether record bytes are of a record in use: link -1 in the first two bytes.
-bool in_use(const std::vector<uint8_t>& record) { return record[0] == 0xFF && record[1] == 0xFF; }
+constexpr const char* kBigCopy = "CF{RET}BIG{RET}MEMBERS{RET}1{RET}0{RET}3{RET}Y{RET}";
 
-// A copy in batches of two records, the process dying after any write: once the journal is rolled
-// back, the data file is as before a batch or a reused record, never in the middle of one: no record
-// above the header's high record differs from before the copy, and the header counts exactly the
-// records in use.
-TEST(InterruptedCopyTest, ADeathInsideABatchLeavesTheDataFileAsBeforeTheBatch) {
-  SystemHarness system;
-  make_lists(system.files());
-  const std::filesystem::path data_file = system.drive_c() / "MEMBERS.DAT";
-  const DataBytes before = data_bytes(data_file);
-  system.files().start_journal();
-  system.type(kCopyByName);
-  Resident resident = system.resident();
-  // Room for a batch of two Add File records.
-  static constexpr int kWorkingMemory = 500 + 2 * 39 + 2 * 40 + 20;
-  ProgramFactory factory = [](std::string_view name, ProgramContext& context) -> std::unique_ptr<Program> {
-    if (name == program_name::kCombine) return std::make_unique<CombineProgram>(context, kWorkingMemory);
-    return make_program(name, context);
-  };
-  try {
-    run_system(factory, system.block(), resident);
-    ADD_FAILURE() << "the run ended before the script ran out";
-  } catch (const ScriptExhausted&) {
-  }
-  const int writes = system.files().journal_writes();
-  std::set<int16_t> highs;
-  for (int k = 0; k <= writes; ++k) {
-    for (const bool cache_lost : {false, true}) {
-      SCOPED_TRACE("after write " + std::to_string(k) + (cache_lost ? ", cache lost" : ""));
-      system.files().restore_after_write(k, cache_lost ? std::set{data_file, system.drive_c() / "MEMBERS.JNL"}
-                                                       : std::set<std::filesystem::path>{});
-      JournaledFileSystem(system.files()).roll_back("MEMBERS.JNL");
-      const DataBytes now = data_bytes(data_file);
-      ASSERT_EQ(now.records.size(), before.records.size());
-      int used = 0;
-      for (size_t r = kFirstDataRecord; r <= now.records.size(); ++r) {
-        if (static_cast<int>(r) > now.header.high_record) {
-          EXPECT_EQ(now.records[r - 1], before.records[r - 1]) << "record " << r << " above the high record";
-        } else if (in_use(now.records[r - 1])) {
-          ++used;
-        }
-      }
-      EXPECT_EQ(now.header.used_count, used);
-      highs.insert(now.header.high_record);
+// The disk full at a write made part way through a big copy: the journal's first writes, the first
+// write of a list file after them, and the commit's last writes. The fatal-error screen says so and
+// every file is as before the copy.
+TEST(InterruptedCopyTest, ADiskFullPartWayThroughABigCopyIsToldAndLeavesTheToFileAsBefore) {
+  std::vector<std::string> written;
+  {
+    SystemHarness system;
+    make_big_lists(system.files());
+    system.files().start_journal();
+    system.type(kBigCopy);
+    system.run_until_script_ends();
+    for (const FaultyFileSystem::Change& change : system.files().journal()) {
+      if (change.write != 0) written.push_back(change.file.filename().string());
     }
   }
-  EXPECT_GE(highs.size(), 4u) << "before the copy, after each of three batches";
-}
-
-TEST(InterruptedCopyTest, TheNextUseOfTheListReportsTheDamage) {
-  SystemHarness system;
-  make_lists(system.files());
-  // The third write of the data file: into the appended records, long after the marks.
-  system.files().fail({.call = Call::kWrite, .nth = 3, .fault = Fault::kDeviceError, .file = "MEMBERS.DAT"});
-  system.type(std::string(kCopyByName) + "{RET}");
-  system.run();
-  ASSERT_TRUE(system.fatal_error().has_value());
-  EXPECT_EQ(system.fatal_error()->number, 57);
-
-  struct NextUse {
-    const char* what;
-    const char* keys;
-    int location;
+  const auto first_of = [&](const std::string& name, size_t from) {
+    return static_cast<int>(std::find(written.begin() + static_cast<long>(from), written.end(), name) -
+                            written.begin()) +
+           1;
   };
-  const NextUse kUses[] = {
-      {"Update File", "UF{RET}MEMBERS{RET}{RET}", kUpdateOpensIndex1},
-      {"Combine Files into it again", kCopyByName, kCombineOpensIndex1},
-  };
-  for (const NextUse& use : kUses) {
-    SCOPED_TRACE(use.what);
-    system.type(std::string(use.keys) + "{RET}");
+  const int first_journal = first_of("MEMBERS.JNL", 0);
+  const int first_data = first_of("MEMBERS.DAT", 0);
+  const int last = static_cast<int>(written.size());
+  const int second_journal = first_of("MEMBERS.JNL", static_cast<size_t>(first_data));
+  ASSERT_LT(second_journal, last - 10) << "the journal is written again before the commit";
+  for (const int k : {first_journal, first_data, second_journal, last}) {
+    SCOPED_TRACE("write " + std::to_string(k) + " of " + std::to_string(last) + ", to " + written[k - 1]);
+    SystemHarness system;
+    make_big_lists(system.files());
+    const DriveFiles before = files_in(system.drive_c());
+    system.files().fail({.call = Call::kWrite, .nth = k, .fault = Fault::kDiskFull});
+    system.type(std::string(kBigCopy) + "{RET}");
     system.run();
     ASSERT_TRUE(system.fatal_error().has_value());
-    EXPECT_EQ(system.fatal_error()->number, keyed_status::kDamagedPage);
-    EXPECT_EQ(system.fatal_error()->location, use.location);
+    const int number = system.fatal_error()->number;
+    EXPECT_TRUE(number == 61 || number == 108) << number;
+    const VirtualScreen& told = system.terminal().screens_at_waits().back();
+    EXPECT_EQ(told.row_text(23).substr(0, 16), "* * FATAL ERROR:") << told.dump();
+    EXPECT_EQ(files_in(system.drive_c()), before);
   }
 }
-
-// Failed-call loops: the copy in batches of two records with call N of one kind failing, for every
-// N the copy reaches and every kind. The run ends in the error trap with the disk's number; afterwards
-// (the journal rolled back, as the next open does) the Add File is as it was, the To File's data file
-// is as after a whole batch (records above its high record as before the copy, its counts right), no
-// batch or reused record committed before the failure is undone, and each index checks clean or is
-// marked as being changed, so that its next use says 106.
 
 // Room for batches of two Add File records.
 constexpr int kTwoRecordBatches = 500 + 2 * 39 + 2 * 40 + 20;
 
+// The copy in batches of two records: the reused record, then batches of two, two and one.
 const FailedCallScript kFailedCopy = {"CF{RET}ADD{RET}MEMBERS{RET}1{RET}3{RET}Y", "{RET}{RET}{RET}"};
 
 void set_up_copy(SystemHarness& system) {
@@ -314,65 +282,103 @@ void set_up_copy(SystemHarness& system) {
   });
 }
 
-// A change of the To File committed in a run where nothing fails: how many calls of each kind the copy
-// had made when it was, and the data file's high record then.
-struct CommittedChange {
-  std::map<FaultyFileSystem::Call, int> calls;
-  int16_t high_record = 0;
-};
-
-std::vector<CommittedChange> changes_committed_by_a_copy() {
-  using Call = FaultyFileSystem::Call;
+// The journal is made once and removed once, flushed once: the reused record, the three batches and
+// the keys of every index are one change.
+TEST(InterruptedCopyTest, AWholeCopyIsOneChangeOfTheToFile) {
   SystemHarness system;
   set_up_copy(system);
   FaultyFileSystem& files = system.files();
-  const std::filesystem::path journal = files.host_file("MEMBERS.JNL");
-  const std::filesystem::path data_file = files.host_file("MEMBERS.DAT");
-  std::vector<CommittedChange> committed;
-  std::map<Call, int> at_start;
-  const Call kCalls[] = {Call::kOpen,   Call::kRead,   Call::kWrite, Call::kReserve,
-                         Call::kRename, Call::kRemove, Call::kFlush, Call::kLock};
+  const int add_writes = files.calls(Call::kWrite, "ADD.DAT");
+  system.type(kCopyByName);
+  system.run_until_script_ends();
+  EXPECT_EQ(files.calls(Call::kRemove, "MEMBERS.JNL"), 1);
+  EXPECT_EQ(files.calls(Call::kFlush, "MEMBERS.JNL"), 1);
+  EXPECT_EQ(files.calls(Call::kWrite, "ADD.DAT"), add_writes);
+  EXPECT_EQ(index_states(files), (std::vector<IndexState>{IndexState::kComplete, IndexState::kComplete}));
+}
+
+// The process dying after any write of the copy in batches (the host's cache kept, or lost for every
+// file of the To File): once the journal is rolled back, as the next open does, the To File is as
+// before the copy or, once its change is committed, as after it, and checks clean.
+TEST(InterruptedCopyTest, ADeathAfterAnyWriteLeavesTheToFileAsBeforeOrAsAfter) {
+  SystemHarness system;
+  set_up_copy(system);
+  FaultyFileSystem& files = system.files();
+  DriveFiles before;
   system.terminal().at_script_end([&] {
-    for (Call call : kCalls) at_start[call] = files.calls(call);
-    // A change is lasting once its journal is removed (the watcher sees the call before it is made).
-    files.watch([&](Call call, const std::filesystem::path& file) {
-      if (call != Call::kRemove || file != journal) return;
-      CommittedChange change;
-      for (Call c : kCalls) change.calls[c] = files.calls(c) - at_start[c];
-      change.high_record = data_bytes(data_file).header.high_record;
-      committed.push_back(change);
-    });
+    before = files_in(system.drive_c());
+    files.start_journal();
     system.type(kFailedCopy.operation);
   });
   system.type(kFailedCopy.to_operation);
-  EXPECT_EQ(system.run_as_far_as_it_goes(), std::nullopt);
-  files.watch(nullptr);
-  return committed;
+  ASSERT_EQ(system.run_as_far_as_it_goes(), std::nullopt);
+  const DriveFiles after = files_in(system.drive_c());
+  ASSERT_NE(files_of(after, "MEMBERS"), files_of(before, "MEMBERS"));
+  std::set<std::filesystem::path> every_file;
+  for (const char* name : {"MEMBERS.QSB", "MEMBERS.DAT", "MEMBERS.KY1", "MEMBERS.KY2", "MEMBERS.JNL"})
+    every_file.insert(system.drive_c() / name);
+  const int writes = files.journal_writes();
+  int as_before = 0, as_after = 0;
+  for (int k = 0; k <= writes + 1; ++k) {
+    for (const bool cache_lost : {false, true}) {
+      SCOPED_TRACE("after write " + std::to_string(k) + (cache_lost ? ", cache lost" : ""));
+      files.restore_after_write(k, cache_lost ? every_file : std::set<std::filesystem::path>{});
+      roll_back_as_the_next_open_does(files, "MEMBERS");
+      const DriveFiles now = files_in(system.drive_c());
+      EXPECT_TRUE(now == before || now == after);
+      as_before += now == before;
+      as_after += now == after;
+      if (k == writes + 1) {
+        EXPECT_EQ(now, after) << "committed";
+      }
+      expect_list_checks_clean(files, "MEMBERS");
+    }
+  }
+  EXPECT_GT(as_before, 0);
+  EXPECT_GT(as_after, 0);
 }
 
+// After a copy cut short by a device error, the To File is as before: Update File uses it as usual, and
+// a second copy copies each record of the Add File once.
+TEST(InterruptedCopyTest, AfterACopyCutShortTheToFileIsUsedAndCopiedIntoAsBefore) {
+  SystemHarness system;
+  make_lists(system.files());
+  const DriveFiles before = files_in(system.drive_c());
+  // The third write of the data file: the last ones of the copy are the keys, long after.
+  system.files().fail({.call = Call::kWrite, .nth = 3, .fault = Fault::kDeviceError, .file = "MEMBERS.DAT"});
+  system.type(std::string(kCopyByName) + "{RET}");
+  system.run();
+  ASSERT_TRUE(system.fatal_error().has_value());
+  EXPECT_EQ(system.fatal_error()->number, 57);
+  EXPECT_EQ(files_in(system.drive_c()), before);
+
+  system.type("UF{RET}MEMBERS{RET}{RET}Smith{RET}");
+  system.run_until_script_ends();
+  EXPECT_FALSE(system.fatal_error().has_value());
+  EXPECT_TRUE(system.row(8).starts_with("Last name.: Smith")) << system.screen().dump();
+
+  system.type(kCopyByName);
+  system.run_until_script_ends();
+  EXPECT_FALSE(system.fatal_error().has_value());
+  TestList members(system.files(), members_spec());
+  members.open_definition();
+  EXPECT_EQ(members.header()[3], 7) << "Smith and the six records of ADD, each once";
+  std::multiset<std::string> last_names;
+  for (const IndexEntryRead& entry : members.entries(1)) last_names.insert(trim(entry.key));
+  EXPECT_EQ(last_names, (std::multiset<std::string>{"Ash", "Bell", "Cole", "Dunn", "Eyre", "Fox", "Smith"}));
+  EXPECT_EQ(index_states(system.files()),
+            (std::vector<IndexState>{IndexState::kComplete, IndexState::kComplete}));
+}
+
+// Failed-call loops: the copy in batches of two records with call N of one kind failing, for every N the
+// copy reaches and every kind. The run ends in the error trap with the disk's number at a step of the
+// copy, and afterwards (the journal rolled back, as the next open does) every file of the drive is as
+// before the copy, the To File checking clean; a run where nothing failed leaves them as after it.
 class FailedCopyTest : public ::testing::TestWithParam<FailedCallKind> {};
 
-TEST_P(FailedCopyTest, LeavesWholeBatchesAndIndexesCompleteOrMarked) {
+TEST_P(FailedCopyTest, LeavesTheToFileAsBefore) {
   const FailedCallKind& kind = GetParam();
   const BeforeAndAfter files = files_before_and_after(kFailedCopy, set_up_copy);
-  const std::vector<CommittedChange> committed = changes_committed_by_a_copy();
-  // The reused record, then three batches (two, two and one records).
-  ASSERT_EQ(committed.size(), 4u);
-  const auto entries_of = [](const DriveFiles& drive, const std::string& name) {
-    DriveFiles list;
-    for (const auto& [file, bytes] : drive) {
-      if (file.starts_with(name + ".")) list[file] = bytes;
-    }
-    return list;
-  };
-  const auto records_of = [](const std::vector<uint8_t>& bytes) {
-    TemporaryDirectory directory;
-    write_file_bytes(directory.path() / "MEMBERS.DAT", bytes);
-    return data_bytes(directory.path() / "MEMBERS.DAT");
-  };
-  const DataBytes before = records_of(files.before.at("MEMBERS.DAT"));
-  const DataBytes after = records_of(files.after.at("MEMBERS.DAT"));
-  int marked = 0;
   const int calls = run_failed_call_loop(
       kind, kFailedCopy, set_up_copy, [&](SystemHarness& system, const FailedCallRun& run) {
         if (run.failed) {
@@ -381,48 +387,11 @@ TEST_P(FailedCopyTest, LeavesWholeBatchesAndIndexesCompleteOrMarked) {
           EXPECT_EQ(run.end, std::nullopt);
         }
         roll_back_as_the_next_open_does(system.files(), "MEMBERS");
-        const DriveFiles now = files_in(system.drive_c());
-        EXPECT_EQ(entries_of(now, "ADD"), entries_of(files.before, "ADD")) << "the Add File is never written";
-        EXPECT_EQ(now.count("MEMBERS.JNL"), 0u);
-        if (!run.failed) {
-          EXPECT_EQ(now, files.after);
-        }
-
-        const DataBytes data = data_bytes(system.drive_c() / "MEMBERS.DAT");
-        ASSERT_EQ(data.records.size(), before.records.size());
-        int used = 0;
-        for (size_t r = kFirstDataRecord; r <= data.records.size(); ++r) {
-          SCOPED_TRACE("record " + std::to_string(r));
-          if (static_cast<int>(r) > data.header.high_record) {
-            EXPECT_EQ(data.records[r - 1], before.records[r - 1]) << "above the high record";
-            continue;
-          }
-          EXPECT_TRUE(data.records[r - 1] == before.records[r - 1] ||
-                      data.records[r - 1] == after.records[r - 1]);
-          if (in_use(data.records[r - 1])) ++used;
-        }
-        EXPECT_EQ(data.header.used_count, used);
-        for (const CommittedChange& change : committed) {
-          if (change.calls.at(kind.call) < run.nth) {
-            EXPECT_GE(data.header.high_record, change.high_record) << "a committed batch undone";
-          }
-        }
-
-        const ListCheck check = check_list(system.files(), "MEMBERS");
-        for (const rd::Fault& fault : check.faults) {
-          const bool index_marked = fault.text.find("marked as being changed") != std::string::npos;
-          EXPECT_TRUE(index_marked) << fault.file << ": " << fault.text;
-          if (index_marked) ++marked;
-        }
-        const std::vector<IndexState> states = index_states(system.files());
-        for (IndexState state : states) EXPECT_NE(state, IndexState::kMissesRecords) << describe(states);
+        EXPECT_EQ(files_in(system.drive_c()), run.failed ? files.before : files.after);
+        expect_list_checks_clean(system.files(), "MEMBERS");
       });
-  using Call = FaultyFileSystem::Call;
   if (kind.call != Call::kReserve && kind.call != Call::kRename) {
     EXPECT_GT(calls, 0);
-  }
-  if (kind.call == Call::kWrite) {
-    EXPECT_GT(marked, 0) << "a failure between the batches and the last key leaves marked indexes";
   }
 }
 
@@ -430,7 +399,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FailedCopyTest, each_failed_call_kind(),
                          [](const auto& info) { return test_name(std::string_view(info.param.what)); });
 
 // A file system that kills its own process with SIGKILL right after the `kill_after`-th write to one
-// file, the write itself done: the process dies in the middle of the copy with its files open.
+// file, the write itself done: the process dies in the middle of the copy with its files open. Laid over
+// the journaled file system it counts the writes as the copy makes them (a record, a header); laid under
+// it, as the journal makes them on the disk at the commit.
 class KillingFileSystem : public FileSystem {
  public:
   KillingFileSystem(FileSystem& real, std::string file, int kill_after)
@@ -448,8 +419,17 @@ class KillingFileSystem : public FileSystem {
   void rename(std::string_view from, std::string_view to) override { real_.rename(from, to); }
   void remove(std::string_view name) override { real_.remove(name); }
   bool exists(std::string_view name) override { return real_.exists(name); }
+  std::optional<FileIdentity> identity(std::string_view name) override { return real_.identity(name); }
   void flush_directory(std::string_view name) override { real_.flush_directory(name); }
   std::unique_ptr<FileLock> lock(std::string_view name) override { return real_.lock(name); }
+  // Laid over the journaled file system, it hands the changes on to it.
+  void begin_change(std::string_view journal) override { real_.begin_change(journal); }
+  void commit_change() override { real_.commit_change(); }
+  void abandon_change() override { real_.abandon_change(); }
+  bool roll_back(std::string_view journal) override { return real_.roll_back(journal); }
+  void remove_all(std::string_view journal, std::span<const std::string> names) override {
+    real_.remove_all(journal, names);
+  }
 
  private:
   class Killing : public ByteFile {
@@ -476,20 +456,21 @@ class KillingFileSystem : public FileSystem {
   int writes_left_;
 };
 
-TEST(InterruptedCopyTest, AProcessKilledInTheMiddleOfTheCopyLeavesTheIndexesMarked) {
-  TemporaryDirectory drive_c;
-  {
-    DriveMap drives(drive_c.path());
-    HostFileSystem files(drives);
-    make_lists(files);
-  }
+// Where a killing file system lies: over the journaled one, counting the copy's own writes of the data
+// file (a record, a batch's header), or under it, counting those the journal makes at the commit.
+enum class KillLayer { kOverTheJournal, kUnderTheJournal };
+
+// Runs the copy in batches of two in a child process over the host's files of `drive_c`, killed with
+// SIGKILL after write `kill_after` to MEMBERS.DAT; gives whether it was killed (false: the copy ended).
+bool copy_killed_after(const std::filesystem::path& drive_c, KillLayer layer, int kill_after) {
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return false;
   if (child == 0) {
-    DriveMap drives(drive_c.path());
+    DriveMap drives(drive_c);
     HostFileSystem host(drives);
-    // The reused record and its header, then two appended records: killed in the middle of the batch.
-    KillingFileSystem files(host, "MEMBERS.DAT", 4);
+    KillingFileSystem under(host, "MEMBERS.DAT", layer == KillLayer::kUnderTheJournal ? kill_after : -1);
+    JournaledFileSystem journaled(under);
+    KillingFileSystem files(journaled, "MEMBERS.DAT", layer == KillLayer::kOverTheJournal ? kill_after : -1);
     FakeDiskServices disk(drives);
     BTreeKeyedAccess keyed_access(files);
     ScriptedTerminal terminal;
@@ -498,21 +479,54 @@ TEST(InterruptedCopyTest, AProcessKilledInTheMiddleOfTheCopyLeavesTheIndexesMark
     CapturedPrinter printer;
     Resident resident{screen, keyed_access, disk, files, terminal, &printer};
     HandoverBlock block;
+    ProgramFactory factory = [](std::string_view name, ProgramContext& context) -> std::unique_ptr<Program> {
+      if (name == program_name::kCombine) return std::make_unique<CombineProgram>(context, kTwoRecordBatches);
+      return make_program(name, context);
+    };
     try {
-      run_system(make_program, block, resident);
+      run_system(factory, block, resident);
     } catch (...) {
     }
     ::_exit(3);  // the copy ended before the kill
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed";
+  if (::waitpid(child, &status, 0) != child) return false;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
 
-  DriveMap drives(drive_c.path());
-  HostFileSystem files(drives);
-  const std::vector<IndexState> states = index_states(files);
-  EXPECT_EQ(states, (std::vector<IndexState>{IndexState::kChangeInProgress, IndexState::kChangeInProgress}))
-      << describe(states);
+// A process killed at every batch of the copy, and at every write of the commit: the next open of the
+// To File rolls its journal back, and every file is as before the copy, the To File checking clean. Once
+// the writes run out, the copy ends whole.
+TEST(InterruptedCopyTest, AProcessKilledAtAnyBatchLeavesTheToFileAsBefore) {
+  for (const KillLayer layer : {KillLayer::kOverTheJournal, KillLayer::kUnderTheJournal}) {
+    int kills = 0;
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(std::string(layer == KillLayer::kOverTheJournal ? "the copy's" : "the commit's") +
+                   " write " + std::to_string(k) + " of the data file");
+      ASSERT_LT(k, 100);
+      TemporaryDirectory drive_c;
+      DriveMap drives(drive_c.path());
+      HostFileSystem files(drives);
+      make_lists(files);
+      const DriveFiles before = files_in(drive_c.path());
+      const bool killed = copy_killed_after(drive_c.path(), layer, k);
+      // Select File opens the library file first: its list's journal is rolled back before.
+      JournaledFileSystem(files).open_bytes("MEMBERS.QSB", OpenMode::kRead);
+      EXPECT_FALSE(files.exists("MEMBERS.JNL"));
+      const DriveFiles now = files_in(drive_c.path());
+      expect_list_checks_clean(files, "MEMBERS");
+      if (!killed) {
+        EXPECT_NE(files_of(now, "MEMBERS"), files_of(before, "MEMBERS")) << "the whole copy";
+        EXPECT_EQ(index_states(files),
+                  (std::vector<IndexState>{IndexState::kComplete, IndexState::kComplete}));
+        break;
+      }
+      ++kills;
+      EXPECT_EQ(now, before);
+    }
+    // The reused record and its header, then three batches of records, each with its header.
+    EXPECT_GE(kills, 10);
+  }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ constexpr int32_t kAddFileClosed = 7420;
 constexpr int32_t kAppendedRecordRead = 7500;
 constexpr int32_t kAppendedKeyInserted = 7510;
 constexpr int32_t kIndexClosed = 7520;
+constexpr int32_t kCopyCommitted = 7530;
 
 constexpr int16_t kHighestAcceptedOpen = 103;
 constexpr int16_t kHighestAcceptedInsert = 102;
@@ -54,9 +55,26 @@ int RecordCopy::run(CombineList& add, CombineList& to, const ItemMap& item_map) 
   source_ = kAssumedValuesRecord;
   records_lost_ = 0;
   marked_ = false;
+  open_indexes_.clear();
   KeyedAccess& keys = program_.resident().keyed_access;
   const FileDefinition& definition = to.definition;
   index_count_ = definition.index_count();
+
+  // The whole copy is one change of the To File under its journal, as an import is: a copy cut short
+  // anywhere (an error, a full disk, a killed process, the power) leaves the To File as it was before it.
+  ListChange change(program_.resident().files, to.name);
+  // Destroyed first on the way out of a failure: the indexes still open are closed before the change is
+  // rolled back, so that nothing the keyed-access module holds of them outlives the old bytes.
+  struct CloseOnFailure {
+    RecordCopy& copy;
+    ~CloseOnFailure() {
+      for (const int16_t j : copy.open_indexes_) {
+        int16_t ignored = 0;
+        copy.program_.resident().keyed_access.CloseIndex(ignored, j);
+      }
+      copy.open_indexes_.clear();
+    }
+  } close_on_failure{*this};
 
   for (int16_t j = 1; j <= index_count_; ++j) {
     program_.at(kIndexOpened + j);
@@ -69,6 +87,7 @@ int RecordCopy::run(CombineList& add, CombineList& to, const ItemMap& item_map) 
     const std::string index_file = list_file_name(to.name, index_file_kind(j));
     keys.OpenIndex(status, index_file, j);
     if (status > kHighestAcceptedOpen) raise_status(status, "opening index " + std::to_string(j));
+    open_indexes_.push_back(j);
     check_list_index(keys, j, definition.key_length(j), to.data->header().used_count, index_file);
   }
 
@@ -77,16 +96,15 @@ int RecordCopy::run(CombineList& add, CombineList& to, const ItemMap& item_map) 
   assumed_ = out.ReadRecord(kAssumedValuesRecord);
   program_.show(kCopying);
 
-  // Freed records of the To File first, each keyed at once.
+  // Freed records of the To File first, each keyed at once. Phase 1 ends the copy by itself when the
+  // Add File runs out first.
   DataFile& in = *add.data;
+  bool add_file_exhausted = false;
   while (out.header().free_head != 0) {
     if (!next_source_record(in)) {
-      for (int16_t j = 1; j <= index_count_; ++j) close_index(j);
-      add.data.reset();
-      return records_lost_;
+      add_file_exhausted = true;
+      break;
     }
-    // The reused record, the header and its keys: one change of the To File.
-    ListChange change(program_.resident().files, to.name);
     mark_indexes();
     const int record = write_record(in.record(), HeaderWrite::kNow);
     for (int16_t j = 1; j <= index_count_; ++j) {
@@ -97,12 +115,25 @@ int RecordCopy::run(CombineList& add, CombineList& to, const ItemMap& item_map) 
                      fitted(out.record().values[definition.index_item(j)], definition.key_length(j)));
       if (status > kHighestAcceptedInsert) raise_status(status, "keying record " + std::to_string(record));
     }
-    change.commit();
   }
 
+  if (add_file_exhausted) {
+    for (int16_t j = 1; j <= index_count_; ++j) close_index(j);
+    add.data.reset();
+  } else {
+    append_and_index(add, to);
+  }
+  program_.at(kCopyCommitted);
+  change.commit();
+  return records_lost_;
+}
+
+void RecordCopy::append_and_index(CombineList& add, CombineList& to) {
+  DataFile& out = *to.data;
+  DataFile& in = *add.data;
   // The rest appended in batches, read before any of them is written, one header write per batch.
   const int first_new = out.header().high_record;
-  const int extra = record_batch_extra(working_memory_, definition.record_length(),
+  const int extra = record_batch_extra(working_memory_, to.definition.record_length(),
                                        add.definition.record_length(), in.header().high_record - source_);
   std::vector<DataRecord> batch;
   batch.reserve(static_cast<size_t>(extra) + 1);
@@ -111,14 +142,10 @@ int RecordCopy::run(CombineList& add, CombineList& to, const ItemMap& item_map) 
     while (batch.size() < static_cast<size_t>(extra) + 1 && next_source_record(in))
       batch.push_back(in.record());
     if (batch.empty()) break;
-    // The batch's records and the header that counts them: one change of the To File, so a death in the
-    // middle leaves the data file as before the batch.
-    ListChange change(program_.resident().files, to.name);
     mark_indexes();
     for (const DataRecord& source : batch) write_record(source, HeaderWrite::kLater);
     program_.at(kBatchHeaderWritten);
     out.WriteDataHeader();
-    change.commit();
   }
   program_.at(kAddFileClosed);
   add.data.reset();
@@ -129,7 +156,6 @@ int RecordCopy::run(CombineList& add, CombineList& to, const ItemMap& item_map) 
     index_appended(x, first_new);
     close_index(x);
   }
-  return records_lost_;
 }
 
 bool RecordCopy::next_source_record(DataFile& add) {
@@ -188,6 +214,7 @@ void RecordCopy::close_index(int16_t index) {
     if (status != 0) raise_status(status, "ending the change of index " + std::to_string(index));
   }
   keys.CloseIndex(status, index);
+  std::erase(open_indexes_, index);
 }
 
 void RecordCopy::index_appended(int16_t index, int first_new) {

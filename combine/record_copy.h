@@ -17,15 +17,16 @@ class CombineProgram;
 ///
 /// Copied records first take the place of the To File's freed records (head of the chain first), each
 /// keyed into every index at once. The rest are appended above the To File's highest record in batches
-/// of Add File records, the data header written once per batch (each reused record, and each batch with
-/// its header, one change under the To File's journal); then each index in turn takes the keys
+/// of Add File records, the data header written once per batch; then each index in turn takes the keys
 /// of the appended records in sorted batches. An Add File record that cannot be read (error 57) is lost
 /// and counted; any other error goes to the error trap.
 ///
-/// From the first record written until an index has its last key, that index is marked as in the middle
-/// of a change (the keyed-access module's long change): a copy cut short by an error or a killed process
-/// leaves indexes that report the damage when the list is next used, instead of indexes that silently
-/// miss the records already copied.
+/// The whole copy, every record, header and key, is one change of the To File under its journal: a copy
+/// cut short by an error (a full disk, a device error) is rolled back on its way to the error trap, and
+/// one cut short by a killed process or the power is rolled back at the next open of a file of the To
+/// File, so the To File is as before the copy or holds all of it. From the first record written until an
+/// index has its last key, that index is marked as in the middle of a change as well (the keyed-access
+/// module's long change), as the import marks it, for the writes that no journal undoes.
 class RecordCopy {
  public:
   /// `working_memory`: the free memory the batches are sized from (kCombineWorkingMemory).
@@ -45,6 +46,9 @@ class RecordCopy {
   int write_record(const DataRecord& source, HeaderWrite header);
   /// Marks every index as being changed, once, before the first record is written.
   void mark_indexes();
+  /// Appends the records left in batches above the To File's highest record, then keys them into every
+  /// index, each index closed once it has its keys.
+  void append_and_index(CombineList& add, CombineList& to);
   /// Ends the mark of index `index` (when it was set) and closes it.
   void close_index(int16_t index);
   /// Keys the appended records into index `index`, batch by batch.
@@ -62,6 +66,7 @@ class RecordCopy {
   int records_lost_ = 0;
   int index_count_ = 0;
   bool marked_ = false;
+  std::vector<int16_t> open_indexes_;  // open and not yet closed
 };
 
 }  // namespace rd

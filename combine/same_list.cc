@@ -1,7 +1,6 @@
 #include "combine/same_list.h"
 
-#include <filesystem>
-#include <system_error>
+#include <optional>
 
 #include "host/raised_error.h"
 #include "storage/list_names.h"
@@ -10,22 +9,24 @@ namespace rd {
 
 namespace {
 
-std::filesystem::path library_file_of(const DriveMap& drives, std::string_view list) {
-  const std::filesystem::path resolved = drives.resolve(list_file_name(list, kLibraryFileKind));
-  std::error_code ignored;
-  const std::filesystem::path canonical = std::filesystem::weakly_canonical(resolved, ignored);
-  return canonical.empty() ? resolved : canonical;
+std::optional<FileIdentity> identity_of(FileSystem& files, std::string_view list, int kind) {
+  try {
+    return files.identity(list_file_name(list, kind));
+  } catch (const RaisedError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
 
-bool same_list(const DriveMap& drives, std::string_view a, std::string_view b) {
+bool same_list(FileSystem& files, std::string_view a, std::string_view b) {
   if (a == b) return true;
-  try {
-    return library_file_of(drives, a) == library_file_of(drives, b);
-  } catch (const RaisedError&) {
-    return false;
+  // Any one file shared is enough: writing the one list would change the other.
+  for (int kind = 0; kind < kListFileCount; ++kind) {
+    const std::optional<FileIdentity> of_a = identity_of(files, a, kind);
+    if (of_a && of_a == identity_of(files, b, kind)) return true;
   }
+  return false;
 }
 
 }  // namespace rd

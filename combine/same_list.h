@@ -2,14 +2,15 @@
 
 #include <string_view>
 
-#include "host/drive_map.h"
+#include "host/file_system.h"
 
 namespace rd {
 
-/// Whether the lists `a` and `b` ("NAME" or "D:NAME", as typed and trimmed) are one list: their library
-/// files are one file as the file system resolves the names (the drive's directory, the name in
-/// capitals, links followed). So "C:MEMBERS" is "MEMBERS" while C is the current drive, and two drive
-/// letters mapped to one directory name one list. A name the drive map refuses is compared as typed.
-bool same_list(const DriveMap& drives, std::string_view a, std::string_view b);
+/// Whether the lists `a` and `b` ("NAME" or "D:NAME", as typed and trimmed) are one list: the names are
+/// equal, or a file of one (its library, data or index file) is the same file as that of the other, told
+/// by the files' identities rather than their names. So "C:MEMBERS" is "MEMBERS" while C is the current
+/// drive, and so are a drive letter mapped or bind-mounted onto the same directory and a list whose files
+/// are hard links to another's. A name the drive map refuses names no file.
+bool same_list(FileSystem& files, std::string_view a, std::string_view b);
 
 }  // namespace rd

@@ -6,6 +6,7 @@
 #include "define/define_file_checks.h"
 #include "define/record_capacity.h"
 #include "handover/list_limits.h"
+#include "host/disk_services.h"
 #include "host/raised_error.h"
 #include "index/index_file_format.h"
 #include "storage/data_file.h"
@@ -15,10 +16,6 @@
 #include "storage/saved_list.h"
 
 namespace rd {
-
-namespace error_number {
-constexpr int16_t kFreeSpaceQueryFailed = 150;
-}  // namespace error_number
 
 namespace {
 

@@ -143,6 +143,12 @@ void MemoryFileSystem::remove(std::string_view name) {
 
 bool MemoryFileSystem::exists(std::string_view name) { return files_.count(drives_.resolve(name)) != 0; }
 
+std::optional<FileIdentity> MemoryFileSystem::identity(std::string_view name) {
+  const auto it = files_.find(drives_.resolve(name));
+  if (it == files_.end()) return std::nullopt;
+  return FileIdentity{0, reinterpret_cast<uintptr_t>(it->second.get())};
+}
+
 namespace {
 class GrantedLock : public FileLock {};
 }  // namespace

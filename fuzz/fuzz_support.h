@@ -67,6 +67,8 @@ class MemoryFileSystem : public FileSystem {
   void rename(std::string_view from, std::string_view to) override;
   void remove(std::string_view name) override;
   bool exists(std::string_view name) override;
+  /// A memory file is told apart by where its bytes are kept.
+  std::optional<FileIdentity> identity(std::string_view name) override;
   /// Memory files have no disk to put anything on.
   void flush_directory(std::string_view name) override { (void)name; }
   /// No other process shares memory files: every lock is granted.

@@ -240,6 +240,11 @@ bool JournaledFileSystem::exists(std::string_view name) {
   return real_.exists(name);
 }
 
+std::optional<FileIdentity> JournaledFileSystem::identity(std::string_view name) {
+  finish_removal_of(name);
+  return real_.identity(name);
+}
+
 std::unique_ptr<ByteFile> JournaledFileSystem::open_bytes(std::string_view name, OpenMode mode) {
   const std::string journal = journal_name_of(name);
   if (journal != name && !(in_change_ && key_of(journal) == journal_key_) && real_.exists(journal)) {

@@ -58,6 +58,8 @@ class JournaledFileSystem : public FileSystem {
   /// A removal begun under the file's journal and cut short is finished first, so a file of a list
   /// being deleted is never seen.
   bool exists(std::string_view name) override;
+  /// As `exists`, a removal cut short is finished first.
+  std::optional<FileIdentity> identity(std::string_view name) override;
   void flush_directory(std::string_view name) override { real_.flush_directory(name); }
   std::unique_ptr<FileLock> lock(std::string_view name) override { return real_.lock(name); }
   std::string lock_holder(std::string_view name) override { return real_.lock_holder(name); }

@@ -7,6 +7,10 @@
 
 namespace rd {
 
+namespace error_number {
+constexpr int16_t kFreeSpaceQueryFailed = 150;  // GetDiskFreeSpace gave a status other than 0
+}  // namespace error_number
+
 /// The resident disk service module: the current drive, free space and drive readiness. Abstract so
 /// that tests can set what it reports; the real implementation is HostDiskServices.
 class DiskServices {

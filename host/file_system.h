@@ -109,6 +109,16 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+/// A file as the host tells files apart: the device it is on and its number there (st_dev, st_ino). Two
+/// names reach one file exactly when their identities are equal, however the names differ: hard links,
+/// a symbolic link, a second drive letter mapped or bind-mounted onto the same directory.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t number = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
 /// The DOS file system: every byte the system keeps on a disk passes through here. Names are DOS names
 /// ("B:NAME.EXT") resolved through the drive map, which refuses some names (64, 68); a name in a
 /// directory that is not there (a mapped drive whose directory has gone) raises 76, not 53; a name that
@@ -139,6 +149,8 @@ class FileSystem {
   /// Whether anything of that name is there: a plain file, or a directory or device in its place, which
   /// opening it then tells.
   virtual bool exists(std::string_view name) = 0;
+  /// The identity of the plain file of that name; none when there is none (as `exists` says).
+  virtual std::optional<FileIdentity> identity(std::string_view name) = 0;
   /// Puts on the disk itself the entries of the directory that holds the file `name` (fsync of the
   /// directory), so that a power cut cannot bring back a file removed there, lose one created, or undo a
   /// rename; ByteFile::flush keeps only a file's bytes. The file need not be there. Where flushing is

@@ -230,6 +230,24 @@ TEST_F(FileSystemTest, ExistsMeansAnythingOfThatNameAndOpeningSaysWhatItIs) {
   EXPECT_EQ(error_of([&] { files_.exists("A/B"); }), error_number::kBadFileName);
 }
 
+// Names reach one file when their identities are equal: a hard link and a second drive letter for the
+// directory do, a copy of the bytes does not.
+TEST_F(FileSystemTest, AFilesIdentityIsTheFileNotItsName) {
+  put_host_bytes("LIST.QSB", "library");
+  put_host_bytes("COPY.QSB", "library");
+  std::filesystem::create_hard_link(temp_.path() / "LIST.QSB", temp_.path() / "LINK.QSB");
+  std::filesystem::create_directory(temp_.path() / "FOLDER.DAT");
+  drives_.map('D', temp_.path());
+  const std::optional<FileIdentity> list = files_.identity("LIST.QSB");
+  ASSERT_TRUE(list.has_value());
+  EXPECT_EQ(files_.identity("LINK.QSB"), list);
+  EXPECT_EQ(files_.identity("D:list.qsb"), list);
+  EXPECT_NE(files_.identity("COPY.QSB"), list);
+  EXPECT_EQ(files_.identity("NONE.QSB"), std::nullopt);
+  EXPECT_EQ(files_.identity("FOLDER.DAT"), std::nullopt);
+  EXPECT_EQ(files_.identity("B:LIST.QSB"), std::nullopt);
+}
+
 TEST_F(FileSystemTest, OpenModes) {
   put_host_bytes("OLD.DAT", "kept");
   EXPECT_EQ(error_of([&] { files_.open_bytes("NEW.DAT", OpenMode::kRead); }), error_number::kFileNotFound);

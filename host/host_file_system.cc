@@ -242,6 +242,13 @@ bool HostFileSystem::exists(std::string_view name) {
   return ::stat(path.c_str(), &status) == 0;
 }
 
+std::optional<FileIdentity> HostFileSystem::identity(std::string_view name) {
+  const std::filesystem::path path = drives_.resolve(name);
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
 void HostFileSystem::flush_directory(std::string_view name) {
   if (!flushing_) return;
   const std::filesystem::path path = drives_.resolve(name);

@@ -36,6 +36,7 @@ class HostFileSystem : public FileSystem {
   void rename(std::string_view from, std::string_view to) override;
   void remove(std::string_view name) override;
   bool exists(std::string_view name) override;
+  std::optional<FileIdentity> identity(std::string_view name) override;
   void flush_directory(std::string_view name) override;
   std::unique_ptr<FileLock> lock(std::string_view name) override;
   std::string lock_holder(std::string_view name) override;

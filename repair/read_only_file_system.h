@@ -26,6 +26,7 @@ class ReadOnlyFileSystem : public FileSystem {
   /// Refused: 70.
   void remove(std::string_view name) override;
   bool exists(std::string_view name) override { return real_.exists(name); }
+  std::optional<FileIdentity> identity(std::string_view name) override { return real_.identity(name); }
   /// Nothing was changed here, so nothing is flushed.
   void flush_directory(std::string_view name) override { (void)name; }
   /// Locks as the real file system does: a check takes the list's lock like any other user of it.

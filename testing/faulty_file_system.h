@@ -110,6 +110,7 @@ class FaultyFileSystem : public FileSystem {
   void rename(std::string_view from, std::string_view to) override;
   void remove(std::string_view name) override;
   bool exists(std::string_view name) override { return real_.exists(name); }
+  std::optional<FileIdentity> identity(std::string_view name) override { return real_.identity(name); }
   void flush_directory(std::string_view name) override;
   /// Takes the real lock, unless a failure is armed for it: kLockHeld refuses it, another fault raises.
   std::unique_ptr<FileLock> lock(std::string_view name) override;

@@ -425,7 +425,7 @@ class KillingFileSystem : public FileSystem {
   // Laid over the journaled file system, it hands the changes on to it.
   void begin_change(std::string_view journal) override { real_.begin_change(journal); }
   void commit_change() override { real_.commit_change(); }
-  void abandon_change() override { real_.abandon_change(); }
+  bool abandon_change() override { return real_.abandon_change(); }
   bool roll_back(std::string_view journal) override { return real_.roll_back(journal); }
   void remove_all(std::string_view journal, std::span<const std::string> names) override {
     real_.remove_all(journal, names);

@@ -88,14 +88,18 @@ std::optional<std::string> ReportRunProgram::run_program() {
 
 std::unique_ptr<ReportOutput> ReportRunProgram::make_output(int label_lines) {
   Resident& modules = resident();
+  ReportRunLinks links;
+  links.handed_over = [this] { copies_printed_ = labels_->labels_given(); };
+  links.more = [this] { return labels_->more(); };
+  links.stop_printing = [this] { return stop_printing(); };
   switch (block().output_device) {
     case output_device::kPrinter:
-      return std::make_unique<PrinterReportOutput>(modules.screen, block(), modules.printer,
-                                                   [this] { return stop_printing(); });
+      return std::make_unique<PrinterReportOutput>(modules.screen, block(), std::move(links),
+                                                   modules.printer);
     case output_device::kDisk:
-      return std::make_unique<DiskReportOutput>(modules.screen, block(), modules.files);
+      return std::make_unique<DiskReportOutput>(modules.screen, block(), std::move(links), modules.files);
     default:
-      return std::make_unique<ScreenReportOutput>(modules.screen, block(), label_lines);
+      return std::make_unique<ScreenReportOutput>(modules.screen, block(), std::move(links), label_lines);
   }
 }
 
@@ -145,10 +149,13 @@ bool ReportRunProgram::ask_cancel() {
 }
 
 bool ReportRunProgram::stop_printing() {
+  // While records may still come, ESC asks the cancel question, and a yes only ends the output after the
+  // row in hand: the job goes on being handed over, however slowly the printer takes it, and prints.
   if (labels_->more()) {
     check_interrupt();
-    return !labels_->more();
+    return false;
   }
+  // Once the run is ending, ESC ends the print program: the way out of one that takes nothing.
   int16_t key = 0;
   resident().screen.poll_key(key);
   return key == TerminalConfiguration::kEscape;
@@ -158,7 +165,7 @@ void ReportRunProgram::show_totals() {
   at(kTotals);
   // Counts beyond 16 bits: shown as numbers, which hold them exactly.
   float matched = static_cast<float>(labels_ ? labels_->records_matched() : 0);
-  float copies = static_cast<float>(labels_ ? labels_->copies_printed() : 0);
+  float copies = static_cast<float>(copies_printed_);
   show(kTotalsText, {matched, copies});
   std::string answer = block().blank_answer;
   show(kTotalsPrompt, {answer});

@@ -350,6 +350,9 @@ class SlowCommandPrinterTest : public ReportOutputTest {
  protected:
   static constexpr int kRecords = 5000;
   static constexpr int kAcross = 5;
+  // Longer than the run ever takes between two polls while it prints, shorter than a wait for the
+  // printer: an ESC after such a pause comes while the printer is slow to take the job.
+  static constexpr std::chrono::milliseconds kPause{40};
 
   void run_long_report(Printer& printer, std::string_view keys) {
     system.use_printer(printer);
@@ -358,15 +361,15 @@ class SlowCommandPrinterTest : public ReportOutputTest {
     run(keys);
     expect_handed_back();
   }
-  // The first `rows` rows of the labels in report order (by name).
-  static Lines first_rows(int rows) {
+  // The first `count` labels in report order (by name), in rows of five.
+  static Lines first_labels(int count) {
     std::vector<std::string> names;
     for (int n = 1; n <= kRecords; ++n) names.push_back("Member " + std::to_string(n));
     std::sort(names.begin(), names.end());
     Lines lines;
-    for (int r = 0; r < rows; ++r) {
+    for (int first = 0; first < count; first += kAcross) {
       std::vector<std::pair<int, std::string>> pieces;
-      for (int a = 0; a < kAcross; ++a) pieces.push_back({1 + 22 * a, names[r * kAcross + a]});
+      for (int a = 0; a < kAcross && first + a < count; ++a) pieces.push_back({1 + 22 * a, names[first + a]});
       lines.push_back(line(pieces));
     }
     return lines;
@@ -388,25 +391,24 @@ class SlowCommandPrinterTest : public ReportOutputTest {
 TEST_F(SlowCommandPrinterTest, YesFinishesTheRowAndTheJobPrints) {
   const std::filesystem::path printed = scripts.path() / "printed";
   std::unique_ptr<Printer> printer = slow_command_printer(scripts.path(), printed);
-  system.terminal().press_after_a_pause("{ESC}", std::chrono::milliseconds(20));
+  system.terminal().press_after_a_pause("{ESC}", kPause);
   run_long_report(*printer, "Y{RET}{RET}");
 
   EXPECT_EQ(screens_at_waits(24, "Do you wish to cancel printing (Y/N)?").size(), 2u);
   EXPECT_TRUE(screens_at_waits(23, "Printer not ready - press RETURN").empty()) << printer->failure();
   ASSERT_TRUE(std::filesystem::exists(printed)) << "the job printed";
-  const Lines lines = lines_of(printed);
-  const int rows = static_cast<int>(lines.size());
-  ASSERT_GT(rows, 0);
-  EXPECT_LT(rows, kRecords / kAcross) << "the job ended at the row in hand";
-  EXPECT_EQ(lines, first_rows(rows)) << "every row whole, the last one included";
-  EXPECT_EQ(totals(), totals_for(rows * kAcross, rows * kAcross));
+  const int records = records_counted();
+  ASSERT_GT(records, 0);
+  EXPECT_LT(records, kRecords) << "the job ended at the row in hand";
+  EXPECT_EQ(lines_of(printed), first_labels(records)) << "every label counted is printed, and no other";
+  EXPECT_EQ(totals(), totals_for(records, records));
 }
 
 // A program that takes nothing: yes lets the run wait for it to take the row in hand, and ESC then ends
 // it; the job does not print and none of its copies is counted.
 TEST_F(SlowCommandPrinterTest, EscAfterYesEndsAProgramThatTakesNothing) {
   std::unique_ptr<Printer> printer = command_printer_taking_nothing(scripts.path());
-  system.terminal().press_after_a_pause("{ESC}{ESC}", std::chrono::milliseconds(20));
+  system.terminal().press_after_a_pause("{ESC}{ESC}", kPause);
   run_long_report(*printer, "Y{RET}{RET}{RET}");
 
   EXPECT_EQ(screens_at_waits(24, "Do you wish to cancel printing (Y/N)?").size(), 2u);

@@ -13,7 +13,7 @@
 namespace rd {
 
 /// A `command:` printer slow to take its lines, not stuck: a shell script that takes a hundred lines and
-/// then rests 50 ms, again and again. Like a spooler it prints a job only once it has had all of it: the
+/// then rests 100 ms, again and again. Like a spooler it prints a job only once it has had all of it: the
 /// lines gather in `output`.part, which becomes `output` at the end of the job, so a job whose program is
 /// ended early prints nothing. The script is written into `directory`.
 inline std::unique_ptr<Printer> slow_command_printer(const std::filesystem::path& directory,
@@ -23,7 +23,7 @@ inline std::unique_ptr<Printer> slow_command_printer(const std::filesystem::path
                            "while IFS= read -r line; do\n"
                            "  printf '%s\\n' \"$line\" >> \"$1.part\"\n"
                            "  n=$((n + 1))\n"
-                           "  if [ $((n % 100)) -eq 0 ]; then sleep 0.05; fi\n"
+                           "  if [ $((n % 100)) -eq 0 ]; then sleep 0.1; fi\n"
                            "done\n"
                            "mv \"$1.part\" \"$1\"\n";
   return printer_from_setting(("command:/bin/sh " + script.string() + " " + output.string()).c_str());

@@ -488,6 +488,50 @@ TEST_F(DefineFileTest, TheOfferNeverExceedsWhatADataFileHolds) {
   EXPECT_EQ(system.block().capacity, 32767);
 }
 
+// Reservations up to the largest on that disk: each count whole in its field, the list made with that
+// room, and the menu's current-file line showing it.
+struct LongReservation {
+  const char* name;
+  const char* typed;
+  int records;
+  const char* current_file_line;
+};
+
+// clang-format off
+const LongReservation kLongReservations[] = {
+    {"9,999 records", "9999", 9999,
+     "         Current file: BIG               0 Records used  9999 Remaining"},
+    {"10,000 records", "10000", 10000,
+     "         Current file: BIG               0 Records used 10000 Remaining"},
+    {"32,765 records, the most", "32765", 32765,
+     "         Current file: BIG               0 Records used 32765 Remaining"},
+};
+// clang-format on
+
+class LongReservationTest : public DefineFileTest, public ::testing::WithParamInterface<LongReservation> {};
+
+TEST_P(LongReservationTest, MakesTheListWithThatRoom) {
+  const LongReservation& c = GetParam();
+  system.disk().set_free_space('C', 32000, 512);
+  system.type("DF{RET}BIG{RET}" + items_keys("Club", {{"Name", "10"}}) + kYes + index_keys("", "", "") +
+              kYes + c.typed + "{RET}");
+  system.run_until_script_ends();
+  // At the wait for RETURN: the answer as typed, in the six positions of the field.
+  const VirtualScreen* asked = nullptr;
+  for (const VirtualScreen& screen : system.terminal().screens_at_waits()) {
+    if (screen.row_text(24).starts_with("Reserve space for")) asked = &screen;
+  }
+  ASSERT_NE(asked, nullptr);
+  std::string field = c.typed;
+  field.resize(6, ' ');
+  EXPECT_EQ(asked->row_text(24).substr(0, 33), "Reserve space for " + field + " records.");
+  EXPECT_EQ(data_capacity("BIG.DAT"), c.records + 2);
+  EXPECT_EQ(row_of(system.screen(), 22), c.current_file_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, LongReservationTest, ::testing::ValuesIn(kLongReservations),
+                         [](const auto& info) { return test_name(info.param.name); });
+
 TEST_F(DefineFileTest, TooLittleFreeSpaceAsksForTheNameAgain) {
   system.disk().set_free_space('C', 17, 1024);  // 9 units beside the library file
   system.type("DF{RET}LIST{RET}{RET}");

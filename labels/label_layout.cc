@@ -83,6 +83,7 @@ int LabelLayout::print_rows(LabelSource& source, LabelOutput& output) {
       row.push_back(std::move(*label));
     }
     print_label_lines(row, output);
+    output.row_printed();
     ++rows;
     if (format_.skip_lines > 0 && output.wants_skip_lines(format_.skip_lines)) {
       output.empty_lines(format_.skip_lines);

@@ -60,6 +60,8 @@ class LabelOutput {
   virtual void empty_lines(int count) = 0;
 
   // Hooks for devices that print rows differently; the printer takes the defaults.
+  /// The label lines of a row have all been printed (its skip and extra lines follow).
+  virtual void row_printed() {}
   /// Whether the `count` skip lines after a row are printed (a screen leaves them out near its end).
   virtual bool wants_skip_lines(int /*count*/) { return true; }
   /// Whether rows are counted for the extra lines and the extra lines printed (a screen has none).

@@ -26,7 +26,8 @@ struct DiskFull {
   std::string answer;   // at the pause after the message
   bool file_made;       // LABELS.DOC was created
   std::string file;     // what it holds then
-  int records;          // the totals
+  int records;          // the totals: records fetched
+  int copies;           // and labels whose row is whole in the file
 };
 
 const char kWriteMessage[] = "** Insufficient disk space to write data to disk";
@@ -35,17 +36,17 @@ const char kSortMessage[] = "** Insufficient disk space to complete sort";
 // clang-format off
 const DiskFull kDiskFulls[] = {
     {"the first line of the file", {Call::kWrite, 1, Fault::kDiskFull, "LABELS.DOC", true},
-     kWriteMessage, "{RET}", true, "", 1},
+     kWriteMessage, "{RET}", true, "", 1, 0},
     {"the third line of the file, ESC at the pause", {Call::kWrite, 3, Fault::kDiskFull, "LABELS.DOC", true},
-     kWriteMessage, "{ESC}", true, "Adams\r\nBaker\r\n", 3},
+     kWriteMessage, "{ESC}", true, "Adams\r\nBaker\r\n", 3, 2},
     {"half of the fourth line landing", {Call::kWrite, 4, Fault::kShortWrite, "LABELS.DOC", true},
-     kWriteMessage, "{RET}", true, "Adams\r\nBaker\r\nClark\r\nDun", 4},
+     kWriteMessage, "{RET}", true, "Adams\r\nBaker\r\nClark\r\nDun", 4, 3},
     {"creating the file", {Call::kOpen, 1, Fault::kDiskFull, "LABELS.DOC"},
-     kWriteMessage, "{RET}", false, "", 0},
+     kWriteMessage, "{RET}", false, "", 0, 0},
     {"the first work file line", {Call::kWrite, 1, Fault::kDiskFull, "QSSO.$$$", true},
-     kSortMessage, "{RET}", false, "", 0},
+     kSortMessage, "{RET}", false, "", 0, 0},
     {"creating the first work file, ESC at the pause", {Call::kOpen, 1, Fault::kDiskFull, "QSSI.$$$"},
-     kSortMessage, "{ESC}", false, "", 0},
+     kSortMessage, "{ESC}", false, "", 0, 0},
 };
 // clang-format on
 
@@ -72,7 +73,7 @@ TEST_P(DiskFullTest, IsToldAndTheRunEndsWithItsTotals) {
   if (c.file_made) {
     EXPECT_EQ(printable(bytes("LABELS.DOC")), printable(c.file));
   }
-  EXPECT_EQ(totals(), totals_for(c.records, c.records));
+  EXPECT_EQ(totals(), totals_for(c.records, c.copies)) << "a label counts once its row is in the file";
 }
 
 INSTANTIATE_TEST_SUITE_P(ReportRun, DiskFullTest, ::testing::ValuesIn(kDiskFulls),

@@ -106,6 +106,19 @@ TEST_F(ReportInterruptTest, EscAfterTheLastRecordAsksNothing) {
   EXPECT_EQ(totals(), totals_for(3, 4));
 }
 
+// A record whose labels run on past the row in hand: only the labels printed count as copies printed.
+TEST_F(ReportInterruptTest, YesCountsOnlyTheCopiesOfTheRowsPrinted) {
+  for (int16_t device : {output_device::kScreen, output_device::kPrinter, output_device::kDisk}) {
+    SCOPED_TRACE(device);
+    ReportRunFixture run;
+    // Polls: position 1, Adams's record; position 2, where ESC comes.
+    run.system.terminal().press_while_polling("{ESC}", 2);
+    run.run_report({named("Adams", 5), named("Baker")}, three_across(device), "Y{RET}{RET}");
+    run.expect_handed_back();
+    EXPECT_EQ(run.totals(), totals_for(1, 3)) << "three of Adams's five labels";
+  }
+}
+
 TEST_F(ReportInterruptTest, EachDeviceAsksWithItsOwnWord) {
   const std::pair<int16_t, std::string> devices[] = {
       {output_device::kScreen, "Do you wish to cancel display (Y/N)?"},

@@ -46,6 +46,7 @@ std::optional<LabelValues> ReportLabels::next_label() {
     return std::nullopt;
   }
   --labels_left_;
+  if (holds_record_) ++labels_given_;
   return values_;
 }
 
@@ -54,6 +55,7 @@ bool ReportLabels::fetch() {
   std::optional<int> record = source_.NextReportRecord();
   if (!record) {
     more_ = false;
+    holds_record_ = false;
     for (int item = 1; item <= item_count_; ++item) values_[item].assign(item_lengths_[item], ' ');
     labels_left_ = across_;
     return false;
@@ -61,7 +63,7 @@ bool ReportLabels::fetch() {
   const DataRecord& read = data_.record();
   labels_left_ = std::max(1, static_cast<int>(read.copies) * report_copies_);
   ++records_matched_;
-  copies_printed_ += labels_left_;
+  holds_record_ = true;
   for (int item = 1; item <= item_count_; ++item) {
     values_[item] = read.values[item];
     values_[item].resize(item_lengths_[item], ' ');

@@ -46,8 +46,9 @@ class ReportLabels : public LabelSource {
 
   /// Records fetched so far.
   int records_matched() const { return records_matched_; }
-  /// Labels of the records fetched so far, all of each record's copies counted when it is fetched.
-  int copies_printed() const { return copies_printed_; }
+  /// Labels of records given so far (the empty labels that complete the last row not counted): the
+  /// copies laid out, whether or not they have reached the device yet.
+  int labels_given() const { return labels_given_; }
 
  private:
   /// Fetches the next record into the values; false when there is none (the values are then blank).
@@ -66,8 +67,9 @@ class ReportLabels : public LabelSource {
   int labels_left_ = 0;
   int position_ = 0;  // the label position of the last label given, 1 to across
   bool more_ = true;
+  bool holds_record_ = false;  // the values are a record's, not the blanks after the last
   int records_matched_ = 0;
-  int copies_printed_ = 0;
+  int labels_given_ = 0;
 };
 
 }  // namespace rd

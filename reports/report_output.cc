@@ -25,8 +25,9 @@ const std::string kPrinterNotReadyText = "[M2301KLB]Printer not ready - press RE
 
 // --- Every device ----------------------------------------------------------------------------------
 
-ReportOutput::ReportOutput(ScreenDriver& screen, const HandoverBlock& block, std::string activity_word)
-    : block_(block), screen_(screen), activity_word_(std::move(activity_word)) {}
+ReportOutput::ReportOutput(ScreenDriver& screen, const HandoverBlock& block, ReportRunLinks links,
+                           std::string activity_word)
+    : block_(block), links_(std::move(links)), screen_(screen), activity_word_(std::move(activity_word)) {}
 
 int16_t ReportOutput::show(const std::string& text, const std::vector<ScreenValue>& values) {
   int16_t status = 0;
@@ -52,8 +53,9 @@ bool ReportOutput::pause() {
 
 // --- The screen ------------------------------------------------------------------------------------
 
-ScreenReportOutput::ScreenReportOutput(ScreenDriver& screen, const HandoverBlock& block, int label_lines)
-    : ReportOutput(screen, block, "display"), label_lines_(label_lines) {}
+ScreenReportOutput::ScreenReportOutput(ScreenDriver& screen, const HandoverBlock& block, ReportRunLinks links,
+                                       int label_lines)
+    : ReportOutput(screen, block, std::move(links), "display"), label_lines_(label_lines) {}
 
 void ScreenReportOutput::prepare() {
   show(block_.clear_text);
@@ -93,19 +95,18 @@ bool ScreenReportOutput::after_row() {
 
 // --- The printer -----------------------------------------------------------------------------------
 
-PrinterReportOutput::PrinterReportOutput(ScreenDriver& screen, const HandoverBlock& block, Printer* printer,
-                                         StopRequested stop_requested)
-    : ReportOutput(screen, block, "printing"),
+PrinterReportOutput::PrinterReportOutput(ScreenDriver& screen, const HandoverBlock& block,
+                                         ReportRunLinks links, Printer* printer)
+    : ReportOutput(screen, block, std::move(links), "printing"),
       printer_(printer != nullptr ? *printer : missing_),
       lines_(printer_),
-      stop_requested_(std::move(stop_requested)),
       continuous_(block.continuous_forms == -1) {}
 
 void PrinterReportOutput::prepare() { show_interrupt_line(); }
 
 void PrinterReportOutput::open_job() {
   if (job_open_) return;
-  printer_.begin(stop_requested_);
+  printer_.begin(links_.stop_printing);
   job_open_ = true;
 }
 
@@ -127,7 +128,10 @@ void PrinterReportOutput::empty_lines(int count) {
 bool PrinterReportOutput::hand_over() {
   if (!job_open_) return true;
   job_open_ = false;
-  if (printer_.end() == PrintOutcome::kPrinted) return true;
+  if (printer_.end() == PrintOutcome::kPrinted) {
+    links_.handed_over();
+    return true;
+  }
   not_ready_ = true;
   std::string answer = block_.blank_answer;
   show(kPrinterNotReadyText, {answer});
@@ -137,7 +141,8 @@ bool PrinterReportOutput::hand_over() {
 bool PrinterReportOutput::after_row() {
   // On continuous forms a job that can no longer print makes no more lines; finish() tells the user.
   if (continuous_) return !printer_.job_failed();
-  return hand_over() && pause();
+  // The run may have been cancelled while the row's job was handed over: then no next sheet is asked for.
+  return hand_over() && links_.more() && pause();
 }
 
 void PrinterReportOutput::finish() { hand_over(); }
@@ -148,8 +153,9 @@ std::string report_file_name(std::string_view output_file_name) {
   return trim(output_file_name, kCutRun) + std::string(kDocumentExtension);
 }
 
-DiskReportOutput::DiskReportOutput(ScreenDriver& screen, const HandoverBlock& block, FileSystem& files)
-    : ReportOutput(screen, block, "file creation"), files_(files) {}
+DiskReportOutput::DiskReportOutput(ScreenDriver& screen, const HandoverBlock& block, ReportRunLinks links,
+                                   FileSystem& files)
+    : ReportOutput(screen, block, std::move(links), "file creation"), files_(files) {}
 
 void DiskReportOutput::prepare() {
   file_ = files_.open_text_output(report_file_name(block_.output_file_name));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,15 +21,29 @@ inline constexpr int16_t kPrinter = 2;
 inline constexpr int16_t kDisk = 3;
 }  // namespace output_device
 
+/// What a device asks of the report run it prints for.
+struct ReportRunLinks {
+  /// Everything printed so far has reached the device (the screen, NAME.DOC, a printed job): the labels
+  /// laid out so far count as printed.
+  std::function<void()> handed_over;
+  /// Whether more records may come: false once they have run out or the user cancelled.
+  std::function<bool()> more;
+  /// Asked while the printer is slow to take a job; true ends the job.
+  StopRequested stop_printing;
+};
+
 /// Where a report run prints its labels: the screen, the printer or the disk file NAME.DOC. Each device
 /// shows the run's interrupt line ("Press ESC to interrupt " and its activity word) while it prints,
-/// and the screen and the printer on single forms pause between rows with `continue_prompt`.
+/// and the screen and the printer on single forms pause between rows with `continue_prompt`. Each tells
+/// the run when what it printed has reached the device, so that the run counts only the copies handed
+/// over.
 ///
 /// The run calls prepare() before the first row and finish() after the last; LabelLayout prints the rows
 /// in between through the LabelOutput calls and hooks.
 class ReportOutput : public LabelOutput {
  public:
-  ReportOutput(ScreenDriver& screen, const HandoverBlock& block, std::string activity_word);
+  ReportOutput(ScreenDriver& screen, const HandoverBlock& block, ReportRunLinks links,
+               std::string activity_word);
 
   /// The word the interrupt line and the cancel question use: "display", "printing", "file creation".
   const std::string& activity_word() const { return activity_word_; }
@@ -51,6 +66,7 @@ class ReportOutput : public LabelOutput {
   virtual void screen_cleared() {}
 
   const HandoverBlock& block_;
+  const ReportRunLinks links_;
 
  private:
   ScreenDriver& screen_;
@@ -63,7 +79,7 @@ class ReportOutput : public LabelOutput {
 /// they would reach row 24, and the run pauses when the next row of labels would pass row 22.
 class ScreenReportOutput : public ReportOutput {
  public:
-  ScreenReportOutput(ScreenDriver& screen, const HandoverBlock& block, int label_lines);
+  ScreenReportOutput(ScreenDriver& screen, const HandoverBlock& block, ReportRunLinks links, int label_lines);
 
   void prepare() override;
   void resume() override;
@@ -71,6 +87,7 @@ class ScreenReportOutput : public ReportOutput {
   void print_at(int column, std::string_view text) override;
   void end_line() override;
   void empty_lines(int count) override;
+  void row_printed() override { links_.handed_over(); }
   bool wants_skip_lines(int count) override { return count + rows_ < 24; }
   bool wants_extra_lines() override { return false; }
   bool after_row() override;
@@ -90,15 +107,16 @@ class ScreenReportOutput : public ReportOutput {
 
 /// The labels on the printer. On continuous forms the run is one print job; on single forms each row
 /// is a job of its own, handed over before the pause that lets the user put in the next sheet, so a
-/// printer that spools has the sheet before the user is asked. A job opens with its first line, so no
-/// empty job is ever sent. A job that does not print (the printer is not ready, or the user stopped it
-/// while the printer was slow to take it) shows "Printer not ready - press RETURN" and ends the output.
+/// printer that spools has the sheet before the user is asked (a run cancelled meanwhile asks for no
+/// next sheet). A job opens with its first line, so no empty job is ever sent. The labels of a job
+/// count as printed once the job has printed. A job that does not print (the printer is not ready, or
+/// the user ended the print program while the job was handed over) shows "Printer not ready - press
+/// RETURN" and ends the output.
 class PrinterReportOutput : public ReportOutput {
  public:
-  /// `printer` may be null: no printer, every job not ready. `stop_requested` is asked while the printer
-  /// is slow to take a job.
-  PrinterReportOutput(ScreenDriver& screen, const HandoverBlock& block, Printer* printer,
-                      StopRequested stop_requested);
+  /// `printer` may be null: no printer, every job not ready.
+  PrinterReportOutput(ScreenDriver& screen, const HandoverBlock& block, ReportRunLinks links,
+                      Printer* printer);
 
   void prepare() override;
   void finish() override;
@@ -119,7 +137,6 @@ class PrinterReportOutput : public ReportOutput {
   MissingPrinter missing_{"no printer is set up"};
   Printer& printer_;
   PrinterLabelOutput lines_;
-  StopRequested stop_requested_;
   bool continuous_;
   bool job_open_ = false;
   bool not_ready_ = false;
@@ -134,7 +151,7 @@ std::string report_file_name(std::string_view output_file_name);
 /// full); the run handles that one.
 class DiskReportOutput : public ReportOutput {
  public:
-  DiskReportOutput(ScreenDriver& screen, const HandoverBlock& block, FileSystem& files);
+  DiskReportOutput(ScreenDriver& screen, const HandoverBlock& block, ReportRunLinks links, FileSystem& files);
 
   /// Creates the file (emptying one of that name) and shows the interrupt line.
   void prepare() override;
@@ -142,6 +159,8 @@ class DiskReportOutput : public ReportOutput {
   void print_at(int column, std::string_view text) override;
   void end_line() override;
   void empty_lines(int count) override;
+  /// Each line is written as it ends, so a row whose lines are all written is in the file.
+  void row_printed() override { links_.handed_over(); }
 
  private:
   FileSystem& files_;

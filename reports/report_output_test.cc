@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/code_page_437.h"
 #include "reports/report_run_test_fixture.h"
+#include "testing/slow_printer.h"
+#include "testing/temporary_directory.h"
 #include "testing/test_names.h"
 
 namespace rd {
@@ -286,7 +293,7 @@ TEST_F(ReportOutputTest, PrinterNotReadyIsToldAndTheRunEndsWithItsTotals) {
     ASSERT_EQ(told.size(), 1u) << run.system.screen().dump();
     EXPECT_TRUE(run.system.printer().jobs().empty());
     EXPECT_EQ(run.system.printer().jobs_not_printed(), 1);
-    EXPECT_EQ(run.totals(), totals_for(c.records, c.records));
+    EXPECT_EQ(run.totals(), totals_for(c.records, 0)) << "no copy of a job that did not print";
     EXPECT_EQ(run.system.terminal().bells(), 1);
   }
 }
@@ -302,20 +309,22 @@ class SlowPrinter : public CapturedPrinter {
   }
 };
 
-TEST_F(ReportOutputTest, EscWhileTheSlowPrinterTakesARowAsksAndYesStopsTheJob) {
+// Yes while the printer is slow to take a row's sheet: the sheet is handed over whole and prints, and no
+// next sheet is asked for.
+TEST_F(ReportOutputTest, EscWhileTheSlowPrinterTakesARowAsksAndYesPrintsTheRowAndEnds) {
   SlowPrinter printer;
   system.use_printer(printer);
   // Polls: label 1, record 1; the third is the first question of the slow printer.
   system.terminal().press_while_polling("{ESC}", 2);
   ReportSettings report = on(output_device::kPrinter, labels(1, 1, 0));
   report.continuous = false;
-  run_report(members(3), report, "Y{RET}{RET}{RET}");
+  run_report(members(3), report, "Y{RET}{RET}");
   expect_handed_back();
   // One wait for each of the two keys that answer it.
   ASSERT_EQ(screens_at_waits(24, "Do you wish to cancel printing (Y/N)?").size(), 2u);
-  EXPECT_EQ(screens_at_waits(23, "Printer not ready - press RETURN").size(), 1u);
-  EXPECT_EQ(printer.jobs_not_printed(), 1);
-  EXPECT_TRUE(printer.jobs().empty());
+  EXPECT_TRUE(screens_at_waits(23, "Printer not ready - press RETURN").empty());
+  EXPECT_EQ(printer.jobs_not_printed(), 0);
+  EXPECT_EQ(printer.jobs(), (std::vector<Lines>{{"Name 01"}}));
   EXPECT_TRUE(pauses().empty());
   EXPECT_EQ(totals(), totals_for(1, 1));
 }
@@ -330,7 +339,85 @@ TEST_F(ReportOutputTest, EscWhileTheSlowPrinterTakesTheLastRowStopsItWithoutAQue
   EXPECT_TRUE(screens_at_waits(24, "Do you wish to cancel").empty());
   EXPECT_EQ(screens_at_waits(23, "Printer not ready - press RETURN").size(), 1u);
   EXPECT_EQ(printer.jobs_not_printed(), 1);
-  EXPECT_EQ(totals(), totals_for(2, 2));
+  EXPECT_EQ(totals(), totals_for(2, 0)) << "the job did not print";
+}
+
+// ---- A `command:` printer slow to take the job -----------------------------------------------------------
+
+// A list long enough that its job (a thousand lines of five labels) fills the pipe to the print program,
+// so that the run waits while the program takes the lines; ESC comes in such a wait.
+class SlowCommandPrinterTest : public ReportOutputTest {
+ protected:
+  static constexpr int kRecords = 5000;
+  static constexpr int kAcross = 5;
+  // Longer than the run ever takes between two polls while it prints, shorter than a wait for the
+  // printer: an ESC after such a pause comes while the printer is slow to take the job.
+  static constexpr std::chrono::milliseconds kPause{40};
+
+  void run_long_report(Printer& printer, std::string_view keys) {
+    system.use_printer(printer);
+    make_long_list(kRecords, 1);
+    hand_over(on(output_device::kPrinter, labels(kAcross, 1, 0)));
+    run(keys);
+    expect_handed_back();
+  }
+  // The first `count` labels in report order (by name), in rows of five.
+  static Lines first_labels(int count) {
+    std::vector<std::string> names;
+    for (int n = 1; n <= kRecords; ++n) names.push_back("Member " + std::to_string(n));
+    std::sort(names.begin(), names.end());
+    Lines lines;
+    for (int first = 0; first < count; first += kAcross) {
+      std::vector<std::pair<int, std::string>> pieces;
+      for (int a = 0; a < kAcross && first + a < count; ++a) pieces.push_back({1 + 22 * a, names[first + a]});
+      lines.push_back(line(pieces));
+    }
+    return lines;
+  }
+  static Lines lines_of(const std::filesystem::path& file) {
+    Lines lines;
+    std::ifstream in(file);
+    for (std::string text; std::getline(in, text);) lines.push_back(text);
+    return lines;
+  }
+  // The records count of the totals row.
+  int records_counted() { return std::stoi(totals().substr(2, 6)); }
+
+  TemporaryDirectory scripts;
+};
+
+// Yes at the cancel question while the program takes the lines slowly: the row in hand is finished, the
+// job ends there and prints, and the totals count what it printed.
+TEST_F(SlowCommandPrinterTest, YesFinishesTheRowAndTheJobPrints) {
+  const std::filesystem::path printed = scripts.path() / "printed";
+  std::unique_ptr<Printer> printer = slow_command_printer(scripts.path(), printed);
+  system.terminal().press_after_a_pause("{ESC}", kPause);
+  run_long_report(*printer, "Y{RET}{RET}");
+
+  EXPECT_EQ(screens_at_waits(24, "Do you wish to cancel printing (Y/N)?").size(), 2u);
+  EXPECT_TRUE(screens_at_waits(23, "Printer not ready - press RETURN").empty()) << printer->failure();
+  ASSERT_TRUE(std::filesystem::exists(printed)) << "the job printed";
+  const int records = records_counted();
+  ASSERT_GT(records, 0);
+  EXPECT_LT(records, kRecords) << "the job ended at the row in hand";
+  EXPECT_EQ(lines_of(printed), first_labels(records)) << "every label counted is printed, and no other";
+  EXPECT_EQ(totals(), totals_for(records, records));
+}
+
+// A program that takes nothing: yes lets the run wait for it to take the row in hand, and ESC then ends
+// it; the job does not print and none of its copies is counted.
+TEST_F(SlowCommandPrinterTest, EscAfterYesEndsAProgramThatTakesNothing) {
+  std::unique_ptr<Printer> printer = command_printer_taking_nothing(scripts.path());
+  system.terminal().press_after_a_pause("{ESC}{ESC}", kPause);
+  run_long_report(*printer, "Y{RET}{RET}{RET}");
+
+  EXPECT_EQ(screens_at_waits(24, "Do you wish to cancel printing (Y/N)?").size(), 2u);
+  EXPECT_EQ(screens_at_waits(23, "Printer not ready - press RETURN").size(), 1u);
+  EXPECT_EQ(printer->failure(), "stopped while the job was handed over");
+  const int records = records_counted();
+  EXPECT_GT(records, 0);
+  EXPECT_LT(records, kRecords);
+  EXPECT_EQ(totals(), totals_for(records, 0));
 }
 
 // ---- The disk file ----------------------------------------------------------------------------------

@@ -1,8 +1,5 @@
 #include "reports/report_run_program.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "frame/menu_program.h"
 #include "frame/two_digits.h"
 #include "frame/work_file_lock.h"
@@ -30,8 +27,11 @@ constexpr int32_t kWaitForWorkFiles = 8580;
 
 const std::string kDiskFullText = "[M2001KHB]** Insufficient disk space to write data to disk<>";
 const std::string kPromptLineClear = "[M2401ZL]<>";
+// The counts in fields of 6 and 7 digits, wide enough for a full list of 32,765 records of 9 copies each
+// printed 9 times each by the report (2,653,965 labels), each count at least one blank after the text
+// before it.
 const std::string kTotalsText =
-    "[M2301KLS10]Records matched profile.      Copies printed.[H]<n230504n233504!";
+    "[M2301KLS10]Records matched profile.          Copies printed.[H]<o230306o233607!";
 const std::string kTotalsPrompt = "[M2411L]Press RETURN to continue:<i003701>";
 
 // The cancel question for an activity word: the answer field stands at the word's length plus 32.
@@ -40,8 +40,6 @@ std::string cancel_question(const std::string& activity_word) {
   tail.replace(15, 2, two_digits(static_cast<int>(activity_word.size()) + 32));
   return "[M2401ZL]Do you wish to cancel " + activity_word + tail;
 }
-
-int16_t shown_count(int count) { return static_cast<int16_t>(std::min<int>(count, INT16_MAX)); }
 
 bool yes(int16_t flag) { return flag == -1; }
 
@@ -90,14 +88,18 @@ std::optional<std::string> ReportRunProgram::run_program() {
 
 std::unique_ptr<ReportOutput> ReportRunProgram::make_output(int label_lines) {
   Resident& modules = resident();
+  ReportRunLinks links;
+  links.handed_over = [this] { copies_printed_ = labels_->labels_given(); };
+  links.more = [this] { return labels_->more(); };
+  links.stop_printing = [this] { return stop_printing(); };
   switch (block().output_device) {
     case output_device::kPrinter:
-      return std::make_unique<PrinterReportOutput>(modules.screen, block(), modules.printer,
-                                                   [this] { return stop_printing(); });
+      return std::make_unique<PrinterReportOutput>(modules.screen, block(), std::move(links),
+                                                   modules.printer);
     case output_device::kDisk:
-      return std::make_unique<DiskReportOutput>(modules.screen, block(), modules.files);
+      return std::make_unique<DiskReportOutput>(modules.screen, block(), std::move(links), modules.files);
     default:
-      return std::make_unique<ScreenReportOutput>(modules.screen, block(), label_lines);
+      return std::make_unique<ScreenReportOutput>(modules.screen, block(), std::move(links), label_lines);
   }
 }
 
@@ -147,10 +149,13 @@ bool ReportRunProgram::ask_cancel() {
 }
 
 bool ReportRunProgram::stop_printing() {
+  // While records may still come, ESC asks the cancel question, and a yes only ends the output after the
+  // row in hand: the job goes on being handed over, however slowly the printer takes it, and prints.
   if (labels_->more()) {
     check_interrupt();
-    return !labels_->more();
+    return false;
   }
+  // Once the run is ending, ESC ends the print program: the way out of one that takes nothing.
   int16_t key = 0;
   resident().screen.poll_key(key);
   return key == TerminalConfiguration::kEscape;
@@ -158,8 +163,9 @@ bool ReportRunProgram::stop_printing() {
 
 void ReportRunProgram::show_totals() {
   at(kTotals);
-  int16_t matched = shown_count(labels_ ? labels_->records_matched() : 0);
-  int16_t copies = shown_count(labels_ ? labels_->copies_printed() : 0);
+  // Counts beyond 16 bits: shown as numbers, which hold them exactly.
+  float matched = static_cast<float>(labels_ ? labels_->records_matched() : 0);
+  float copies = static_cast<float>(copies_printed_);
   show(kTotalsText, {matched, copies});
   std::string answer = block().blank_answer;
   show(kTotalsPrompt, {answer});

@@ -19,11 +19,12 @@ namespace rd {
 /// and the totals shown with "Press RETURN to continue:". A full disk while the work files are written
 /// or while NAME.DOC is written is told and ends the run in order, with its totals; so does a printer
 /// that is not ready. An `output_device` other than the printer or the disk shows the labels on the
-/// screen.
+/// screen. "Copies printed" counts the labels that reached the device: rows shown or written to NAME.DOC
+/// whole, and the rows of print jobs that printed.
 ///
 /// While it prints, the run polls the keyboard before each label position and before each record is
-/// read: ESC asks whether to cancel; yes lets the row in hand be completed and printed, then the output
-/// ends. Other keys are discarded.
+/// read, and while the printer is slow to take a job: ESC asks whether to cancel; yes lets the row in
+/// hand be completed and printed, then the output ends. Other keys are discarded.
 class ReportRunProgram : public FramedProgram {
  public:
   explicit ReportRunProgram(ProgramContext& context) : FramedProgram(context) {}
@@ -38,8 +39,9 @@ class ReportRunProgram : public FramedProgram {
   /// The interrupt check: takes a key that was pressed; ESC while more records may come asks the cancel
   /// question.
   void check_interrupt();
-  /// Asked while the printer is slow to take a job: ESC asks the cancel question (yes stops the job);
-  /// once the run is ending, ESC stops the job at once.
+  /// Asked while the printer is slow to take a job: ESC asks the cancel question, and the job goes on
+  /// whatever the answer; once the run is ending (cancelled, or the records run out), ESC ends the job,
+  /// which then does not print.
   bool stop_printing();
   /// The cancel question, asked again after ESC; true when the user answered yes.
   bool ask_cancel();
@@ -47,6 +49,7 @@ class ReportRunProgram : public FramedProgram {
 
   std::optional<ReportLabels> labels_;
   std::unique_ptr<ReportOutput> output_;
+  int copies_printed_ = 0;  // the labels handed over to the device so far
 };
 
 }  // namespace rd

@@ -166,6 +166,56 @@ TEST_P(LabelOutputTest, WritesTheLabelsByteForByte) {
 INSTANTIATE_TEST_SUITE_P(ReportRun, LabelOutputTest, ::testing::ValuesIn(kLabelCases),
                          [](const auto& info) { return test_name(info.param.name); });
 
+// ---- The totals of a long list ------------------------------------------------------------------------
+
+// Lists up to the largest a list can hold, each record with its own copies and the report's: the totals
+// row as the user reads it, every count whole and apart from the text before it.
+struct TotalsCase {
+  const char* name;
+  int records;
+  int copies;         // each record's own
+  int report_copies;  // the report's, per record
+  const char* row;    // row 23, trailing blanks removed
+};
+
+// clang-format off
+const TotalsCase kTotalsCases[] = {
+    {"9,999 records, the most of four digits",
+     9999, 1, 1, "    9999  Records matched profile.    9999  Copies printed."},
+    {"10,000 records",
+     10000, 1, 1, "   10000  Records matched profile.   10000  Copies printed."},
+    {"32,765 records, a full list",
+     32765, 1, 1, "   32765  Records matched profile.   32765  Copies printed."},
+    {"32,765 records of 9 copies each",
+     32765, 9, 1, "   32765  Records matched profile.  294885  Copies printed."},
+    {"32,765 records of 9 copies each, 9 times each in the report",
+     32765, 9, 9, "   32765  Records matched profile. 2653965  Copies printed."},
+};
+// clang-format on
+
+class TotalsTest : public ::testing::TestWithParam<TotalsCase>, public ReportRunFixture {};
+
+TEST_P(TotalsTest, CountEveryRecordAndCopyOfAFullList) {
+  const TotalsCase& c = GetParam();
+  make_long_list(c.records, c.copies);
+  // Five across, the labels empty: the file holds one empty line a row, and the counts are what is read.
+  ReportSettings report = settings(with_pairs(across(5), {}));
+  report.copies = static_cast<int16_t>(c.report_copies);
+  hand_over(report);
+  run("{RET}");
+  expect_handed_back();
+  const int labels = c.records * c.copies * c.report_copies;
+  EXPECT_EQ(bytes("LABELS.DOC").size(), static_cast<size_t>((labels + 4) / 5 * 2));
+  EXPECT_EQ(totals(), c.row);
+  const VirtualScreen* screen = totals_screen();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->at(23, 8).high && screen->at(23, 42).high) << "the counts in high intensity";
+  EXPECT_FALSE(screen->at(23, 11).high || screen->at(23, 45).high);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReportRun, TotalsTest, ::testing::ValuesIn(kTotalsCases),
+                         [](const auto& info) { return test_name(info.param.name); });
+
 // ---- The records and their order --------------------------------------------------------------------
 
 class ReportRunTest : public ::testing::Test, public ReportRunFixture {
@@ -232,7 +282,7 @@ TEST_F(ReportRunTest, ShowsTheTotalsAndWaitsForReturnBeforeHandingBack) {
   expect_handed_back();
   const VirtualScreen* screen = totals_screen();
   ASSERT_NE(screen, nullptr) << system.screen().dump();
-  EXPECT_EQ(screen->row_text(23).substr(0, 55), totals_for(4, 4));
+  EXPECT_EQ(screen->row_text(23).substr(0, 59), totals_for(4, 4));
   EXPECT_EQ(screen->row_text(24).substr(0, 35), "          Press RETURN to continue:");
   EXPECT_EQ(screen->cursor_row, 24);
   EXPECT_EQ(screen->cursor_column, 37);

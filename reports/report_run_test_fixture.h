@@ -102,6 +102,19 @@ class ReportRunFixture {
     return *list;
   }
 
+  /// Makes the members list with room for `count` records and fills it at once, without index keys
+  /// (TestList::add_many_without_keys): record n named "Member n", each with `copies`. For reports
+  /// sorted through the work files.
+  TestList& make_long_list(int count, int copies) {
+    ListSpec spec = members_spec();
+    spec.reserved = count;
+    list.emplace(system.files(), spec);
+    list->create();
+    list->add_many_without_keys(
+        count, copies, [](int n) { return std::vector<std::string>{"Member " + std::to_string(n)}; });
+    return *list;
+  }
+
   /// Puts the list and `report` into the hand-over block as RDPR leaves it for RDPRX.
   void hand_over(const ReportSettings& report) {
     HandoverBlock& b = system.block();
@@ -200,11 +213,12 @@ class ReportRunFixture {
   }
   /// The totals row for `records` and `copies`.
   static std::string totals_for(int records, int copies) {
-    auto four = [](int n) {
+    auto right_aligned = [](int n, size_t width) {
       std::string digits = std::to_string(n);
-      return std::string(4 - digits.size(), ' ') + digits;
+      return std::string(width - std::min(width, digits.size()), ' ') + digits;
     };
-    return "    " + four(records) + "  Records matched profile." + four(copies) + "  Copies printed.";
+    return "  " + right_aligned(records, 6) + "  Records matched profile. " + right_aligned(copies, 7) +
+           "  Copies printed.";
   }
 
   /// The run ended as every run does: back to RDPR with `pending_choice` 9, no work file left.

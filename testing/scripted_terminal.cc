@@ -93,9 +93,17 @@ void ScriptedTerminal::press_while_polling(std::string_view keys, int polls_befo
   }
 }
 
+void ScriptedTerminal::press_after_a_pause(std::string_view keys, std::chrono::milliseconds gap) {
+  for (KeyStroke key : parse(keys)) polled_.push_back({0, key, gap});
+}
+
 std::optional<KeyStroke> ScriptedTerminal::poll_key() {
   ++polls_;
+  const auto now = std::chrono::steady_clock::now();
+  const bool after_a_pause = last_poll_ && !polled_.empty() && now - *last_poll_ >= polled_.front().gap;
+  last_poll_ = now;
   if (!polled_.empty()) {
+    if (polled_.front().gap.count() > 0 && !after_a_pause) return std::nullopt;
     if (polled_.front().polls_before > 0) {
       --polled_.front().polls_before;
       return std::nullopt;

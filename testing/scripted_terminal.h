@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -57,6 +58,10 @@ class ScriptedTerminal : public Terminal {
   /// from now), the others at the polls right after it. They come before the script, which only
   /// wait_key (or a poll that sees the script) takes.
   void press_while_polling(std::string_view keys, int polls_before = 0);
+  /// Keys pressed while the system waits on something outside it, a printer slow to take a job: each
+  /// comes at the first poll that follows the poll before it by `gap` or more (a system busy printing
+  /// polls without a pause); they queue with those of press_while_polling.
+  void press_after_a_pause(std::string_view keys, std::chrono::milliseconds gap);
   /// Polls made so far, whether they found a key or not.
   int polls() const { return polls_; }
   /// The screen as it stood at each poll that delivered a key of press_while_polling, in order.
@@ -76,10 +81,12 @@ class ScriptedTerminal : public Terminal {
   struct PolledKey {
     int polls_before = 0;
     KeyStroke key;
+    std::chrono::milliseconds gap{0};  // above 0: comes only after a pause in the polls this long
   };
   std::deque<PolledKey> polled_;
   std::vector<VirtualScreen> polled_screens_;
   int polls_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> last_poll_;
   std::function<void()> at_script_end_;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -102,6 +103,21 @@ class TestList {
     }
     close_indexes();
     return record;
+  }
+
+  /// Adds `count` records at once, as a test of a long list needs them: the data file is opened once
+  /// and its header written once at the end. Record n (from 1) holds `values(n)` and `copies`. The
+  /// indexes take no keys (filing 32,765 keys would take seconds), so only what reads the data file alone
+  /// may use the list: a report sorted through the work files, the counts of the data header.
+  void add_many_without_keys(int count, int copies,
+                             const std::function<std::vector<std::string>(int)>& values) {
+    DataFile data = OpenDataFile(*files_, block_);
+    for (int n = 1; n <= count; ++n) {
+      fill(data.record(), values(n), copies);
+      data.WriteRecord(data.AllocateRecord(HeaderWrite::kLater));
+    }
+    data.WriteDataHeader();
+    put_data_header(data.header(), block_);
   }
 
   /// Writes the assumed values record.

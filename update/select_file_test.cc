@@ -90,6 +90,44 @@ TEST_F(SelectFileTest, SelectsTheListAndReadsItsDefinitionAndHeader) {
   EXPECT_EQ(system.screen().cursor_row, 16);
 }
 
+// The counts of the current-file line for lists up to the largest: each count whole in its field and a
+// blank apart from the text before it.
+struct LongListCase {
+  const char* name;
+  int used;  // of 32,765 reserved
+  const char* row;
+};
+
+// clang-format off
+const LongListCase kLongLists[] = {
+    {"an empty full list", 0,
+     "         Current file: MEMBERS           0 Records used 32765 Remaining"},
+    {"9,999 records", 9999,
+     "         Current file: MEMBERS        9999 Records used 22766 Remaining"},
+    {"10,000 records", 10000,
+     "         Current file: MEMBERS       10000 Records used 22765 Remaining"},
+    {"32,765 records, the list full", 32765,
+     "         Current file: MEMBERS       32765 Records used     0 Remaining"},
+};
+// clang-format on
+
+class LongListTest : public SelectFileTest, public ::testing::WithParamInterface<LongListCase> {};
+
+TEST_P(LongListTest, ShowsItsCountsOnTheCurrentFileLine) {
+  ListSpec spec;
+  spec.reserved = kMaxReserved;
+  TestList list = make_list(spec);
+  list.add_many_without_keys(GetParam().used, 1,
+                             [](int n) { return std::vector<std::string>{std::to_string(n)}; });
+  system.type("SF{RET}MEMBERS{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(22), GetParam().row);
+  EXPECT_EQ(system.block().used_count, GetParam().used);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, LongListTest, ::testing::ValuesIn(kLongLists),
+                         [](const auto& info) { return test_name(info.param.name); });
+
 TEST_F(SelectFileTest, ANameWithItsDriveKeepsTheDrive) {
   make_list();
   system.type("SF{RET}C:MEMBERS{RET}");

@@ -473,7 +473,9 @@ TEST_F(EntryListTest, ReportsAndPrintFormatsNeedACurrentList) {
     ASSERT_GE(system.programs_run().size(), before + 2);
     EXPECT_EQ(system.programs_run()[before], "RDCF");
     EXPECT_EQ(system.programs_run()[before + 1], c.next_program);
-    if (!c.list_current) EXPECT_TRUE(system.screen_shows("Current File:"));
+    if (!c.list_current) {
+      EXPECT_TRUE(system.screen_shows("Current File:"));
+    }
   }
 }
 

@@ -204,7 +204,9 @@ TEST_F(FormatListTest, ADeathAfterAnyWriteOfASaveOrDeleteLeavesTheLibraryAsBefor
         JournaledFileSystem(system.files()).roll_back("MEMBERS.JNL");
         const auto now = library_bytes();
         EXPECT_TRUE(now == first || now == after);
-        if (k == writes + 1) EXPECT_EQ(now, after);
+        if (k == writes + 1) {
+          EXPECT_EQ(now, after);
+        }
       }
     }
   }

@@ -156,11 +156,15 @@ TEST_P(OptionsCheckTest, NamesTheCauseAndAsksTheFormAgainWithTheAnswersKept) {
   expect_form_asked(system.screen());
   // The answers as typed, and the temporary procedure's values not set back.
   const FormAnswers& typed = GetParam().answers;
-  if (!typed.format.empty()) EXPECT_EQ(columns(system.screen(), 6, 32, 8), padded(typed.format));
+  if (!typed.format.empty()) {
+    EXPECT_EQ(columns(system.screen(), 6, 32, 8), padded(typed.format));
+  }
   if (!typed.sort2.empty()) {
     EXPECT_EQ(columns(system.screen(), 8, 32, 2), std::string(2 - typed.sort2.size(), ' ') + typed.sort2);
   }
-  if (!typed.device.empty()) EXPECT_EQ(columns(system.screen(), 12, 32, 1), typed.device);
+  if (!typed.device.empty()) {
+    EXPECT_EQ(columns(system.screen(), 12, 32, 1), typed.device);
+  }
 }
 
 // clang-format off
@@ -340,7 +344,9 @@ TEST_P(OptionsAcceptTest, LeadsWhereTheAnswerSays) {
     EXPECT_EQ(row_of(screen, 20), "Delete (Y/N)? N");
     EXPECT_EQ(screen.cursor_column, 15);
   }
-  if (leads_to == "profile") EXPECT_EQ(row_of(screen, 5), "Profile: Include all records");
+  if (leads_to == "profile") {
+    EXPECT_EQ(row_of(screen, 5), "Profile: Include all records");
+  }
   EXPECT_EQ(system.terminal().bells(), GetParam().bells);
 }
 

@@ -361,7 +361,9 @@ TEST_F(ReportProgramTest, ADeathAfterAnyWriteOfAStoreOrDeleteLeavesTheLibraryAsB
         JournaledFileSystem(system.files()).roll_back("MEMBERS.JNL");
         const std::vector<uint8_t> now = library_bytes();
         EXPECT_TRUE(now == first || now == after);
-        if (k == writes + 1) EXPECT_EQ(now, after);
+        if (k == writes + 1) {
+          EXPECT_EQ(now, after);
+        }
       }
     }
   }

@@ -33,6 +33,7 @@ constexpr int32_t kDeleteKeys = 3410;
 constexpr int32_t kDeleteRelease = 3420;
 constexpr int32_t kPrint = 3500;
 constexpr int32_t kPrintNotReady = 3510;
+constexpr int32_t kRecordDamaged = 3600;
 
 constexpr int16_t kHighestAcceptedInsert = 102;
 // The values of the record screen: the items and the copies count.
@@ -55,6 +56,8 @@ const std::string kAcceptPromptText = "[M2301KL]Accept (Y/N)?[H]<y001501>";
 const std::string kDeletePromptText = "[M2301KL]Delete (Y/N)?[H]<Y001501>";
 const std::string kPrintingText = "[M2301KM2401L]Printing - press ESC to stop<>";
 const std::string kPrinterNotReadyText = "[M2301KLB]Printer not ready - press RETURN<i000001>";
+const std::string kRecordDamagedText =
+    "[M2301KLB]Record damaged - run rdtool rebuild - press RETURN<i000001>";
 const std::string kFileFullText =
     "[M0701KRLB]** [H]File is full [L]- To continue addition you can:[RRS09]- Delete unused records"
     "[RS09]- Create a larger file and copy this data into it<>";
@@ -122,6 +125,9 @@ RecordEntry::Next RecordEntry::show_record(DataFile& data, const KeyIndex& index
   screens_.set_closing_mark('!');
   for (int n = 1; n <= b.index_count; ++n) stored_keys_[n] = key_of(n);
   moved_key_.reset();
+  // An index names the record, but its link says it is not in use: the indexes and the data file
+  // disagree, and a change written now could be lost to the next rebuild. It is shown, never changed.
+  const bool damaged = !read.in_use();
 
   // Every edit since the record was read, until it is saved.
   bool changed = false;
@@ -130,12 +136,22 @@ RecordEntry::Next RecordEntry::show_record(DataFile& data, const KeyIndex& index
   if (status > 1) return Next::kKeyPrompt;
   if (status == 1) changed = true;
 
+  // Gives false when the record is damaged: the change is refused, and not written.
+  auto refused = [&] {
+    if (!damaged) return false;
+    program_.at(kRecordDamaged);
+    std::string answer = b.blank_answer;
+    program_.show(kRecordDamagedText, {answer});
+    return true;
+  };
   auto save_changes_if_any = [&] {
-    if (!changed) return;
+    if (!changed) return true;
+    if (refused()) return false;
     const std::string filed_under = stored_keys_[index.number];
     save_changes(data, record);
     if (stored_keys_[index.number] != filed_under) moved_key_ = stored_keys_[index.number];
     changed = false;
+    return true;
   };
   std::string answer = default_answer(command_before(reached));
   while (true) {
@@ -157,7 +173,7 @@ RecordEntry::Next RecordEntry::show_record(DataFile& data, const KeyIndex& index
         answer = default_answer(kEdit);
         break;
       case kDelete:
-        if (delete_record(data, record)) return Next::kKeyPrompt;
+        if (refused() || delete_record(data, record)) return Next::kKeyPrompt;
         break;  // the answer stays "D"
       case kPrintCommand:
         // Not printed: the answer stays "P", so that RETURN prints again once the printer is mended.
@@ -167,14 +183,14 @@ RecordEntry::Next RecordEntry::show_record(DataFile& data, const KeyIndex& index
         save_changes_if_any();
         return Next::kKeyPrompt;
       case kAdd:
-        save_changes_if_any();
+        if (!save_changes_if_any()) return Next::kKeyPrompt;
         // The new record repeats the key-item value in full, not cut to the key length.
         return add_record(data, index, values_[index.item]);
       case kForward:
-        save_changes_if_any();
+        if (!save_changes_if_any()) return Next::kKeyPrompt;
         return Next::kForward;
       case kBackward:
-        save_changes_if_any();
+        if (!save_changes_if_any()) return Next::kKeyPrompt;
         return Next::kBackward;
     }
   }

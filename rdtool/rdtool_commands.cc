@@ -29,12 +29,17 @@ const ToolCommand kCommands[] = {
      run_check},
     {"rebuild", "LIST", 1, {},
      "write the indexes, counts and chain anew from the records",
-     "Rebuilds the list LIST from the records in its data file: its header's counts\n"
-     "are set from the records in use, a chain of released records that is cut or\n"
-     "loops is written anew through every released record, and every index file is\n"
-     "written anew with the keys of the records in use, sorted. No record in use is\n"
-     "changed. The list is checked before and after; faults a rebuild cannot mend\n"
-     "(a damaged definition, a data file cut short) need a backup copy.\n"
+     "Rebuilds the list LIST from the records in its data file, as one change of the\n"
+     "list: a data file cut short after its last record handed out is grown back as\n"
+     "it was, a capacity below the records the file holds is set to them, its\n"
+     "header's counts are set from the records in use, a chain of released records\n"
+     "that is cut or loops is written anew through every released record, and every\n"
+     "index file is written anew with the keys of the records in use, sorted. Where\n"
+     "a record's link and the indexes disagree, the indexes and the chain of released\n"
+     "records decide together, and the record is named with what decided it. No\n"
+     "record in use is changed. The list is checked before and after; faults a\n"
+     "rebuild cannot mend (a damaged definition, a data file cut short within its\n"
+     "records) need a backup copy.\n"
      "Make sure no rdstart has the list selected while it is rebuilt.\n"
      "\n"
      "Exit status: 0 rebuilt and clean, 1 damage a rebuild cannot mend remains,\n"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/change_journal.h"
 #include "repair/damaged_list_test_util.h"
 #include "storage/list_index_check.h"
 #include "testing/faulty_file_system.h"
@@ -351,6 +352,31 @@ TEST_F(ListRebuildTest, FullDiskEndsItAndASecondRebuildMends) {
   EXPECT_EQ(again.outcome, RebuildOutcome::kRebuilt) << again.failure;
   expect_every_record_found();
   expect_records_kept();
+}
+
+// Under the list's journal the rebuild is one change: a full disk part way leaves every file of the list
+// as it was, so that the next rebuild weighs the same evidence.
+TEST_F(ListRebuildTest, FullDiskUnderTheJournalLeavesTheListAsItWas) {
+  set_link(5, 0);
+  set_link(4, 6);
+  remove_file(index_file(1));
+  const auto before = all_files();
+  FaultyFileSystem full(fs_);
+  full.fail({FaultyFileSystem::Call::kReserve, 1, FaultyFileSystem::Fault::kDiskFull, index_file(2), true});
+  {
+    JournaledFileSystem journaled(full);
+    const ListRebuild failed = rebuild(journaled);
+    EXPECT_EQ(failed.outcome, RebuildOutcome::kFailed);
+    EXPECT_TRUE(failed.failure.starts_with("MEMBERS.KY2: error 108")) << failed.failure;
+  }
+  EXPECT_EQ(all_files(), before);
+  EXPECT_FALSE(fs_.exists("MEMBERS.JNL"));
+
+  JournaledFileSystem journaled(fs_);
+  const ListRebuild again = rebuild(journaled);
+  EXPECT_EQ(again.outcome, RebuildOutcome::kRebuilt) << again.failure;
+  expect_records_kept();
+  expect_every_record_found();
 }
 
 // An index spanning many pages, with many records of one key: rebuilt in key and record order.

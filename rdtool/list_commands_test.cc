@@ -186,6 +186,32 @@ TEST_F(RdtoolTest, RebuildOverTheJournaledFileSystemUndoesAChangeCutShort) {
   EXPECT_FALSE(std::filesystem::exists(host_path("MEMBERS.JNL")));
 }
 
+// A full disk part way through a rebuild over the journaled file system: what it had written is undone,
+// and it says so instead of listing it.
+TEST_F(RdtoolTest, RebuildCutShortByAFullDiskLeavesTheListAsItWas) {
+  set_link(4, 6);
+  const std::vector<uint8_t> data = file_bytes("MEMBERS.DAT"), primary = file_bytes("MEMBERS.KY1");
+  FaultyFileSystem full(fs_);
+  full.fail({FaultyFileSystem::Call::kReserve, 1, FaultyFileSystem::Fault::kDiskFull, "MEMBERS.KY2", true});
+  JournaledFileSystem journaled(full);
+  BTreeKeyedAccess keyed_access(journaled);
+  int16_t status = 0;
+  const int16_t count = 10;
+  keyed_access.InitKeyedAccess(status, count);
+  std::ostringstream out, err;
+  ToolContext context{journaled, keyed_access, out, err};
+  const std::vector<std::string> words = {"rebuild", "MEMBERS"};
+  EXPECT_EQ(run_rdtool(words, context), 2);
+  EXPECT_EQ(out.str().find("written:"), std::string::npos) << out.str();
+  EXPECT_TRUE(
+      err.str().starts_with("rdtool rebuild: could not finish the list MEMBERS: MEMBERS.KY2: error 108"))
+      << err.str();
+  EXPECT_TRUE(err.str().ends_with("; nothing of the rebuild was kept\n")) << err.str();
+  EXPECT_EQ(file_bytes("MEMBERS.DAT"), data);
+  EXPECT_EQ(file_bytes("MEMBERS.KY1"), primary);
+  EXPECT_FALSE(std::filesystem::exists(host_path("MEMBERS.JNL")));
+}
+
 TEST_F(RdtoolTest, RebuildTellsWhatItFoundAndWrote) {
   set_link(4, 6);
   const Run result = run({"rebuild", "MEMBERS"});

@@ -176,7 +176,8 @@ int run_rebuild(ToolContext& context, const CommandLine& line) {
     out << *name << ": " << plural(rebuild.before.fault_count, "fault", "faults") << " found:\n";
     print_faults(out, rebuild.before, "  ");
   }
-  if (!rebuild.mends.empty()) {
+  // A rebuild that failed is one change left unfinished: the journal undoes what it had written.
+  if (!rebuild.mends.empty() && rebuild.outcome != RebuildOutcome::kFailed) {
     out << *name << ": written:\n";
     for (const std::string& mend : rebuild.mends) out << "  " << mend << "\n";
   }
@@ -202,7 +203,8 @@ int run_rebuild(ToolContext& context, const CommandLine& line) {
       context.err << "rdtool rebuild: "
                   << (rebuild.before.outcome == CheckOutcome::kUnreadable ? "cannot read"
                                                                           : "could not finish")
-                  << " the list " << *name << ": " << rebuild.failure << "\n";
+                  << " the list " << *name << ": " << rebuild.failure
+                  << (rebuild.mends.empty() ? "" : "; nothing of the rebuild was kept") << "\n";
       break;
   }
   return static_cast<int>(rebuild.outcome);

@@ -35,6 +35,18 @@ class RdtoolTest : public DamagedListTest {
     const int status = run_rdtool(words, context);
     return {status, out.str(), err.str()};
   }
+  // The same over `files`, as rdtool runs over its journaled file system, with a keyed-access module of
+  // its own.
+  Run run_over(FileSystem& files, std::vector<std::string> words) {
+    BTreeKeyedAccess keyed_access(files);
+    int16_t status = 0;
+    const int16_t count = 10;
+    keyed_access.InitKeyedAccess(status, count);
+    std::ostringstream out, err;
+    ToolContext context{files, keyed_access, out, err};
+    const int result = run_rdtool(words, context);
+    return {result, out.str(), err.str()};
+  }
   // Leaves the files as a process killed in the middle of a change leaves them: the change's journal
   // written and flushed, the first 16 bytes of MEMBERS.DAT overwritten, the journal not yet removed.
   void leave_a_change_cut_short() {
@@ -232,16 +244,30 @@ TEST_F(RdtoolTest, RebuildOverTheJournaledFileSystemUndoesAChangeCutShort) {
   const std::vector<uint8_t> before = file_bytes("MEMBERS.DAT");
   leave_a_change_cut_short();
   JournaledFileSystem journaled(fs_);
-  BTreeKeyedAccess keyed_access(journaled);
-  int16_t status = 0;
-  const int16_t count = 10;
-  keyed_access.InitKeyedAccess(status, count);
-  std::ostringstream out, err;
-  ToolContext context{journaled, keyed_access, out, err};
-  const std::vector<std::string> words = {"rebuild", "MEMBERS"};
-  EXPECT_EQ(run_rdtool(words, context), 0) << out.str() << err.str();
-  EXPECT_TRUE(out.str().starts_with("MEMBERS: a change cut short was undone (MEMBERS.JNL)\n")) << out.str();
+  const Run result = run_over(journaled, {"rebuild", "MEMBERS"});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_TRUE(result.out.starts_with("MEMBERS: a change cut short was undone (MEMBERS.JNL)\n")) << result.out;
   EXPECT_EQ(file_bytes("MEMBERS.DAT"), before);
+  EXPECT_FALSE(std::filesystem::exists(host_path("MEMBERS.JNL")));
+}
+
+// A full disk part way through a rebuild over the journaled file system: what it had written is undone,
+// and it says so instead of listing it.
+TEST_F(RdtoolTest, RebuildCutShortByAFullDiskLeavesTheListAsItWas) {
+  set_link(4, 6);
+  const std::vector<uint8_t> data = file_bytes("MEMBERS.DAT"), primary = file_bytes("MEMBERS.KY1");
+  FaultyFileSystem full(fs_);
+  full.fail({FaultyFileSystem::Call::kReserve, 1, FaultyFileSystem::Fault::kDiskFull, "MEMBERS.KY2", true});
+  JournaledFileSystem journaled(full);
+  const Run result = run_over(journaled, {"rebuild", "MEMBERS"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out.find("written:"), std::string::npos) << result.out;
+  EXPECT_TRUE(
+      result.err.starts_with("rdtool rebuild: could not finish the list MEMBERS: MEMBERS.KY2: error 108"))
+      << result.err;
+  EXPECT_TRUE(result.err.ends_with("; nothing of the rebuild was kept\n")) << result.err;
+  EXPECT_EQ(file_bytes("MEMBERS.DAT"), data);
+  EXPECT_EQ(file_bytes("MEMBERS.KY1"), primary);
   EXPECT_FALSE(std::filesystem::exists(host_path("MEMBERS.JNL")));
 }
 

@@ -84,6 +84,59 @@ TEST_F(RdtoolBinaryTest, RebuildMendsAndTheListChecksClean) {
   EXPECT_EQ(run_rdtool("check MEMBERS").exit_status, 0);
 }
 
+// A data file cut short behind its last record handed out (a copy that stopped) is refused by the
+// programs, checked as damage a rebuild mends, and grown back byte for byte as it was.
+TEST_F(RdtoolBinaryTest, RebuildGrowsADataFileCutShortBackAsItWas) {
+  const std::vector<uint8_t> whole = file_bytes(data_file());
+  cut_file(data_file(), 410);
+  Outcome checked = run_rdtool("check MEMBERS");
+  EXPECT_EQ(checked.exit_status, 1) << checked.output;
+  EXPECT_EQ(
+      checked.output,
+      "MEMBERS.DAT: holds 10 whole records of its capacity 12: the file was cut short after high_record "
+      "7, so only records never handed out were cut off\n"
+      "MEMBERS: damaged: 1 fault found. rdtool rebuild MEMBERS mends it.\n");
+  Outcome rebuilt = run_rdtool("rebuild MEMBERS");
+  EXPECT_EQ(rebuilt.exit_status, 0) << rebuilt.output;
+  EXPECT_NE(
+      rebuilt.output.find("  MEMBERS.DAT: grown from 410 to 480 bytes, its capacity of 12 records of 40, "
+                          "the records cut off written as records never handed out\n"),
+      std::string::npos)
+      << rebuilt.output;
+  EXPECT_EQ(file_bytes(data_file()), whole);
+  EXPECT_EQ(run_rdtool("check MEMBERS").output, "MEMBERS: clean: 3 records in use of 10, 3 indexes\n");
+}
+
+// A record every index names whose link was set to 0, and a released record the release chain names
+// whose link was set to -1: check names both, and rebuild keeps the first and releases the second,
+// saying what decided each.
+TEST_F(RdtoolBinaryTest, RebuildWeighsTheLinksAgainstTheIndexesAndTheChain) {
+  set_link(5, 0);
+  set_link(4, -1);
+  Outcome checked = run_rdtool("check MEMBERS");
+  EXPECT_EQ(checked.exit_status, 1) << checked.output;
+  EXPECT_EQ(
+      checked.output,
+      "MEMBERS.DAT: record 4 has link -1, but the release chain names it (the link of record 6) and no "
+      "index does: a rebuild takes it as released\n"
+      "MEMBERS.DAT: record 5 has link 0, but every index names it by its key and the release chain does "
+      "not reach it: a rebuild takes it as in use\n"
+      "MEMBERS: damaged: 2 faults found. rdtool rebuild MEMBERS mends them.\n");
+  Outcome rebuilt = run_rdtool("rebuild MEMBERS");
+  EXPECT_EQ(rebuilt.exit_status, 0) << rebuilt.output;
+  for (const char* line :
+       {"  MEMBERS.DAT: record 5 taken as in use, as every index names it by its key and the release chain "
+        "does not reach it: link 0 set to -1\n",
+        "  MEMBERS.DAT: record 4 taken as released, as the release chain names it and no index does: link -1 "
+        "set to 0\n"}) {
+    EXPECT_NE(rebuilt.output.find(line), std::string::npos) << rebuilt.output;
+  }
+  EXPECT_EQ(run_rdtool("check MEMBERS").output, "MEMBERS: clean: 3 records in use of 10, 3 indexes\n");
+  EXPECT_EQ(list_.values(5), (std::vector<std::string>{"BROWN", "ANN", "CAPITAL CITY"}));
+  EXPECT_EQ(list_.record(5).link, -1);
+  EXPECT_EQ(list_.record(4).link, 0);
+}
+
 // A list on drive B is found through ROSTER_DRIVE_B, as rdstart finds it.
 TEST_F(RdtoolBinaryTest, ListOnAMappedDrive) {
   const std::filesystem::path drive_b = dir_ / "drive-b";

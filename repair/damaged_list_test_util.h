@@ -133,6 +133,16 @@ class DamagedListTest : public TempDriveTest {
     set_file_bytes(name, bytes);
   }
 
+  /// Adds `bytes` at the end of a file.
+  void append_to_file(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> all = file_bytes(name);
+    all.insert(all.end(), bytes.begin(), bytes.end());
+    set_file_bytes(name, all);
+  }
+
+  /// The item values of record `record` as the data file holds them, trailing blanks removed.
+  std::vector<std::string> values(int record) { return list_.values(record); }
+
   /// Cuts a file to `size` bytes.
   void cut_file(const std::string& name, size_t size) {
     std::vector<uint8_t> bytes = file_bytes(name);

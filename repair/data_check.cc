@@ -45,7 +45,8 @@ void check_links(const DataImage& data, const std::string& file, FaultReport& re
                              number(header.high_record) + ": the next addition would overwrite it",
                          Mend::kRebuild);
     }
-    if (const int16_t link = data.link(record); link != kLinkInUse) {
+    // A record taken as in use against its link is told with the evidence that decided it.
+    if (const int16_t link = data.link(record); link != kLinkInUse && !data.against_link(record)) {
       report.add_of_kind(
           file, "records with a negative link other than -1",
           "record " + number(record) + " has link " + number(link) + "; a record in use has -1",

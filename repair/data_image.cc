@@ -14,19 +14,51 @@ void put_int16(uint8_t* bytes, int16_t value) {
   bytes[1] = static_cast<uint8_t>((static_cast<uint16_t>(value) >> 8) & 0xFF);
 }
 
-DataImage::DataImage(const RecordLayout& layout, std::vector<uint8_t> bytes)
-    : layout_(layout), bytes_(std::move(bytes)) {
+DataImage::DataImage(const RecordLayout& layout, std::vector<uint8_t> bytes, const SizeMend& size_mend)
+    : layout_(layout), bytes_(std::move(bytes)), size_mend_(size_mend) {
   assert(bytes_.size() >= static_cast<size_t>(layout_.record_length));
   const uint8_t* header = bytes_.data();
   header_ = DataHeader{get_int16(header + kCapacityOffset), get_int16(header + kHighRecordOffset),
                        get_int16(header + kFreeHeadOffset), get_int16(header + kUsedCountOffset)};
   assert(header_.capacity >= kAssumedValuesRecord &&
          bytes_.size() >= static_cast<size_t>(header_.capacity) * layout_.record_length);
+  against_link_.assign(header_.capacity + 1, false);
+  count_records();
+}
+
+void DataImage::count_records() {
+  in_use_.clear();
   for (int record = kFirstDataRecord; record <= header_.capacity; ++record) {
     if (in_use(record)) in_use_.push_back(record);
   }
-  if (stored_high_record_possible()) high_record_ = header_.high_record;
+  high_record_ = stored_high_record_possible() ? header_.high_record : kAssumedValuesRecord;
   if (!in_use_.empty()) high_record_ = std::max(high_record_, in_use_.back());
+}
+
+void DataImage::take_use_against_links(const std::vector<int>& records) {
+  for (int record : records) {
+    assert(record >= kFirstDataRecord && record <= header_.capacity);
+    against_link_[record] = true;
+  }
+  count_records();
+}
+
+DataImage DataImage::without_size_mend() const {
+  const int stored = size_mend_.kind == SizeMend::Kind::kCapacity ? size_mend_.stored_capacity : capacity();
+  std::vector<uint8_t> bytes(bytes_.begin(),
+                             bytes_.begin() + static_cast<ptrdiff_t>(stored) * layout_.record_length);
+  put_int16(bytes.data() + kCapacityOffset, static_cast<int16_t>(stored));
+  return DataImage(layout_, std::move(bytes));
+}
+
+bool DataImage::against_link(int record) const {
+  assert(record >= kAssumedValuesRecord && record <= header_.capacity);
+  return against_link_[record];
+}
+
+int16_t DataImage::chain_link(int record) const {
+  const int16_t stored = link(record);
+  return stored < 0 && against_link(record) ? 0 : stored;
 }
 
 bool DataImage::stored_high_record_possible() const {
@@ -81,25 +113,36 @@ std::optional<DataImage> read_data_image(FileSystem& fs, const std::string& name
                Mend::kBackup);
     return std::nullopt;
   }
+  SizeMend mend{SizeMend::Kind::kNone, size, static_cast<int16_t>(capacity)};
+  uint64_t read = expected;
   if (fit == DataFileSize::kShort) {
-    report.add(name,
-               "holds " + std::to_string(size / length) + " whole records of its capacity " +
-                   std::to_string(capacity) + ": the file was cut short",
-               Mend::kBackup);
-    return std::nullopt;
+    mend.kind = SizeMend::Kind::kGrow;
+    read = size;
+  } else if (fit == DataFileSize::kLong) {
+    if (size % length == 0 && size / length <= static_cast<uint64_t>(kMaxCapacity)) {
+      mend.kind = SizeMend::Kind::kCapacity;
+      read = size;
+    } else {
+      report.add(name,
+                 "holds " + std::to_string(size) + " bytes, more than its capacity of " +
+                     std::to_string(capacity) + " records of " + std::to_string(length) + " bytes",
+                 Mend::kBackup);
+    }
   }
-  if (fit == DataFileSize::kLong) {
-    report.add(name,
-               "holds " + std::to_string(size) + " bytes, more than its capacity of " +
-                   std::to_string(capacity) + " records of " + std::to_string(length) + " bytes",
-               Mend::kBackup);
-  }
-  std::vector<uint8_t> bytes(expected);
+  std::vector<uint8_t> bytes(read);
   if (file->read_at(0, bytes) < bytes.size()) {
     report.add(name, "ended while it was read", Mend::kBackup);
     return std::nullopt;
   }
-  return DataImage(layout, std::move(bytes));
+  if (mend.kind == SizeMend::Kind::kGrow) {
+    // The bytes cut off, as the file was made: the rest of the header zero, every record unused.
+    const std::vector<uint8_t> unused = unused_record_bytes(layout);
+    bytes.resize(expected, 0);
+    for (uint64_t at = std::max<uint64_t>(size, length); at < expected; ++at) bytes[at] = unused[at % length];
+  } else if (mend.kind == SizeMend::Kind::kCapacity) {
+    put_int16(bytes.data() + kCapacityOffset, static_cast<int16_t>(size / length));
+  }
+  return DataImage(layout, std::move(bytes), mend);
 }
 
 }  // namespace rd

@@ -85,12 +85,11 @@ bool check_pages(ByteFile& file, const ListIndex& index, const IndexHeader& head
   return sound;
 }
 
-// Every entry against the records, and every record in use against the entries.
-void compare_with_records(IndexTree& tree, const ListIndex& index, const DataImage& data,
-                          FaultReport& report) {
-  const std::string& label = index.label;
-  std::vector<bool> named(data.capacity() + 1, false);
-  IndexEntry last;
+// The entries of a tree that passed its check, in key order; none when they cannot be stepped through.
+std::optional<std::vector<IndexEntry>> entries_of(IndexTree& tree, const ListIndex& index,
+                                                  FaultReport& report) {
+  std::vector<IndexEntry> entries;
+  entries.reserve(tree.header().entry_count);
   const IndexEntry* bound = nullptr;
   // A tree that passed its check holds entry_count entries; the bound only guards the walk.
   for (uint64_t steps = 0; steps <= tree.header().entry_count; ++steps) {
@@ -98,10 +97,23 @@ void compare_with_records(IndexTree& tree, const ListIndex& index, const DataIma
     const int16_t status = tree.successor(bound, false, &entry);
     if (status == kNoMoreEntries) break;
     if (status != kOk) {
-      report.add(label, "its entries cannot be stepped through (status " + number(status) + ")",
+      report.add(index.label, "its entries cannot be stepped through (status " + number(status) + ")",
                  Mend::kRebuild);
-      return;
+      return std::nullopt;
     }
+    entries.push_back(std::move(entry));
+    bound = &entries.back();
+  }
+  return entries;
+}
+
+}  // namespace
+
+void compare_index_with_records(const IndexRead& read, const DataImage& data, FaultReport& report) {
+  const ListIndex& index = read.index;
+  const std::string& label = index.label;
+  std::vector<bool> named(data.capacity() + 1, false);
+  for (const IndexEntry& entry : read.entries) {
     const int record = entry.record;
     const std::string key = shown_key(entry.key);
     if (record == kAssumedValuesRecord) {
@@ -126,8 +138,6 @@ void compare_with_records(IndexTree& tree, const ListIndex& index, const DataIma
     } else {
       named[record] = true;
     }
-    last = std::move(entry);
-    bound = &last;
   }
   for (int record : data.records_in_use()) {
     if (named[record]) continue;
@@ -139,18 +149,16 @@ void compare_with_records(IndexTree& tree, const ListIndex& index, const DataIma
   }
 }
 
-}  // namespace
-
 std::string shown_key(const std::string& key) {
   const size_t end = key.find_last_not_of(' ');
   return "\"" + cp437_to_utf8(key.substr(0, end == std::string::npos ? 0 : end + 1)) + "\"";
 }
 
-void check_index(FileSystem& fs, const ListIndex& index, const DataImage* data, FaultReport& report) {
+std::optional<IndexRead> read_index(FileSystem& fs, const ListIndex& index, FaultReport& report) {
   const std::string& label = index.label;
   if (!fs.exists(index.file)) {
     report.add(label, "not found", Mend::kRebuild);
-    return;
+    return std::nullopt;
   }
   const std::unique_ptr<ByteFile> file = fs.open_bytes(index.file, OpenMode::kRead);
   const uint64_t size = file->size();
@@ -165,7 +173,7 @@ void check_index(FileSystem& fs, const ListIndex& index, const DataImage* data, 
             ? "holds " + number(got) + " bytes, less than its header page: the file was cut short"
             : "is not an index file: it holds " + number(got) + " bytes, less than an index's header page",
         Mend::kRebuild);
-    return;
+    return std::nullopt;
   }
   IndexHeader header;
   switch (decode_header(page, &header)) {
@@ -173,10 +181,10 @@ void check_index(FileSystem& fs, const ListIndex& index, const DataImage* data, 
       break;
     case kNotAnIndexFile:
       report.add(label, why_not_an_index_file(page), Mend::kRebuild);
-      return;
+      return std::nullopt;
     default:
       report.add(label, why_header_damaged(page), Mend::kRebuild);
-      return;
+      return std::nullopt;
   }
   const bool keys_fit = header.key_length == index.key_length;
   if (!keys_fit) {
@@ -191,21 +199,24 @@ void check_index(FileSystem& fs, const ListIndex& index, const DataImage* data, 
                    (size / kPageSize == 1 ? " whole page" : " whole pages") + ", fewer than the " +
                    number(header.page_count) + " its header counts: the file was cut short",
                Mend::kRebuild);
-    return;
+    return std::nullopt;
   }
-  if (!check_pages(*file, index, header, report)) return;
+  if (!check_pages(*file, index, header, report)) return std::nullopt;
 
   std::unique_ptr<IndexTree> tree;
   if (const int16_t status = IndexTree::open(fs, index.file, &tree); status != kOk) {
     report.add(label, "cannot be opened (status " + number(status) + ")", Mend::kRebuild);
-    return;
+    return std::nullopt;
   }
   std::string problem;
   if (tree->check(&problem) != kOk) {
     report.add(label, "its tree does not hold together: " + problem, Mend::kRebuild);
-    return;
+    return std::nullopt;
   }
-  if (data && keys_fit) compare_with_records(*tree, index, *data, report);
+  if (!keys_fit) return std::nullopt;
+  std::optional<std::vector<IndexEntry>> entries = entries_of(*tree, index, report);
+  if (!entries) return std::nullopt;
+  return IndexRead{index, std::move(*entries)};
 }
 
 }  // namespace rd

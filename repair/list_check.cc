@@ -4,12 +4,10 @@
 #include <optional>
 
 #include "host/raised_error.h"
-#include "repair/data_check.h"
-#include "repair/data_image.h"
-#include "repair/index_check.h"
 #include "repair/library_image.h"
 #include "repair/list_indexes.h"
 #include "repair/read_only_file_system.h"
+#include "repair/records_check.h"
 #include "repair/stored_records.h"
 #include "storage/data_file.h"
 #include "storage/library_file.h"
@@ -116,6 +114,9 @@ ListCheck check_list(FileSystem& real_fs, std::string_view base) {
   ReadOnlyFileSystem fs(real_fs);
   ListCheck result;
   FaultReport report;
+  // The faults of the data file and the indexes, after the library file's.
+  std::vector<Fault> record_faults;
+  int64_t record_fault_count = 0;
   std::string reading = list_file_name(base, kLibraryFileKind);
   try {
     const std::string library_name = reading;
@@ -127,41 +128,27 @@ ListCheck check_list(FileSystem& real_fs, std::string_view base) {
     const std::optional<FileDefinition> definition = check_library_file(fs, library_name, report);
 
     if (definition) {
-      const RecordLayout layout = RecordLayout::of(*definition);
-      reading = list_file_name(base, kDataFileKind);
-      const int64_t before = report.count();
-      std::optional<DataImage> data = read_data_image(fs, reading, layout, report);
-      if (data) {
-        result.records_readable = true;
-        result.records_in_use = static_cast<int>(data->records_in_use().size());
-        result.capacity = data->capacity();
-        check_data_records(*data, reading, report);
-        // What the programs' own opening finds, should the faults above have missed it.
-        if (report.count() == before) {
-          try {
-            OpenDataFile(fs, base, layout);
-          } catch (const RaisedError& error) {
-            // A failure of the host is no finding about the file: the list could not be read.
-            if (error.number() < error_number::kDamagedFile) throw;
-            report.add(reading, "opening it for the programs gives " + std::string(error.what()),
-                       Mend::kBackup);
-          }
-        }
+      const RecordsCheck records = check_records(fs, base, *definition, reading);
+      result.records_readable = records.data != nullptr;
+      if (records.data) {
+        result.records_in_use = static_cast<int>(records.data->records_in_use().size());
+        result.capacity = records.data->capacity();
       }
-      const std::vector<ListIndex> indexes = list_indexes(*definition, base);
-      result.index_count = static_cast<int>(indexes.size());
-      for (const ListIndex& index : indexes) {
-        reading = index.file;
-        check_index(fs, index, data ? &*data : nullptr, report);
-      }
+      result.records = records.data;
+      result.record_uses = records.uses;
+      result.index_count = records.index_count;
+      record_faults = records.faults;
+      record_fault_count = records.fault_count;
     }
   } catch (const RaisedError& error) {
     result.outcome = CheckOutcome::kUnreadable;
     result.unreadable = reading + ": " + error.what();
   }
   result.faults = report.faults();
-  result.fault_count = report.count();
-  if (result.outcome != CheckOutcome::kUnreadable && !report.empty()) result.outcome = CheckOutcome::kDamaged;
+  result.faults.insert(result.faults.end(), record_faults.begin(), record_faults.end());
+  result.fault_count = report.count() + record_fault_count;
+  if (result.outcome != CheckOutcome::kUnreadable && result.fault_count > 0)
+    result.outcome = CheckOutcome::kDamaged;
   return result;
 }
 

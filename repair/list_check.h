@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/file_system.h"
+#include "repair/data_image.h"
 #include "repair/fault_report.h"
+#include "repair/record_use.h"
 
 namespace rd {
 
@@ -30,6 +33,10 @@ struct ListCheck {
   int records_in_use = 0;
   int capacity = 0;
   int index_count = 0;
+  /// When records_readable: the records as a rebuild takes them (records_check.h), and the records on
+  /// which their links and the indexes disagree.
+  std::shared_ptr<const DataImage> records;
+  std::vector<RecordUse> record_uses;
 
   /// Whether every fault found is one a rebuild mends.
   bool rebuild_mends_all() const;
@@ -40,10 +47,10 @@ struct ListCheck {
 ///   - the library file: its size, and the definition in record 1 (items, item 1 named, the record
 ///     length, the items of the indexes), the directory's entries in record 2, and every print format
 ///     and report record the directory names, read as the programs load them (stored_records.h);
-///   - the data file: its size against its capacity and the definition's record length, the header's
-///     counts against the records, the links, the release chain (data_check.h);
-///   - each index file: its header, its key length, every page's checksum, the tree, and its entries
-///     against the records in use (index_check.h).
+///   - the data file and each index file, against each other (records_check.h): the data file's size
+///     against its capacity, the header's counts, the links and the release chain against the records
+///     in use; each index's header, key length, pages and tree, and its entries against the records;
+///     where a record's link and the indexes disagree, the evidence that decides.
 /// The same list checked twice gives the same faults in the same order.
 ListCheck check_list(FileSystem& fs, std::string_view base);
 

@@ -134,6 +134,32 @@ const DamageCase kDataFileDamage[] = {
     {"chain cut short by a link 0",
      [](DamagedListTest& t) { t.set_link(6, 0); },
      {kOffChain4}, Mend::kRebuild},
+    // A link that the indexes and the release chain together gainsay.
+    {"record in use whose link was set to 0",
+     [](DamagedListTest& t) { t.set_link(5, 0); },
+     {"MEMBERS.DAT: record 5 has link 0, but every index names it by its key and the release chain does not "
+      "reach it: a rebuild takes it as in use"}, Mend::kRebuild},
+    {"released record whose link was set to -1",
+     [](DamagedListTest& t) { t.set_link(4, -1); },
+     {"MEMBERS.DAT: record 4 has link -1, but the release chain names it (the link of record 6) and no index "
+      "does: a rebuild takes it as released"}, Mend::kRebuild},
+    {"first released record whose link was set to -1",
+     [](DamagedListTest& t) { t.set_link(6, -1); },
+     {"MEMBERS.DAT: record 6 has link -1, but the release chain names it (free_head) and no index does: a "
+      "rebuild takes it as released", kOffChain4}, Mend::kRebuild},
+    // Only a link that both gainsay is overruled: a record the chain holds stays released, and one no
+    // index names but the chain does not hold stays in use.
+    {"released record on the chain that every index names",
+     [](DamagedListTest& t) { for (int16_t j = 1; j <= 3; ++j) t.insert_entry(j, 4, t.values(4)[j - 1]); },
+     {kKy1 + ": the entry \"JONES\" names record 4, which is not in use",
+      kKy2 + ": the entry \"MARY\" names record 4, which is not in use",
+      kKy3 + ": the entry \"SHELBYVILLE\" names record 4, which is not in use"}, Mend::kRebuild},
+    {"record in use that no index names, off the chain",
+     [](DamagedListTest& t) { for (int16_t j = 1; j <= 3; ++j) t.delete_entry(j, 7, t.values(7)[j - 1]); },
+     {kKy1 + ": record 7 (key \"CLARK\") is in use but has no entry: it cannot be found by this index",
+      kKy2 + ": record 7 (key \"SUE\") is in use but has no entry: it cannot be found by this index",
+      kKy3 + ": record 7 (key \"HAVERBROOK\") is in use but has no entry: it cannot be found by this index"},
+     Mend::kRebuild},
     {"record in use with a link other than -1",
      [](DamagedListTest& t) { t.set_link(5, -7); },
      {"MEMBERS.DAT: record 5 has link -7; a record in use has -1"}, Mend::kRebuild},
@@ -147,15 +173,47 @@ const DamageCase kDataFileDamage[] = {
     {"capacity impossible",
      [](DamagedListTest& t) { t.set_capacity(1); },
      {"MEMBERS.DAT: the data header's capacity 1 is impossible (2 to 32767)"}, Mend::kBackup},
+    // A size that disagrees with the capacity: the records say which of the two is right.
     {"capacity below the records the file holds",
      [](DamagedListTest& t) { t.set_capacity(11); },
-     {"MEMBERS.DAT: holds 480 bytes, more than its capacity of 11 records of 40 bytes"}, Mend::kBackup},
+     {"MEMBERS.DAT: holds 12 records of 40 bytes, more than its capacity 11: the records beyond it are the "
+      "list's own (they hold the bytes of records never handed out), so its capacity is 12"}, Mend::kRebuild},
+    {"capacity below high_record",
+     [](DamagedListTest& t) { t.set_capacity(5); },
+     {"MEMBERS.DAT: holds 12 records of 40 bytes, more than its capacity 5: the records beyond it are the "
+      "list's own (high_record 7 lies among them), so its capacity is 12"}, Mend::kRebuild},
+    {"capacity below a record an index names",
+     [](DamagedListTest& t) { t.set_capacity(11); t.set_link(12, 0x0101); t.insert_entry(1, 12, ""); },
+     {"MEMBERS.DAT: holds 12 records of 40 bytes, more than its capacity 11: the records beyond it are the "
+      "list's own (" + kKy1 + " names record 12 among them), so its capacity is 12",
+      "MEMBERS.DAT: record 12 lies above high_record 7, where no record has been handed out, but has link 257",
+      kKy1 + ": the entry \"\" names record 12, which is not in use"}, Mend::kRebuild},
+    {"a record of other bytes added after the last record",
+     [](DamagedListTest& t) { t.append_to_file(t.data_file(), std::vector<uint8_t>(40, 'x')); },
+     {"MEMBERS.DAT: holds 520 bytes, more than its capacity of 12 records of 40 bytes"}, Mend::kBackup},
+    {"bytes added after the last record",
+     [](DamagedListTest& t) { t.append_to_file(t.data_file(), std::vector<uint8_t>(88, 0x1A)); },
+     {"MEMBERS.DAT: holds 568 bytes, more than its capacity of 12 records of 40 bytes"}, Mend::kBackup},
     {"capacity above the records the file holds",
      [](DamagedListTest& t) { t.set_capacity(13); },
-     {"MEMBERS.DAT: holds 12 whole records of its capacity 13: the file was cut short"}, Mend::kBackup},
-    {"data file cut short",
+     {"MEMBERS.DAT: holds 12 whole records of its capacity 13: the file was cut short after high_record 7, so "
+      "only records never handed out were cut off"}, Mend::kRebuild},
+    {"data file cut short after its records handed out",
      [](DamagedListTest& t) { t.cut_file(t.data_file(), 410); },
-     {"MEMBERS.DAT: holds 10 whole records of its capacity 12: the file was cut short"}, Mend::kBackup},
+     {"MEMBERS.DAT: holds 10 whole records of its capacity 12: the file was cut short after high_record 7, so "
+      "only records never handed out were cut off"}, Mend::kRebuild},
+    {"data file cut short within its records handed out",
+     [](DamagedListTest& t) { t.cut_file(t.data_file(), 250); },
+     {"MEMBERS.DAT: holds 6 whole records of its capacity 12: the file was cut short within the records "
+      "handed out (high_record 7)"}, Mend::kBackup},
+    {"data file cut short before a record an index names",
+     [](DamagedListTest& t) { t.insert_entry(1, 11, "GHOST"); t.cut_file(t.data_file(), 410); },
+     {"MEMBERS.DAT: holds 10 whole records of its capacity 12: the file was cut short, and " + kKy1 +
+      " names record 11, which was cut off"}, Mend::kBackup},
+    {"data file cut short with high_record impossible",
+     [](DamagedListTest& t) { t.set_high_record(13); t.cut_file(t.data_file(), 410); },
+     {"MEMBERS.DAT: holds 10 whole records of its capacity 12: the file was cut short, and its high_record 13 "
+      "does not tell which records were handed out"}, Mend::kBackup},
     {"data file cut inside the header",
      [](DamagedListTest& t) { t.cut_file(t.data_file(), 6); },
      {"MEMBERS.DAT: holds 6 bytes, not even the data header's counts"}, Mend::kBackup},

@@ -1,8 +1,9 @@
 // Times rdtool's check and rebuild on a full list: 32,765 records in use, with a primary index on an
 // item of 25 characters (keys of 23) and cross indexes on items of 15 and 20, each key random. The
 // rebuild is timed whole: the check before, every index written anew from the records sorted, and the
-// check after. The files are written through the host's page cache and never synced to the disk. Each
-// run works in a fresh temporary directory of its own.
+// check after. The files are written through the host's page cache and never synced to the disk, and
+// again as rdtool writes them, as one change under the list's journal. Each run works in a fresh
+// temporary directory of its own.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "host/change_journal.h"
 #include "host/drive_map.h"
 #include "host/host_file_system.h"
 #include "index/btree_keyed_access.h"
@@ -60,13 +62,8 @@ void check_full_list(benchmark::State& state) {
 }
 BENCHMARK(check_full_list)->Unit(benchmark::kMillisecond);
 
-void rebuild_full_list(benchmark::State& state) {
-  state.SetLabel(
-      "page cache, no fsync: rebuild of a full list, 32,765 records and three indexes written anew, with the "
-      "checks before and after");
-  const TemporaryDirectory directory;
-  DriveMap drives(directory.path());
-  HostFileSystem fs(drives);
+// Makes the full list through `fs` and times its rebuild.
+void time_rebuild(benchmark::State& state, FileSystem& fs) {
   BTreeKeyedAccess keyed_access(fs);
   int16_t status = 0;
   const int16_t count = 10;
@@ -78,12 +75,37 @@ void rebuild_full_list(benchmark::State& state) {
       fail("the full list did not rebuild: " + rebuild.failure);
   }
   state.counters["records"] = kMaxReserved;
-  state.counters["index_bytes"] =
-      static_cast<double>(fs.open_bytes(list_file_name(kList, index_file_kind(1)), OpenMode::kRead)->size() +
-                          fs.open_bytes(list_file_name(kList, index_file_kind(2)), OpenMode::kRead)->size() +
-                          fs.open_bytes(list_file_name(kList, index_file_kind(3)), OpenMode::kRead)->size());
+  uint64_t index_bytes = 0;
+  for (int j = 1; j <= 3; ++j)
+    index_bytes += fs.open_bytes(list_file_name(kList, index_file_kind(j)), OpenMode::kRead)->size();
+  state.counters["index_bytes"] = static_cast<double>(index_bytes);
+}
+
+void rebuild_full_list(benchmark::State& state) {
+  state.SetLabel(
+      "page cache, no fsync: rebuild of a full list, 32,765 records and three indexes written anew, with the "
+      "checks before and after");
+  const TemporaryDirectory directory;
+  DriveMap drives(directory.path());
+  HostFileSystem fs(drives);
+  time_rebuild(state, fs);
 }
 BENCHMARK(rebuild_full_list)->Unit(benchmark::kMillisecond);
+
+// The rebuild as rdtool runs it: one change under the list's journal, which holds the old bytes of the
+// three index files it writes anew; the journal is flushed (fdatasync) unless ROSTER_SYNC=off.
+void rebuild_full_list_journaled(benchmark::State& state) {
+  const char* sync = std::getenv("ROSTER_SYNC");
+  state.SetLabel(sync && std::string(sync) == "off"
+                     ? "journaled, page cache (ROSTER_SYNC=off): the same rebuild as one change"
+                     : "journaled, fdatasync: the same rebuild as one change");
+  const TemporaryDirectory directory;
+  DriveMap drives(directory.path());
+  HostFileSystem host(drives);
+  JournaledFileSystem fs(host);
+  time_rebuild(state, fs);
+}
+BENCHMARK(rebuild_full_list_journaled)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rd

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/change_journal.h"
 #include "repair/damaged_list_test_util.h"
 #include "storage/list_index_check.h"
 #include "testing/faulty_file_system.h"
@@ -160,6 +161,23 @@ const RebuildCase kRebuildCases[] = {
     {"record in use with a link other than -1", [](DamagedListTest& t) { t.set_link(5, -7); }, 6, {6, 4, 8}},
     {"assumed values record with a link", [](DamagedListTest& t) { t.set_link(2, 9); }, 6, {6, 4, 8}},
     {"record above high_record with a link", [](DamagedListTest& t) { t.set_link(9, 3); }, 6, {6, 4, 8}},
+    // A link that the indexes and the release chain together gainsay.
+    {"record in use whose link was set to 0", [](DamagedListTest& t) { t.set_link(5, 0); }, 6, {6, 4, 8}},
+    {"released record whose link was set to -1", [](DamagedListTest& t) { t.set_link(4, -1); }, 6, {6, 4, 8}},
+    {"first released record whose link was set to -1", [](DamagedListTest& t) { t.set_link(6, -1); }, 6, {6, 4, 8}},
+    {"released record on the chain that every index names",
+     [](DamagedListTest& t) { for (int16_t j = 1; j <= 3; ++j) t.insert_entry(j, 4, t.values(4)[j - 1]); },
+     6, {6, 4, 8}},
+    {"record in use that no index names, off the chain",
+     [](DamagedListTest& t) { for (int16_t j = 1; j <= 3; ++j) t.delete_entry(j, 7, t.values(7)[j - 1]); },
+     6, {6, 4, 8}},
+    // A size that disagrees with the capacity.
+    {"capacity below the records the file holds", [](DamagedListTest& t) { t.set_capacity(11); }, 6, {6, 4, 8}},
+    {"capacity below high_record", [](DamagedListTest& t) { t.set_capacity(5); }, 6, {6, 4, 8}},
+    {"data file cut short after its records handed out",
+     [](DamagedListTest& t) { t.cut_file(t.data_file(), 410); }, 6, {6, 4, 8}},
+    {"data file cut short inside the header of a record never handed out",
+     [](DamagedListTest& t) { t.cut_file(t.data_file(), 281); }, 6, {6, 4, 8}},
     {"all of it at once",
      [](DamagedListTest& t) {
        t.set_used_count(0);
@@ -195,6 +213,73 @@ TEST_F(ListRebuildTest, SaysWhatItWrote) {
              "MEMBERS.KY1 (primary index, Last name): written anew with 3 entries",
              "MEMBERS.KY2 (cross index 1, First name): written anew with 3 entries",
              "MEMBERS.KY3 (cross index 2, City): written anew with 3 entries"}));
+}
+
+// Where the link and the indexes disagree, the rebuild says for each record what decided it.
+TEST_F(ListRebuildTest, SaysWhatDecidedEachRecordItTookAgainstItsLink) {
+  set_link(5, 0);
+  set_link(4, -1);
+  const ListRebuild result = rebuild();
+  EXPECT_EQ(result.outcome, RebuildOutcome::kRebuilt) << result.failure;
+  EXPECT_EQ(
+      result.mends,
+      (Lines{
+          "MEMBERS.DAT: record 5 taken as in use, as every index names it by its key and the release chain "
+          "does not reach it: link 0 set to -1",
+          "MEMBERS.DAT: record 4 taken as released, as the release chain names it and no index does: link -1 "
+          "set to 0",
+          "MEMBERS.KY1 (primary index, Last name): written anew with 3 entries",
+          "MEMBERS.KY2 (cross index 1, First name): written anew with 3 entries",
+          "MEMBERS.KY3 (cross index 2, City): written anew with 3 entries"}));
+  expect_records_kept();
+  EXPECT_EQ(list_.record(4).link, 0);
+}
+
+TEST_F(ListRebuildTest, SaysWhatDecidedEachRecordLeftAsItsLinkSays) {
+  for (int16_t j = 1; j <= 3; ++j) insert_entry(j, 4, values(4)[j - 1]);
+  for (int16_t j = 1; j <= 3; ++j) delete_entry(j, 7, values(7)[j - 1]);
+  const ListRebuild result = rebuild();
+  EXPECT_EQ(result.outcome, RebuildOutcome::kRebuilt) << result.failure;
+  EXPECT_EQ(
+      std::vector<std::string>(result.mends.begin(), result.mends.begin() + 2),
+      (Lines{"MEMBERS.DAT: record 4 left released, as its link and the release chain say, though every "
+             "index names it: its entries are left out of the indexes",
+             "MEMBERS.DAT: record 7 kept in use, as its link says and the release chain does not name it, "
+             "though no index names it: its keys are written into the indexes"}));
+}
+
+// A data file cut short after its last record handed out is grown back to its capacity, byte for byte as
+// it was; a capacity below the records the file holds is set to them.
+TEST_F(ListRebuildTest, GrowsADataFileCutShortBackByteForByte) {
+  const std::vector<uint8_t> whole = file_bytes(data_file());
+  cut_file(data_file(), 410);
+  const ListRebuild result = rebuild();
+  EXPECT_EQ(result.outcome, RebuildOutcome::kRebuilt) << result.failure;
+  ASSERT_FALSE(result.mends.empty());
+  EXPECT_EQ(result.mends[0],
+            "MEMBERS.DAT: grown from 410 to 480 bytes, its capacity of 12 records of 40, the records cut off "
+            "written as records never handed out");
+  EXPECT_EQ(file_bytes(data_file()), whole);
+}
+
+TEST_F(ListRebuildTest, SetsACapacityBelowTheRecordsTheFileHolds) {
+  const std::vector<uint8_t> whole = file_bytes(data_file());
+  set_capacity(5);
+  const ListRebuild result = rebuild();
+  EXPECT_EQ(result.outcome, RebuildOutcome::kRebuilt) << result.failure;
+  ASSERT_FALSE(result.mends.empty());
+  EXPECT_EQ(result.mends[0], "MEMBERS.DAT: capacity 5 set to 12, the records of 40 bytes its 480 bytes hold");
+  EXPECT_EQ(file_bytes(data_file()), whole);
+}
+
+// A cut that reached records handed out cannot be mended: nothing is written.
+TEST_F(ListRebuildTest, RefusesADataFileCutWithinItsRecords) {
+  cut_file(data_file(), 250);
+  const auto before = all_files();
+  const ListRebuild result = rebuild();
+  EXPECT_EQ(result.outcome, RebuildOutcome::kStillDamaged);
+  EXPECT_EQ(result.mends, Lines{});
+  EXPECT_EQ(all_files(), before);
 }
 
 // A sound list gets new indexes, and its data file stays byte for byte.
@@ -292,6 +377,31 @@ TEST_F(ListRebuildTest, FullDiskEndsItAndASecondRebuildMends) {
   EXPECT_EQ(again.outcome, RebuildOutcome::kRebuilt) << again.failure;
   expect_every_record_found();
   expect_records_kept();
+}
+
+// Under the list's journal the rebuild is one change: a full disk part way leaves every file of the list
+// as it was, so that the next rebuild weighs the same evidence.
+TEST_F(ListRebuildTest, FullDiskUnderTheJournalLeavesTheListAsItWas) {
+  set_link(5, 0);
+  set_link(4, 6);
+  remove_file(index_file(1));
+  const auto before = all_files();
+  FaultyFileSystem full(fs_);
+  full.fail({FaultyFileSystem::Call::kReserve, 1, FaultyFileSystem::Fault::kDiskFull, index_file(2), true});
+  {
+    JournaledFileSystem journaled(full);
+    const ListRebuild failed = rebuild(journaled);
+    EXPECT_EQ(failed.outcome, RebuildOutcome::kFailed);
+    EXPECT_TRUE(failed.failure.starts_with("MEMBERS.KY2: error 108")) << failed.failure;
+  }
+  EXPECT_EQ(all_files(), before);
+  EXPECT_FALSE(fs_.exists("MEMBERS.JNL"));
+
+  JournaledFileSystem journaled(fs_);
+  const ListRebuild again = rebuild(journaled);
+  EXPECT_EQ(again.outcome, RebuildOutcome::kRebuilt) << again.failure;
+  expect_records_kept();
+  expect_every_record_found();
 }
 
 // An index spanning many pages, with many records of one key: rebuilt in key and record order.

@@ -27,7 +27,7 @@ ChainWalk walk_release_chain(const DataImage& data, int high_record) {
     visited[record] = true;
     walk.records.push_back(record);
     from = record;
-    record = data.link(record);
+    record = data.chain_link(record);
   }
   return walk;
 }

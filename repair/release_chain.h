@@ -21,9 +21,9 @@ struct ChainWalk {
   int to = 0;    // the record that link names
 };
 
-/// Walks the chain of `data` from its stored free_head, taking records 3 to `high_record` as the
-/// records handed out. Each record is visited at most once, so the walk ends after at most
-/// `high_record` steps however the links are damaged.
+/// Walks the chain of `data` from its stored free_head through the records not in use (as the links say,
+/// or as taken against them), taking records 3 to `high_record` as the records handed out. Each record is
+/// visited at most once, so the walk ends after at most `high_record` steps however the links are damaged.
 ChainWalk walk_release_chain(const DataImage& data, int high_record);
 
 /// The released records of 3 to `high_record` (not in use) that `walk` did not reach, in record order.

@@ -294,18 +294,23 @@ DataHeader CreateDataFile(FileSystem& fs, std::string_view base, const RecordLay
   if (list_file_exists(fs, name)) fs.remove(name);
   auto file = fs.open_records(name, layout.record_length);
 
-  DataRecord fresh;
-  fresh.link = 0;
-  fresh.copies = 1;
-  for (int i = 1; i <= layout.item_count; ++i) fresh.values[i].assign(layout.item_lengths[i], ' ');
-  std::vector<uint8_t> bytes(layout.record_length);
-  encode_record(fresh, layout, bytes);
+  const std::vector<uint8_t> bytes = unused_record_bytes(layout);
   const int capacity = reserved + 2;
   for (int record = kAssumedValuesRecord; record <= capacity; ++record) file->write(record, bytes);
 
   const DataHeader header{static_cast<int16_t>(capacity), kAssumedValuesRecord, 0, 0};
   file->write(kHeaderRecord, encode_header(header, layout.record_length));
   return header;
+}
+
+std::vector<uint8_t> unused_record_bytes(const RecordLayout& layout) {
+  DataRecord fresh;
+  fresh.link = 0;
+  fresh.copies = 1;
+  for (int i = 1; i <= layout.item_count; ++i) fresh.values[i].assign(layout.item_lengths[i], ' ');
+  std::vector<uint8_t> bytes(layout.record_length);
+  encode_record(fresh, layout, bytes);
+  return bytes;
 }
 
 DataFile OpenDataFile(FileSystem& fs, const HandoverBlock& block) {

@@ -119,6 +119,11 @@ class DataFile {
 /// new header.
 DataHeader CreateDataFile(FileSystem& fs, std::string_view base, const RecordLayout& layout, int reserved);
 
+/// The bytes of a record as CreateDataFile writes every record of a new data file, laid out as `layout`:
+/// link 0, copies 1, every item blank. A record above high_record has never been handed out, so it still
+/// holds these bytes.
+std::vector<uint8_t> unused_record_bytes(const RecordLayout& layout);
+
 /// How the size of a data file compares with `capacity` records of the definition's record length.
 /// The one rule by which both the open and the check of a list tell the cases apart.
 enum class DataFileSize {

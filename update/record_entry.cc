@@ -35,6 +35,7 @@ constexpr int32_t kDeleteKeys = 3410;
 constexpr int32_t kDeleteRelease = 3420;
 constexpr int32_t kPrint = 3500;
 constexpr int32_t kPrintNotReady = 3510;
+constexpr int32_t kRecordDamaged = 3600;
 
 constexpr int16_t kHighestAcceptedInsert = 102;
 // The values of the record screen: the items and the copies count.
@@ -59,6 +60,8 @@ const std::string kPrintingText = "[M2301KM2401L]Printing - press ESC to stop<>"
 const std::string kPrinterNotReadyText = "[M2301KLB]Printer not ready - press RETURN<i000001>";
 // Messages stand on the prompt row.
 const std::string kMessageRow = "[M2301KLB]";
+const std::string kRecordDamagedText =
+    "[M2301KLB]Record damaged - run rdtool rebuild - press RETURN<i000001>";
 const std::string kFileFullText =
     "[M0701KRLB]** [H]File is full [L]- To continue addition you can:[RRS09]- Delete unused records"
     "[RS09]- Create a larger file and copy this data into it<>";
@@ -126,6 +129,9 @@ RecordEntry::Next RecordEntry::show_record(DataFile& data, const KeyIndex& index
   screens_.set_closing_mark('!');
   for (int n = 1; n <= b.index_count; ++n) stored_keys_[n] = key_of(n);
   moved_key_.reset();
+  // An index names the record, but its link says it is not in use: the indexes and the data file
+  // disagree, and a change written now could be lost to the next rebuild. It is shown, never changed.
+  const bool damaged = !read.in_use();
 
   // Every edit since the record was read, until it is saved.
   bool changed = false;
@@ -134,6 +140,16 @@ RecordEntry::Next RecordEntry::show_record(DataFile& data, const KeyIndex& index
   if (status > 1) return Next::kKeyPrompt;
   if (status == 1) changed = true;
 
+  // Gives true when the record is damaged: the change is refused, told, and not written.
+  auto refused = [&] {
+    if (!damaged) return false;
+    program_.at(kRecordDamaged);
+    std::string answer = b.blank_answer;
+    program_.show(kRecordDamagedText, {answer});
+    return true;
+  };
+  // A change of a damaged record is refused: the key prompt follows.
+  auto change_refused = [&] { return changed && refused(); };
   // False when the disk was full: the command prompt again, the record as edited and not saved.
   auto save_changes_if_any = [&] {
     if (!changed) return true;
@@ -167,23 +183,27 @@ RecordEntry::Next RecordEntry::show_record(DataFile& data, const KeyIndex& index
         answer = default_answer(kEdit);
         break;
       case kDelete:
-        if (delete_record(data, record)) return Next::kKeyPrompt;
+        if (refused() || delete_record(data, record)) return Next::kKeyPrompt;
         break;  // the answer stays "D"
       case kPrintCommand:
         // Not printed: the answer stays "P", so that RETURN prints again once the printer is mended.
         if (print_record(index, key)) answer = "Y";
         break;
       case kAccept:
+        if (change_refused()) return Next::kKeyPrompt;
         if (!save_changes_if_any()) break;
         return Next::kKeyPrompt;
       case kAdd:
+        if (change_refused()) return Next::kKeyPrompt;
         if (!save_changes_if_any()) break;
         // The new record repeats the key-item value in full, not cut to the key length.
         return add_record(data, index, values_[index.item]);
       case kForward:
+        if (change_refused()) return Next::kKeyPrompt;
         if (!save_changes_if_any()) break;
         return Next::kForward;
       case kBackward:
+        if (change_refused()) return Next::kKeyPrompt;
         if (!save_changes_if_any()) break;
         return Next::kBackward;
     }

@@ -577,5 +577,47 @@ TEST_F(RecordEntryTest, OnceThePrinterIsReadyReturnPrintsAgain) {
   EXPECT_EQ(system.row(23).substr(0, 15), "Accept (Y/N)? Y");
 }
 
+// A record that the indexes name but whose link says it is not in use (Brown, record 4, its link set to
+// 0): the data file and the indexes disagree, and a rebuild settles which is right. It is shown as
+// always, but a change to it is refused on the message row, and nothing is written.
+struct DamagedRecordCase {
+  const char* keys;
+  const char* why;
+};
+
+void PrintTo(const DamagedRecordCase& c, std::ostream* os) { *os << c.why; }
+
+class DamagedRecordTest : public RecordEntryTest, public ::testing::WithParamInterface<DamagedRecordCase> {};
+
+TEST_P(DamagedRecordTest, AChangeIsRefused) {
+  TestList& list = make_list();
+  constexpr int kRecordLength = 40;  // 3 + 15 + 10 + 12
+  const std::vector<uint8_t> link_0 = {0, 0};
+  patch_file_bytes(system.drive_c() / "MEMBERS.DAT", 3 * kRecordLength, link_0);
+  const auto data = bytes("MEMBERS.DAT"), primary = bytes("MEMBERS.KY1"), cross = bytes("MEMBERS.KY2");
+  run(std::string("Brown{RET}") + GetParam().keys);
+
+  EXPECT_FALSE(system.fatal_error().has_value()) << GetParam().why;
+  EXPECT_EQ(system.row(23), "Record damaged - run rdtool rebuild - press RETURN") << GetParam().why;
+  EXPECT_EQ(trim(system.row(8).substr(12, 15)), "Brown") << "the record is still shown: " << GetParam().why;
+  EXPECT_EQ(bytes("MEMBERS.DAT"), data) << GetParam().why;
+  EXPECT_EQ(bytes("MEMBERS.KY1"), primary) << GetParam().why;
+  EXPECT_EQ(bytes("MEMBERS.KY2"), cross) << GetParam().why;
+  EXPECT_EQ(list.values(4), (std::vector<std::string>{"Brown", "Bob", "York"})) << GetParam().why;
+
+  system.type(to_key_prompt() + "Brown{RET}" + GetParam().keys + "{RET}");
+  system.run_until_script_ends();
+  EXPECT_EQ(system.row(5), "Last name:") << "RETURN goes on to the key prompt: " << GetParam().why;
+  EXPECT_EQ(bytes("MEMBERS.DAT"), data) << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DamagedRecordTest,
+    ::testing::Values(DamagedRecordCase{"N{RET}{RET}{RET}{RET}Ayr{RET}{RET}", "edited and accepted"},
+                      DamagedRecordCase{"N{RET}{RET}{RET}{RET}Ayr{RET}F{RET}", "edited, then F"},
+                      DamagedRecordCase{"N{RET}{RET}{RET}{RET}Ayr{RET}A{RET}", "edited, then A"},
+                      DamagedRecordCase{"D{RET}", "deleted"}),
+    NameBy<&DamagedRecordCase::why>());
+
 }  // namespace
 }  // namespace rd

@@ -8,10 +8,10 @@
 //
 // Checks: a file shorter than 32 records is refused with 141; a find gives a record of its own half or
 // none, and never misses an entry that stands whole at its place; an add changes nothing but the nine
-// bytes of one entry of its half (or nothing at all when the half is full) and the name is found after
-// it; a free empties exactly its entry, or refuses a record outside 3 to 30 with 146 and changes nothing;
-// the lists name exactly the entries that are not empty; no operation writes any record but the
-// directory.
+// bytes of one whole entry of its half, the entry of the record it gives (or nothing at all when no
+// whole entry is free), and the name is found after it; a free empties exactly its entry, or refuses a
+// record outside 3 to 30 with 146 and changes nothing; the lists name exactly the entries that are not
+// empty; no operation writes any record but the directory.
 
 #include <algorithm>
 #include <cstdint>
@@ -90,10 +90,10 @@ void add(LibraryFile& library, MemoryFileSystem& files, const std::string& name,
   if (!record) {
     require(after == before, "a full half changes nothing");
     const std::vector<uint8_t> directory = directory_of(before);
-    for (int p = h.first_offset; p + kEntryBytes <= h.end_offset; ++p) {
+    for (int p = h.first_offset; p + kEntryBytes <= h.end_offset; p += kEntryBytes) {
       require(!std::all_of(directory.begin() + p, directory.begin() + p + kEntryBytes,
                            [](uint8_t b) { return b == 0; }),
-              "a half is full only without nine zero bytes in it");
+              "a half is full only without a whole entry of nine zero bytes in it");
     }
     return;
   }
@@ -106,8 +106,10 @@ void add(LibraryFile& library, MemoryFileSystem& files, const std::string& name,
     if (first < 0) first = i;
     last = i;
   }
-  require(first < 0 || (first >= h.first_offset && last < h.end_offset && last - first < kEntryBytes),
-          "an add writes one entry of its half");
+  require(first < 0 || (first >= h.first_offset && last < h.end_offset && last - first < kEntryBytes &&
+                        (first - h.first_offset) / kEntryBytes == (last - h.first_offset) / kEntryBytes),
+          "an add writes one whole entry of its half");
+  require(first < 0 || *record == 3 + first / kEntryBytes, "an add writes the entry of the record it gives");
   const std::optional<int> found = library.FindDirectoryEntry(name, h.half);
   require(found && *found <= *record, "an added name is found");
 }

@@ -16,7 +16,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/fuzz"
 seconds="${ROSTER_FUZZ_SECONDS:-20}"
 jobs="${ROSTER_JOBS:-$(nproc)}"
-"$root/tools/ensure-packages.sh" clang libclang-rt-dev cmake ninja-build libncurses-dev pkg-config \
+"$root/tools/ensure-packages.sh" clang libclang-rt-dev cmake ninja-build libncurses-dev zlib1g-dev pkg-config \
   libcairo2-dev libfontconfig1-dev
 
 # The longest input per target: whole index files and help files need more than the default 4096 bytes.

@@ -29,6 +29,7 @@
 #include "storage/library_file.h"
 #include "storage/list_files.h"
 #include "storage/list_names.h"
+#include "testing/benchmark_size.h"
 #include "testing/captured_printer.h"
 #include "testing/fake_disk_services.h"
 #include "testing/scripted_terminal.h"
@@ -37,7 +38,7 @@
 namespace rd {
 namespace {
 
-constexpr int kRecords = kMaxReserved;  // 32,765: a full list
+const int kRecords = benchmark_size(kMaxReserved, 300);  // 32,765: a full list
 constexpr std::array<int16_t, 9> kItemLengths = {15, 10, 25, 15, 2, 5, 12, 10, 6};
 constexpr std::array<int16_t, 3> kIndexItems = {1, 3, 6};  // keys of 15, 23 and 5 characters
 constexpr int16_t kPlannedBlocks = 9113;

@@ -71,9 +71,9 @@ void export_full_list(benchmark::State& state) {
   for (auto _ : state) {
     int rows = 0;
     bytes = export_list(drive.journaled, kFull, ExportOrder::kPrimaryIndex, &rows).size();
-    if (rows != kMaxReserved) fail("the export missed records");
+    if (rows != full_list_records()) fail("the export missed records");
   }
-  state.counters["rows"] = kMaxReserved;
+  state.counters["rows"] = full_list_records();
   state.counters["csv_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(export_full_list)->Unit(benchmark::kMillisecond);
@@ -90,12 +90,12 @@ void import(benchmark::State& state, bool journaled) {
     make_empty_full_list(drive.host, drive.plain_keyed_access, kEmpty);
     DataRecord assumed = OpenDataFile(drive.host, kEmpty, RecordLayout::of(definition)).ReadRecord(2);
     state.ResumeTiming();
-    const ImportPlan plan = plan_import(definition, assumed, kMaxReserved, csv, {});
-    if (!plan.faults.empty() || plan.records.size() != static_cast<size_t>(kMaxReserved))
+    const ImportPlan plan = plan_import(definition, assumed, full_list_records(), csv, {});
+    if (!plan.faults.empty() || plan.records.size() != static_cast<size_t>(full_list_records()))
       fail("the import was refused");
     add_records(fs, keyed_access, kEmpty, definition, plan.records);
   }
-  state.counters["rows"] = kMaxReserved;
+  state.counters["rows"] = full_list_records();
 }
 
 void import_full_list_journaled(benchmark::State& state) {

@@ -56,7 +56,7 @@ void check_full_list(benchmark::State& state) {
     const ListCheck check = check_list(fs, kList);
     if (check.outcome != CheckOutcome::kClean) fail("the full list does not check clean");
   }
-  state.counters["records"] = kMaxReserved;
+  state.counters["records"] = full_list_records();
 }
 BENCHMARK(check_full_list)->Unit(benchmark::kMillisecond);
 
@@ -77,7 +77,7 @@ void rebuild_full_list(benchmark::State& state) {
     if (rebuild.outcome != RebuildOutcome::kRebuilt)
       fail("the full list did not rebuild: " + rebuild.failure);
   }
-  state.counters["records"] = kMaxReserved;
+  state.counters["records"] = full_list_records();
   state.counters["index_bytes"] =
       static_cast<double>(fs.open_bytes(list_file_name(kList, index_file_kind(1)), OpenMode::kRead)->size() +
                           fs.open_bytes(list_file_name(kList, index_file_kind(2)), OpenMode::kRead)->size() +

@@ -38,6 +38,7 @@
 #include "storage/file_definition.h"
 #include "storage/library_file.h"
 #include "storage/list_names.h"
+#include "testing/benchmark_size.h"
 #include "testing/fake_disk_services.h"
 #include "testing/file_bytes.h"
 #include "testing/scripted_terminal.h"
@@ -78,8 +79,8 @@ void operator delete[](void* p, size_t) noexcept { counted_release(p); }
 namespace rd {
 namespace {
 
-constexpr int kFullList = kMaxReserved;  // 32,765
-constexpr int kSmallList = 1000;
+const int kFullList = benchmark_size(kMaxReserved, 300);  // 32,765
+const int kSmallList = benchmark_size(1000, 100);
 
 // The items: name, length. The primary index is on the last name.
 struct ItemSpec {

@@ -25,12 +25,13 @@
 #include "storage/file_definition.h"
 #include "storage/library_file.h"
 #include "storage/list_names.h"
+#include "testing/benchmark_size.h"
 #include "testing/temporary_directory.h"
 
 namespace rd {
 namespace {
 
-constexpr int kRecords = kMaxReserved;  // 32,765: the largest list
+const int kRecords = benchmark_size(kMaxReserved, 300);  // 32,765: the largest list
 // Items: last name (primary index), first name (cross index 2), city (cross index 1), street.
 constexpr int kLengths[] = {20, 15, 15, 25};
 constexpr int kIndexItems[] = {1, 3, 2};
@@ -176,7 +177,11 @@ void journaled_addition(benchmark::State& state) {
   }
   for (int16_t j = 1; j <= 3; ++j) access.CloseIndex(status, j);
 }
-BENCHMARK(journaled_addition)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(journaled_addition)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(benchmark_size(1000, 20));
 
 }  // namespace
 }  // namespace rd

@@ -27,6 +27,7 @@
 #include "storage/list_names.h"
 #include "testing/benchmark_size.h"
 #include "testing/temporary_directory.h"
+#include "testing/terminal_session.h"
 
 namespace rd {
 namespace {
@@ -182,6 +183,94 @@ BENCHMARK(journaled_addition)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(benchmark_size(1000, 20));
+
+// Additions typed at the real rdstart on a pseudo-terminal (tmux, curses, TERM=xterm-256color), as the
+// user makes them: Update File on the list PERF, half full (16,382 records in use, each filed in its
+// three indexes); for each addition a new last name at the key prompt, "Y" to add it, the three other
+// items typed, and "Y" at Accept, which is timed from that keystroke to the key prompt on the screen
+// again. The list is journaled as rdstart always is: flushed (fdatasync) at each commit, or with
+// ROSTER_SYNC=off left in the page cache.
+void additions_on_terminal(benchmark::State& state) {
+  const bool flushing = state.range(0) != 0;
+  const int additions = benchmark_size(100, 3);
+  state.SetLabel(std::string("rdstart on a pty (curses, xterm-256color), ") +
+                 (flushing ? "fdatasync" : "page cache (ROSTER_SYNC=off)") + ": " +
+                 std::to_string(additions) +
+                 " additions in Update File, each from Y at Accept to the key prompt");
+  const TemporaryDirectory directory;
+  DriveMap drives(directory.path());
+  HostFileSystem files(drives);
+  std::mt19937 random(2027);
+  {
+    HandoverBlock block;
+    BTreeKeyedAccess access(files);
+    create_list(files, block, access, kRecords, 9113);
+    DataFile data = OpenDataFile(files, block);
+    int16_t status = 0;
+    for (int n = 0; n < kRecords / 2; ++n) {
+      DataRecord& record = data.record();
+      record.copies = 1;
+      for (int i = 1; i <= 4; ++i) record.values[i] = random_text(random, kLengths[i - 1]);
+      const int16_t number = static_cast<int16_t>(data.AllocateRecord(HeaderWrite::kLater));
+      data.WriteRecord(number);
+      for (int16_t j = 1; j <= 3; ++j) {
+        access.InsertKey(status, j, number, record.values[kIndexItems[j - 1]].substr(0, kMaxKeyLength));
+        check(status, 102, "InsertKey");
+      }
+    }
+    data.WriteDataHeader();
+    for (int16_t j = 1; j <= 3; ++j) access.CloseIndex(status, j);
+  }
+  // The key prompt of the last-name index, with nothing typed at it yet.
+  const auto at_key_prompt = [](const std::string& screen) {
+    return screen.find("Accept (Y/N)?") == std::string::npos &&
+           screen.find("\nLast name:\n") != std::string::npos;
+  };
+  double adding_s = 0;
+  for (auto _ : state) {
+    TerminalSession session(ROSTER_RDSTART_BINARY, directory.path(),
+                            {flushing ? "ROSTER_SYNC=on" : "ROSTER_SYNC=off"});
+    if (!session.started() || !session.wait_for(shows_main_menu, std::chrono::seconds(20))) {
+      state.SkipWithError("rdstart did not show its menu on the terminal");
+      return;
+    }
+    session.type("UF{RET}PERF{RET}{RET}");
+    for (int n = 0; n < additions; ++n) {
+      if (!session.wait_for(at_key_prompt, std::chrono::seconds(20))) {
+        std::fputs(session.screen().c_str(), stderr);
+        state.SkipWithError("Update File did not show its key prompt");
+        return;
+      }
+      // Values shorter than their items, so that RETURN ends each.
+      session.type("NEW" + random_text(random, 12) + "{RET}Y{RET}{RET}{RET}" + random_text(random, 10) +
+                   "{RET}" + random_text(random, 10) + "{RET}" + random_text(random, 20) + "{RET}");
+      if (!session.wait_for_text("Accept (Y/N)?", std::chrono::seconds(20))) {
+        std::fputs(session.screen().c_str(), stderr);
+        state.SkipWithError("the addition did not ask for acceptance");
+        return;
+      }
+      const auto start = std::chrono::steady_clock::now();
+      session.type("Y{RET}");
+      const bool added = session.wait_for(at_key_prompt, std::chrono::seconds(20));
+      adding_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (!added) {
+        state.SkipWithError("the addition did not end at the key prompt");
+        return;
+      }
+    }
+    session.type("{ESC}{ESC}EN{RET}");
+    if (!session.wait_for_end()) state.SkipWithError("rdstart did not end");
+  }
+  const double added = static_cast<double>(state.iterations()) * additions;
+  state.counters["ms_per_addition"] = 1000 * adding_s / added;
+  state.counters["additions_per_s"] = added / adding_s;
+  const int used =
+      OpenDataFile(files, "PERF", RecordLayout::of(open_library_file(files, "PERF").ReadFileDefinition()))
+          .header()
+          .used_count;
+  if (used != kRecords / 2 + static_cast<int>(added)) state.SkipWithError("not every addition was written");
+}
+BENCHMARK(additions_on_terminal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace rd

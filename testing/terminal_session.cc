@@ -1,5 +1,7 @@
 #include "testing/terminal_session.h"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,17 +18,10 @@ std::string shell_quoted(const std::string& text) {
   return out + "'";
 }
 
-// Runs a shell command; what it wrote on standard output.
-std::string output_of(const std::string& command, int* status = nullptr) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int result = pclose(pipe);
-  if (status != nullptr) *status = result;
-  return output;
+// Runs a shell command; its exit status.
+int run(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The tmux key names of the keys the scripts spell in braces.
@@ -48,28 +43,87 @@ TerminalSession::TerminalSession(const std::string& binary, const std::filesyste
   std::string command = "exec env TERM=xterm-256color";
   for (const std::string& variable : environment) command += " " + shell_quoted(variable);
   command += " " + shell_quoted(binary);
-  int status = -1;
-  output_of(tmux() + " new-session -d -s rd -x 80 -y 24 -c " + shell_quoted(directory.string()) + " " +
-                shell_quoted(command),
-            &status);
-  started_ = status == 0;
+  if (run(tmux() + " new-session -d -s rd -x 80 -y 24 -c " + shell_quoted(directory.string()) + " " +
+          shell_quoted(command)) != 0) {
+    return;
+  }
+  // The control client: one connection for every key typed and every screen read, so that neither
+  // costs a process of its own. It takes no part in the window's size and is sent no output.
+  int to_tmux[2];
+  int from_tmux[2];
+  if (pipe(to_tmux) != 0) return;
+  if (pipe(from_tmux) != 0) {
+    close(to_tmux[0]);
+    close(to_tmux[1]);
+    return;
+  }
+  const std::string client = tmux() + " -C attach-session -t rd -f ignore-size,no-output";
+  client_ = fork();
+  if (client_ == 0) {
+    dup2(to_tmux[0], 0);
+    dup2(from_tmux[1], 1);
+    close(to_tmux[0]);
+    close(to_tmux[1]);
+    close(from_tmux[0]);
+    close(from_tmux[1]);
+    execl("/bin/sh", "sh", "-c", client.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(to_tmux[0]);
+  close(from_tmux[1]);
+  commands_ = fdopen(to_tmux[1], "w");
+  replies_ = fdopen(from_tmux[0], "r");
+  started_ = client_ > 0 && commands_ != nullptr && replies_ != nullptr;
+  if (started_) read_reply();  // the client's own attach-session
 }
 
-TerminalSession::~TerminalSession() { output_of(tmux() + " kill-server 2>/dev/null"); }
+TerminalSession::~TerminalSession() {
+  // The control client leaves when its commands end; the server, with the program, after it.
+  if (commands_ != nullptr) fclose(commands_);
+  if (replies_ != nullptr) fclose(replies_);
+  if (client_ > 0) waitpid(client_, nullptr, 0);
+  run(tmux() + " kill-server 2>/dev/null");
+}
 
 std::string TerminalSession::tmux() const { return "tmux -f /dev/null -L " + shell_quoted(socket_); }
 
+std::optional<std::string> TerminalSession::command(const std::string& line) {
+  if (!started_) return std::nullopt;
+  std::fputs((line + "\n").c_str(), commands_);
+  std::fflush(commands_);
+  return read_reply();
+}
+
+std::optional<std::string> TerminalSession::read_reply() {
+  // The reply is the lines between %begin and %end (or %error); notifications around it are passed by.
+  std::string reply;
+  bool inside = false;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, replies_) != nullptr) {
+    const std::string text = buffer;
+    if (!inside) {
+      inside = text.rfind("%begin ", 0) == 0;
+      continue;
+    }
+    if (text.rfind("%end ", 0) == 0) return reply;
+    if (text.rfind("%error ", 0) == 0) return std::nullopt;
+    reply += text;
+  }
+  started_ = false;  // the client has gone: the session ended
+  return std::nullopt;
+}
+
 void TerminalSession::type(const std::string& keys) {
-  std::string command = tmux();
-  bool first = true;
-  auto send = [&](const std::string& arguments) {
-    command += (first ? " " : " \\; ") + std::string("send-keys -t rd ") + arguments;
-    first = false;
-  };
-  std::string text;
+  // Text goes as the hexadecimal codes of its bytes, which need no quoting; keys by their tmux names.
+  // Each command of the line has a reply of its own.
+  std::string line;
+  int commands = 0;
+  std::string hex;
   auto flush_text = [&] {
-    if (!text.empty()) send("-l " + shell_quoted(text));
-    text.clear();
+    if (hex.empty()) return;
+    line += (line.empty() ? "" : " ; ") + std::string("send-keys -t rd -H") + hex;
+    ++commands;
+    hex.clear();
   };
   for (size_t at = 0; at < keys.size(); ++at) {
     if (keys[at] == '{') {
@@ -78,26 +132,31 @@ void TerminalSession::type(const std::string& keys) {
         const auto name = key_names().find(keys.substr(at + 1, end - at - 1));
         if (name != key_names().end()) {
           flush_text();
-          send(name->second);
+          line += (line.empty() ? "" : " ; ") + std::string("send-keys -t rd ") + name->second;
+          ++commands;
           at = end;
           continue;
         }
       }
     }
-    text += keys[at];
+    char code[8];
+    std::snprintf(code, sizeof code, " %02x", static_cast<unsigned char>(keys[at]));
+    hex += code;
   }
   flush_text();
-  if (!first) output_of(command);
+  if (commands == 0) return;
+  command(line);
+  for (int n = 1; n < commands; ++n) read_reply();
 }
 
-std::string TerminalSession::screen() const { return output_of(tmux() + " capture-pane -p -t rd"); }
+std::string TerminalSession::screen() { return command("capture-pane -p -t rd").value_or(""); }
 
 bool TerminalSession::wait_for(const std::function<bool(const std::string&)>& shows,
                                std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
+  while (std::chrono::steady_clock::now() < deadline && started_) {
     if (shows(screen())) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return false;
 }
@@ -105,9 +164,7 @@ bool TerminalSession::wait_for(const std::function<bool(const std::string&)>& sh
 bool TerminalSession::wait_for_end(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    int status = -1;
-    output_of(tmux() + " has-session -t rd 2>/dev/null", &status);
-    if (status != 0) return true;
+    if (run(tmux() + " has-session -t rd 2>/dev/null") != 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;

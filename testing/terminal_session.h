@@ -3,11 +3,17 @@
 // The real rdstart on a real terminal, for the benchmarks that time work as the user sees it: the
 // program in a detached tmux session of 80 x 24 (a server of its own), TERM=xterm-256color, so that its
 // screen goes through curses and the pseudo-terminal; the screen is read back as tmux shows it. Keys are
-// typed as the scripted terminal spells them ("CF{RET}", "{ESC}").
+// typed as the scripted terminal spells them ("CF{RET}", "{ESC}"). Keys and screen reads go through one
+// tmux control client, so that a read costs no process and waiting for a screen adds well under a
+// millisecond to what it waits for.
+
+#include <sys/types.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +35,7 @@ class TerminalSession {
   void type(const std::string& keys);
 
   /// The 24 lines of the screen as the terminal shows them, each ended by a newline.
-  std::string screen() const;
+  std::string screen();
 
   /// Reads the screen over and over until `shows` holds for it; false when `timeout` passes first.
   bool wait_for(const std::function<bool(const std::string&)>& shows,
@@ -41,9 +47,16 @@ class TerminalSession {
 
  private:
   std::string tmux() const;
+  /// Sends one command line to the control client; the lines of its reply, or none on an error.
+  std::optional<std::string> command(const std::string& line);
+  /// Reads the next reply of the control client.
+  std::optional<std::string> read_reply();
 
   std::string socket_;
   bool started_ = false;
+  pid_t client_ = -1;
+  FILE* commands_ = nullptr;
+  FILE* replies_ = nullptr;
 };
 
 /// Whether a screen shows the main menu, waiting for a selection.

@@ -390,7 +390,7 @@ BENCHMARK(report_sorted_by_three_items_beside_sort_and_awk)->Unit(benchmark::kMi
 // Produce Report, a temporary procedure of the same options (the format LABELS, sorted by City, Last
 // name and First name, ascending, to the disk file FULL.DOC, every record), timed from the keystroke
 // that accepts the profile to the totals on the screen; beside sort and awk as above, and the report
-// run with the screen in memory. The list's files flush (fdatasync) at nothing the run does.
+// run with the screen in memory. Both sides write NAME.DOC as rdstart does (flushed unless ROSTER_SYNC=off).
 void report_on_terminal_beside_sort_and_awk(benchmark::State& state) {
   state.SetLabel(
       "rdstart on a pty (curses, xterm-256color): the same report, profile accepted to the totals; "

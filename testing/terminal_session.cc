@@ -1,9 +1,10 @@
 #include "testing/terminal_session.h"
 
-#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -48,40 +49,33 @@ TerminalSession::TerminalSession(const std::string& binary, const std::filesyste
     return;
   }
   // The control client: one connection for every key typed and every screen read, so that neither
-  // costs a process of its own. It takes no part in the window's size and is sent no output.
-  int to_tmux[2];
-  int from_tmux[2];
-  if (pipe(to_tmux) != 0) return;
-  if (pipe(from_tmux) != 0) {
-    close(to_tmux[0]);
-    close(to_tmux[1]);
-    return;
-  }
+  // costs a process of its own. It takes no part in the window's size and is sent no output. It talks
+  // over a socket, which (unlike a pipe) can be written without SIGPIPE once the client has gone.
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return;
   const std::string client = tmux() + " -C attach-session -t rd -f ignore-size,no-output";
   client_ = fork();
   if (client_ == 0) {
-    dup2(to_tmux[0], 0);
-    dup2(from_tmux[1], 1);
-    close(to_tmux[0]);
-    close(to_tmux[1]);
-    close(from_tmux[0]);
-    close(from_tmux[1]);
+    dup2(ends[1], 0);
+    dup2(ends[1], 1);
+    close(ends[0]);
+    close(ends[1]);
     execl("/bin/sh", "sh", "-c", client.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  close(to_tmux[0]);
-  close(from_tmux[1]);
-  commands_ = fdopen(to_tmux[1], "w");
-  replies_ = fdopen(from_tmux[0], "r");
-  started_ = client_ > 0 && commands_ != nullptr && replies_ != nullptr;
+  close(ends[1]);
+  commands_ = ends[0];
+  replies_ = fdopen(dup(ends[0]), "r");
+  started_ = client_ > 0 && replies_ != nullptr;
   if (started_) read_reply();  // the client's own attach-session
 }
 
 TerminalSession::~TerminalSession() {
   // The control client leaves when its commands end; the server, with the program, after it.
-  if (commands_ != nullptr) fclose(commands_);
-  if (replies_ != nullptr) fclose(replies_);
+  if (commands_ >= 0) shutdown(commands_, SHUT_WR);
   if (client_ > 0) waitpid(client_, nullptr, 0);
+  if (commands_ >= 0) close(commands_);
+  if (replies_ != nullptr) fclose(replies_);
   run(tmux() + " kill-server 2>/dev/null");
 }
 
@@ -89,8 +83,15 @@ std::string TerminalSession::tmux() const { return "tmux -f /dev/null -L " + she
 
 std::optional<std::string> TerminalSession::command(const std::string& line) {
   if (!started_) return std::nullopt;
-  std::fputs((line + "\n").c_str(), commands_);
-  std::fflush(commands_);
+  const std::string text = line + "\n";
+  for (size_t sent = 0; sent < text.size();) {
+    const ssize_t n = send(commands_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) {
+      started_ = false;  // the client has gone: the session ended
+      return std::nullopt;
+    }
+    sent += static_cast<size_t>(n);
+  }
   return read_reply();
 }
 
@@ -153,10 +154,14 @@ std::string TerminalSession::screen() { return command("capture-pane -p -t rd").
 
 bool TerminalSession::wait_for(const std::function<bool(const std::string&)>& shows,
                                std::chrono::milliseconds timeout) {
+  // Read often at first, then less often, so that a short wait is timed closely and a long one does
+  // not keep the terminal busy: at most 2 ms late.
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::chrono::microseconds pause(100);
   while (std::chrono::steady_clock::now() < deadline && started_) {
     if (shows(screen())) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 3 / 2, std::chrono::microseconds(2000));
   }
   return false;
 }

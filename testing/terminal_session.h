@@ -4,8 +4,8 @@
 // program in a detached tmux session of 80 x 24 (a server of its own), TERM=xterm-256color, so that its
 // screen goes through curses and the pseudo-terminal; the screen is read back as tmux shows it. Keys are
 // typed as the scripted terminal spells them ("CF{RET}", "{ESC}"). Keys and screen reads go through one
-// tmux control client, so that a read costs no process and waiting for a screen adds well under a
-// millisecond to what it waits for.
+// tmux control client, so that a read costs no process and a wait for a screen sees it at most 2 ms
+// late.
 
 #include <sys/types.h>
 
@@ -55,7 +55,7 @@ class TerminalSession {
   std::string socket_;
   bool started_ = false;
   pid_t client_ = -1;
-  FILE* commands_ = nullptr;
+  int commands_ = -1;
   FILE* replies_ = nullptr;
 };
 

@@ -124,10 +124,18 @@ BENCHMARK(import_full_list_plain)->Unit(benchmark::kMillisecond);
 // are. Each is one transaction that flushes (fdatasync) at its commit, or neither flushes
 // (ROSTER_SYNC=off and PRAGMA synchronous=OFF). The empty list and the empty table are made afresh
 // before each run, untimed.
+// A count as the labels write it: 32,765.
+std::string with_thousands(int count) {
+  std::string digits = std::to_string(count);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<size_t>(at), ",");
+  return digits;
+}
+
 void import_beside_sqlite3(benchmark::State& state) {
   const bool flushing = state.range(0) != 0;
   state.SetLabel(std::string(flushing ? "fdatasync at the commit" : "page cache") + ": rdtool import of " +
-                 std::to_string(full_list_records()) +
+                 with_thousands(full_list_records()) +
                  " CSV rows into a list of 3 indexes; beside sqlite3 .import");
   if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) {
     state.SkipWithError("sqlite3 is not installed (run-benchmarks installs it)");

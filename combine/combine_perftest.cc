@@ -176,8 +176,9 @@ void combine_journaled(benchmark::State& state) {
 
 // The same combine typed at the real rdstart on a pseudo-terminal (tmux, curses, TERM=xterm-256color),
 // from the keystroke that accepts the item table to the menu on the screen again, beside the same
-// command with the screen in memory; both over the journal, neither flushing (ROSTER_SYNC=off), so
-// that what they differ by is what the screen costs.
+// command with the screen in memory (timed from the menu selection, which adds the few milliseconds of
+// the item table); both over the journal, neither flushing (ROSTER_SYNC=off), so that what they differ
+// by is what the screen costs.
 void combine_on_terminal_beside_in_memory(benchmark::State& state) {
   state.SetLabel(
       "rdstart on a pty (curses, xterm-256color), journaled, page cache: the same combine, Accept to the "

@@ -29,15 +29,17 @@
 #include "storage/library_file.h"
 #include "storage/list_files.h"
 #include "storage/list_names.h"
+#include "testing/benchmark_size.h"
 #include "testing/captured_printer.h"
 #include "testing/fake_disk_services.h"
 #include "testing/scripted_terminal.h"
 #include "testing/temporary_directory.h"
+#include "testing/terminal_session.h"
 
 namespace rd {
 namespace {
 
-constexpr int kRecords = kMaxReserved;  // 32,765: a full list
+const int kRecords = benchmark_size(kMaxReserved, 300);  // 32,765: a full list
 constexpr std::array<int16_t, 9> kItemLengths = {15, 10, 25, 15, 2, 5, 12, 10, 6};
 constexpr std::array<int16_t, 3> kIndexItems = {1, 3, 6};  // keys of 15, 23 and 5 characters
 constexpr int16_t kPlannedBlocks = 9113;
@@ -120,35 +122,45 @@ void make_lists(FileSystem& files) {
 }
 
 // The whole command over the host's files, or over the change journal as rdstart runs it (each reused
-// record and each batch one change; flushed at each commit unless ROSTER_SYNC=off).
-void combine(benchmark::State& state, bool journaled) {
-  for (auto _ : state) {
-    const TemporaryDirectory directory;
-    DriveMap drives(directory.path());
-    HostFileSystem host(drives);
-    make_lists(host);
-    JournaledFileSystem journal(host);
-    FileSystem& files = journaled ? static_cast<FileSystem&>(journal) : host;
-    FakeDiskServices disk(drives);
-    BTreeKeyedAccess keyed_access(files);
-    ScriptedTerminal terminal;
-    terminal.type(kCombine);
-    ScreenDriver screen(terminal);
-    CapturedPrinter printer;
-    Resident resident{screen, keyed_access, disk, files, terminal, &printer};
-    HandoverBlock block;
-    const auto start = Clock::now();
-    try {
-      run_system(make_program, block, resident);
-    } catch (const ScriptExhausted&) {
-      // Back at the menu, which waits for the next selection.
-    }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (block.used_count != kRecords) {
-      std::fprintf(stderr, "combined %d records\n", block.used_count);
-      std::exit(1);
-    }
+// record and each batch one change; flushed at each commit when `flushing`), the screen in memory:
+// the seconds from the menu selection to the menu again.
+double combine_in_memory(bool journaled, bool flushing) {
+  const TemporaryDirectory directory;
+  DriveMap drives(directory.path());
+  HostFileSystem host(drives);
+  make_lists(host);
+  host.set_flushing(flushing);
+  JournaledFileSystem journal(host);
+  FileSystem& files = journaled ? static_cast<FileSystem&>(journal) : host;
+  FakeDiskServices disk(drives);
+  BTreeKeyedAccess keyed_access(files);
+  ScriptedTerminal terminal;
+  terminal.type(kCombine);
+  ScreenDriver screen(terminal);
+  CapturedPrinter printer;
+  Resident resident{screen, keyed_access, disk, files, terminal, &printer};
+  HandoverBlock block;
+  const auto start = Clock::now();
+  try {
+    run_system(make_program, block, resident);
+  } catch (const ScriptExhausted&) {
+    // Back at the menu, which waits for the next selection.
   }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (block.used_count != kRecords) {
+    std::fprintf(stderr, "combined %d records\n", block.used_count);
+    std::exit(1);
+  }
+  return seconds;
+}
+
+bool flushing_on() {
+  const char* sync = std::getenv("ROSTER_SYNC");
+  return sync == nullptr || std::string_view(sync) != "off";
+}
+
+void combine(benchmark::State& state, bool journaled) {
+  for (auto _ : state) state.SetIterationTime(combine_in_memory(journaled, journaled && flushing_on()));
 }
 
 void combine_whole_command(benchmark::State& state) {
@@ -157,11 +169,62 @@ void combine_whole_command(benchmark::State& state) {
 }
 
 void combine_journaled(benchmark::State& state) {
-  const char* sync = std::getenv("ROSTER_SYNC");
-  const bool flushed = sync == nullptr || std::string_view(sync) != "off";
-  state.SetLabel(flushed ? "journaled, fdatasync at each commit: the same combine"
-                         : "journaled, page cache (ROSTER_SYNC=off): the same combine");
+  state.SetLabel(flushing_on() ? "journaled, fdatasync at each commit: the same combine"
+                               : "journaled, page cache (ROSTER_SYNC=off): the same combine");
   combine(state, true);
+}
+
+// The same combine typed at the real rdstart on a pseudo-terminal (tmux, curses, TERM=xterm-256color),
+// from the keystroke that accepts the item table to the menu on the screen again, beside the same
+// command with the screen in memory (timed from the menu selection, which adds the few milliseconds of
+// the item table); both over the journal, neither flushing (ROSTER_SYNC=off), so that what they differ
+// by is what the screen costs.
+void combine_on_terminal_beside_in_memory(benchmark::State& state) {
+  state.SetLabel(
+      "rdstart on a pty (curses, xterm-256color), journaled, page cache: the same combine, Accept to the "
+      "menu; beside it with the screen in memory");
+  double terminal_s = 0;
+  double in_memory_s = 0;
+  for (auto _ : state) {
+    in_memory_s += combine_in_memory(true, false);
+
+    const TemporaryDirectory directory;
+    DriveMap drives(directory.path());
+    HostFileSystem host(drives);
+    make_lists(host);
+    TerminalSession session(ROSTER_RDSTART_BINARY, directory.path(), {"ROSTER_SYNC=off"});
+    if (!session.started() || !session.wait_for(shows_main_menu, std::chrono::seconds(20))) {
+      state.SkipWithError("rdstart did not show its menu on the terminal");
+      return;
+    }
+    const std::string keys = kCombine;
+    session.type(keys.substr(0, keys.size() - 6));  // all but the Y at Accept
+    if (!session.wait_for_text("Accept(Y/N)?", std::chrono::seconds(20))) {
+      state.SkipWithError("the item table did not ask for acceptance");
+      return;
+    }
+    const auto start = Clock::now();
+    session.type("Y{RET}");
+    const bool back = session.wait_for(shows_main_menu);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!back) {
+      state.SkipWithError("the combine did not end at the menu");
+      return;
+    }
+    terminal_s += seconds;
+    state.SetIterationTime(seconds);
+    const int used = OpenDataFile(host, "TO", RecordLayout::of(nine_items(true))).header().used_count;
+    if (used != kRecords) {
+      state.SkipWithError(("the terminal's combine left " + std::to_string(used) + " records").c_str());
+      return;
+    }
+    session.type("EN{RET}");
+    if (!session.wait_for_end()) state.SkipWithError("rdstart did not end");
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = 1000 * terminal_s / runs;
+  state.counters["anchor_ms"] = 1000 * in_memory_s / runs;
+  state.counters["ours_per_anchor"] = terminal_s / in_memory_s;
 }
 
 // The same keys into three fresh indexes: each index's keys one by one in random order, or sorted.
@@ -217,6 +280,10 @@ void insert_in_one_sorted_pass(benchmark::State& state) {
 
 BENCHMARK(combine_whole_command)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(combine_journaled)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(combine_on_terminal_beside_in_memory)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 BENCHMARK(insert_one_by_one_in_random_order)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(insert_in_one_sorted_pass)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 

@@ -23,13 +23,14 @@
 #include "host/drive_map.h"
 #include "host/host_file_system.h"
 #include "index/btree_keyed_access.h"
+#include "testing/benchmark_size.h"
 #include "testing/faulty_file_system.h"
 #include "testing/temporary_directory.h"
 
 namespace rd {
 namespace {
 
-constexpr int kRecords = 32765;
+const int kRecords = benchmark_size(32765, 300);
 constexpr int kUnitSize = 1024;
 // A change that writes more pages than this (its two headers, a split up a tree of four levels and a
 // neighbour's link) wrote the tree anew.

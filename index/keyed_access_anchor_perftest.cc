@@ -23,6 +23,7 @@
 #include "host/drive_map.h"
 #include "host/host_file_system.h"
 #include "index/btree_keyed_access.h"
+#include "testing/benchmark_size.h"
 #include "testing/temporary_directory.h"
 
 namespace rd {
@@ -271,14 +272,17 @@ void key_work_against_anchors(benchmark::State& state) {
   report("scan", &Phases::scan);
   report("delete", &Phases::erase);
 }
-BENCHMARK(key_work_against_anchors)
-    ->ArgName("keys")
-    ->Arg(1000)
-    ->Arg(4000)
-    ->Arg(16000)
-    ->Arg(32765)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+// The four sizes, or one small one in the smoke pass.
+void sizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgName("keys");
+  if (benchmark_smoke_pass()) {
+    benchmark->Arg(300)->Iterations(1);
+    return;
+  }
+  for (const int keys : {1000, 4000, 16000, 32765}) benchmark->Arg(keys);
+  benchmark->Iterations(3);
+}
+BENCHMARK(key_work_against_anchors)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rd

@@ -18,12 +18,14 @@
 #include "host/drive_map.h"
 #include "host/host_file_system.h"
 #include "index/btree_keyed_access.h"
+#include "testing/benchmark_size.h"
 #include "testing/temporary_directory.h"
 
 namespace rd {
 namespace {
 
-constexpr int kRecords = 32765;
+// A full list, or a few hundred keys in the smoke pass.
+const int kRecords = benchmark_size(32765, 500);
 constexpr int16_t kKeyLength = 23;
 
 struct Entry {

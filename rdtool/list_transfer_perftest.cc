@@ -9,8 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <string_view>
@@ -26,6 +28,7 @@
 #include "storage/file_definition.h"
 #include "storage/list_files.h"
 #include "storage/list_names.h"
+#include "testing/file_bytes.h"
 #include "testing/full_list.h"
 #include "testing/temporary_directory.h"
 
@@ -71,9 +74,9 @@ void export_full_list(benchmark::State& state) {
   for (auto _ : state) {
     int rows = 0;
     bytes = export_list(drive.journaled, kFull, ExportOrder::kPrimaryIndex, &rows).size();
-    if (rows != kMaxReserved) fail("the export missed records");
+    if (rows != full_list_records()) fail("the export missed records");
   }
-  state.counters["rows"] = kMaxReserved;
+  state.counters["rows"] = full_list_records();
   state.counters["csv_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(export_full_list)->Unit(benchmark::kMillisecond);
@@ -90,12 +93,12 @@ void import(benchmark::State& state, bool journaled) {
     make_empty_full_list(drive.host, drive.plain_keyed_access, kEmpty);
     DataRecord assumed = OpenDataFile(drive.host, kEmpty, RecordLayout::of(definition)).ReadRecord(2);
     state.ResumeTiming();
-    const ImportPlan plan = plan_import(definition, assumed, kMaxReserved, csv, {});
-    if (!plan.faults.empty() || plan.records.size() != static_cast<size_t>(kMaxReserved))
+    const ImportPlan plan = plan_import(definition, assumed, full_list_records(), csv, {});
+    if (!plan.faults.empty() || plan.records.size() != static_cast<size_t>(full_list_records()))
       fail("the import was refused");
     add_records(fs, keyed_access, kEmpty, definition, plan.records);
   }
-  state.counters["rows"] = kMaxReserved;
+  state.counters["rows"] = full_list_records();
 }
 
 void import_full_list_journaled(benchmark::State& state) {
@@ -114,6 +117,77 @@ void import_full_list_plain(benchmark::State& state) {
   import(state, false);
 }
 BENCHMARK(import_full_list_plain)->Unit(benchmark::kMillisecond);
+
+// The import as the user runs it, `rdtool import EMPTY FULL.csv` (the whole program, its CSV read from
+// the file), beside `sqlite3 .import` of the same file into a table of the same five columns with an
+// index on each of the three indexed items, made before the import, as the empty list's index files
+// are. Each is one transaction that flushes (fdatasync) at its commit, or neither flushes
+// (ROSTER_SYNC=off and PRAGMA synchronous=OFF). The empty list and the empty table are made afresh
+// before each run, untimed.
+// A count as the labels write it: 32,765.
+std::string with_thousands(int count) {
+  std::string digits = std::to_string(count);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<size_t>(at), ",");
+  return digits;
+}
+
+void import_beside_sqlite3(benchmark::State& state) {
+  const bool flushing = state.range(0) != 0;
+  state.SetLabel(std::string(flushing ? "fdatasync at the commit" : "page cache") + ": rdtool import of " +
+                 with_thousands(full_list_records()) +
+                 " CSV rows into a list of 3 indexes; beside sqlite3 .import");
+  if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) {
+    state.SkipWithError("sqlite3 is not installed (run-benchmarks installs it)");
+    return;
+  }
+  Drive drive;
+  make_full_list(drive.host, drive.keyed_access);
+  const std::filesystem::path& directory = drive.directory.path();
+  write_file_text(directory / "FULL.csv", export_list(drive.host, kFull, ExportOrder::kPrimaryIndex));
+  const std::string in_directory = "cd '" + directory.string() + "' && ";
+  const std::string rdtool = in_directory + (flushing ? "" : "ROSTER_SYNC=off ") + "'" +
+                             ROSTER_RDTOOL_BINARY + "' import EMPTY FULL.csv >/dev/null 2>rdtool.err";
+  const std::string schema =
+      in_directory +
+      "rm -f full.db && sqlite3 full.db 'CREATE TABLE members (last_name TEXT, first_name TEXT, city TEXT, "
+      "street TEXT, copies INTEGER); CREATE INDEX by_last_name ON members (last_name); CREATE INDEX "
+      "by_first_name ON members (first_name); CREATE INDEX by_city ON members (city);'";
+  const std::string sqlite3 = in_directory + "sqlite3 " + (flushing ? "" : "-cmd 'PRAGMA synchronous=OFF' ") +
+                              "full.db '.import --csv --skip 1 FULL.csv members'";
+  const std::string counted = in_directory + "test \"$(sqlite3 full.db 'SELECT count(*) FROM members')\" = " +
+                              std::to_string(full_list_records());
+  using Clock = std::chrono::steady_clock;
+  double rdtool_s = 0;
+  double sqlite3_s = 0;
+  for (auto _ : state) {
+    make_empty_full_list(drive.host, drive.plain_keyed_access, kEmpty);
+    if (std::system(schema.c_str()) != 0) fail("the sqlite3 table was not made");
+    auto start = Clock::now();
+    if (std::system(rdtool.c_str()) != 0)
+      fail("rdtool import failed: " + read_file_text(directory / "rdtool.err"));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    rdtool_s += seconds;
+    state.SetIterationTime(seconds);
+    start = Clock::now();
+    if (std::system(sqlite3.c_str()) != 0) fail("sqlite3 .import failed");
+    sqlite3_s += std::chrono::duration<double>(Clock::now() - start).count();
+    const int imported =
+        OpenDataFile(drive.host, kEmpty, RecordLayout::of(full_list_definition())).header().used_count;
+    if (imported != full_list_records()) fail("rdtool imported " + std::to_string(imported) + " rows");
+    if (std::system(counted.c_str()) != 0) fail("sqlite3 did not import every row");
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = 1000 * rdtool_s / runs;
+  state.counters["anchor_ms"] = 1000 * sqlite3_s / runs;
+  state.counters["ours_per_anchor"] = rdtool_s / sqlite3_s;
+}
+BENCHMARK(import_beside_sqlite3)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 }  // namespace
 }  // namespace rd

@@ -58,7 +58,7 @@ void check_full_list(benchmark::State& state) {
     const ListCheck check = check_list(fs, kList);
     if (check.outcome != CheckOutcome::kClean) fail("the full list does not check clean");
   }
-  state.counters["records"] = kMaxReserved;
+  state.counters["records"] = full_list_records();
 }
 BENCHMARK(check_full_list)->Unit(benchmark::kMillisecond);
 
@@ -74,7 +74,7 @@ void time_rebuild(benchmark::State& state, FileSystem& fs) {
     if (rebuild.outcome != RebuildOutcome::kRebuilt)
       fail("the full list did not rebuild: " + rebuild.failure);
   }
-  state.counters["records"] = kMaxReserved;
+  state.counters["records"] = full_list_records();
   uint64_t index_bytes = 0;
   for (int j = 1; j <= 3; ++j)
     index_bytes += fs.open_bytes(list_file_name(kList, index_file_kind(j)), OpenMode::kRead)->size();

@@ -24,6 +24,7 @@
 #include "screen/screen_driver.h"
 #include "storage/data_file.h"
 #include "storage/list_names.h"
+#include "testing/benchmark_size.h"
 #include "testing/fake_disk_services.h"
 #include "testing/scripted_terminal.h"
 #include "testing/temporary_directory.h"
@@ -31,7 +32,7 @@
 namespace rd {
 namespace {
 
-constexpr int kRecords = kMaxReserved;  // 32,765: the largest list
+const int kRecords = benchmark_size(kMaxReserved, 300);  // 32,765: the largest list
 constexpr int kItems = 9;
 constexpr int kLengths[kItems] = {25, 15, 30, 25, 20, 2, 10, 15, 12};
 
@@ -62,6 +63,8 @@ struct FullList {
   HandoverBlock block;
 
   FullList() {
+    block.max_items = kMaxItems;
+    block.max_key_length = kMaxKeyLength;
     block.current_file = "FULL";
     block.item_count = kItems;
     for (int i = 1; i <= kItems; ++i) block.item_lengths[i] = static_cast<int16_t>(kLengths[i - 1]);
@@ -159,7 +162,7 @@ void work_file_sort(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(work_file_sort)->Arg(1000)->Arg(kRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(work_file_sort)->Arg(benchmark_size(1000, 100))->Arg(kRecords)->Unit(benchmark::kMillisecond);
 
 void work_file_sort_run_by_run(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
@@ -176,7 +179,10 @@ void work_file_sort_run_by_run(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(work_file_sort_run_by_run)->Arg(1000)->Arg(kRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(work_file_sort_run_by_run)
+    ->Arg(benchmark_size(1000, 100))
+    ->Arg(kRecords)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rd

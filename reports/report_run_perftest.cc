@@ -38,10 +38,12 @@
 #include "storage/file_definition.h"
 #include "storage/library_file.h"
 #include "storage/list_names.h"
+#include "testing/benchmark_size.h"
 #include "testing/fake_disk_services.h"
 #include "testing/file_bytes.h"
 #include "testing/scripted_terminal.h"
 #include "testing/temporary_directory.h"
+#include "testing/terminal_session.h"
 
 // ---- The counting allocator ------------------------------------------------------------------------
 
@@ -78,8 +80,8 @@ void operator delete[](void* p, size_t) noexcept { counted_release(p); }
 namespace rd {
 namespace {
 
-constexpr int kFullList = kMaxReserved;  // 32,765
-constexpr int kSmallList = 1000;
+const int kFullList = benchmark_size(kMaxReserved, 300);  // 32,765
+const int kSmallList = benchmark_size(1000, 100);
 
 // The items: name, length. The primary index is on the last name.
 struct ItemSpec {
@@ -165,6 +167,8 @@ PrintFormat label_format() {
   return format;
 }
 
+constexpr const char* kFormatName = "LABELS";
+
 // The same labels from the sorted export: field 1 the key, fields 2 to 10 the items in item order.
 // Blank-line and blank-space compression as the run does them; lines end with CR LF.
 constexpr const char* kLabelsAwk = R"AWK(
@@ -246,6 +250,13 @@ class Workspace {
     }
     definition.set_index_item(1, kLast);
     create_library_file(files_, name, definition);
+    {
+      // The same labels for the run typed at the terminal, which names its print format.
+      PrintFormat format = label_format();
+      format.name = padded(kFormatName, kDirectoryNameWidth);
+      LibraryFile library = open_library_file(files_, name);
+      check(StoreFormat(library, format), "StoreFormat");
+    }
     HandoverBlock& b = list.list_block;
     b.max_items = kMaxItems;
     b.max_key_length = kMaxKeyLength;
@@ -340,35 +351,98 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The labels of the full list made by the host tools: the export sorted by `LC_ALL=C sort` and laid
+// out by awk into AWK.DOC; the seconds it took.
+double sort_and_awk() {
+  const std::string pipeline =
+      "cd '" + Workspace::get().directory().string() +
+      "' && LC_ALL=C sort -t '\t' -k1,1 FULL.txt | LC_ALL=C awk -f labels.awk > AWK.DOC";
+  const auto start = std::chrono::steady_clock::now();
+  check(std::system(pipeline.c_str()) == 0, "the sort and awk pipeline failed");
+  return seconds_since(start);
+}
+
 void report_sorted_by_three_items_beside_sort_and_awk(benchmark::State& state) {
   state.SetLabel(
       "page cache, no fsync: 32,765 records sorted by 3 items through the work files, 3 across to "
       "disk; beside LC_ALL=C sort + awk");
   Workspace& workspace = Workspace::get();
   const BenchList& list = workspace.list(kFullList);
-  const std::string pipeline =
-      "cd '" + workspace.directory().string() +
-      "' && LC_ALL=C sort -t '\t' -k1,1 FULL.txt | LC_ALL=C awk -f labels.awk > AWK.DOC";
   double report_s = 0;
   double pipeline_s = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     run_report(list, Order::kWorkFiles);
     report_s += seconds_since(start);
-
-    start = std::chrono::steady_clock::now();
-    check(std::system(pipeline.c_str()) == 0, "the sort and awk pipeline failed");
-    pipeline_s += seconds_since(start);
+    pipeline_s += sort_and_awk();
   }
   check(read_file_bytes(workspace.directory() / "FULL.DOC") ==
             read_file_bytes(workspace.directory() / "AWK.DOC"),
         "the report and the pipeline wrote different labels");
   const double runs = static_cast<double>(state.iterations());
-  state.counters["report_ms"] = 1000 * report_s / runs;
-  state.counters["sort_awk_ms"] = 1000 * pipeline_s / runs;
-  state.counters["report_per_pipeline"] = report_s / pipeline_s;
+  state.counters["ours_ms"] = 1000 * report_s / runs;
+  state.counters["anchor_ms"] = 1000 * pipeline_s / runs;
+  state.counters["ours_per_anchor"] = report_s / pipeline_s;
 }
 BENCHMARK(report_sorted_by_three_items_beside_sort_and_awk)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same report typed at the real rdstart on a pseudo-terminal (tmux, curses, TERM=xterm-256color):
+// Produce Report, a temporary procedure of the same options (the format LABELS, sorted by City, Last
+// name and First name, ascending, to the disk file FULL.DOC, every record), timed from the keystroke
+// that accepts the profile to the totals on the screen; beside sort and awk as above, and the report
+// run with the screen in memory. Both sides write NAME.DOC as rdstart does (flushed unless ROSTER_SYNC=off).
+void report_on_terminal_beside_sort_and_awk(benchmark::State& state) {
+  state.SetLabel(
+      "rdstart on a pty (curses, xterm-256color): the same report, profile accepted to the totals; "
+      "beside LC_ALL=C sort + awk");
+  Workspace& workspace = Workspace::get();
+  const BenchList& list = workspace.list(kFullList);
+  const std::string options =
+      std::string(kFormatName) + "{RET}5{RET}1{RET}2{RET}A{RET}D{RET}FULL{RET}Y{RET}Y{RET}Y{RET}{RET}{RET}";
+  double terminal_s = 0;
+  double pipeline_s = 0;
+  double in_memory_s = 0;
+  for (auto _ : state) {
+    TerminalSession session(ROSTER_RDSTART_BINARY, workspace.directory());
+    if (!session.started() || !session.wait_for(shows_main_menu, std::chrono::seconds(20))) {
+      state.SkipWithError("rdstart did not show its menu on the terminal");
+      return;
+    }
+    session.type("SF{RET}FULL{RET}PR{RET}{RET}" + options + "Y{RET}");
+    const auto asks_for_the_profile = [](const std::string& screen) {
+      return screen.find("Profile:") != std::string::npos &&
+             screen.find("Accept (Y/N)?") != std::string::npos;
+    };
+    if (!session.wait_for(asks_for_the_profile, std::chrono::seconds(20))) {
+      state.SkipWithError("the report's profile did not ask for acceptance");
+      return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    session.type("Y{RET}");
+    const bool ended = session.wait_for_text("Press RETURN to continue:");
+    const double seconds = seconds_since(start);
+    if (!ended) {
+      state.SkipWithError("the report run did not show its totals");
+      return;
+    }
+    terminal_s += seconds;
+    session.type("{RET}EN{RET}");
+    check(session.wait_for_end(), "rdstart did not end");
+    pipeline_s += sort_and_awk();
+    check(read_file_bytes(workspace.directory() / "FULL.DOC") ==
+              read_file_bytes(workspace.directory() / "AWK.DOC"),
+          "the report on the terminal and the pipeline wrote different labels");
+    const auto in_memory_start = std::chrono::steady_clock::now();
+    run_report(list, Order::kWorkFiles);
+    in_memory_s += seconds_since(in_memory_start);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = 1000 * terminal_s / runs;
+  state.counters["anchor_ms"] = 1000 * pipeline_s / runs;
+  state.counters["ours_per_anchor"] = terminal_s / pipeline_s;
+  state.counters["in_memory_ms"] = 1000 * in_memory_s / runs;
+}
+BENCHMARK(report_on_terminal_beside_sort_and_awk)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void report_in_index_order(benchmark::State& state) {
   const bool forward = state.range(0) != 0;

@@ -16,6 +16,7 @@
 #include "storage/data_file.h"
 #include "storage/list_index_check.h"
 #include "storage/list_names.h"
+#include "testing/benchmark_size.h"
 #include "testing/temporary_directory.h"
 
 namespace rd {
@@ -83,8 +84,8 @@ void open_list_as_update_file_does(benchmark::State& state) {
 }
 BENCHMARK(open_list_as_update_file_does)
     ->Args({100, 0})
-    ->Args({kMaxReserved, 0})
-    ->Args({kMaxReserved, kMaxReserved})
+    ->Args({benchmark_size(kMaxReserved, 300), 0})
+    ->Args({benchmark_size(kMaxReserved, 300), benchmark_size(kMaxReserved, 300)})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

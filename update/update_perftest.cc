@@ -12,25 +12,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "frame/program_runner.h"
+#include "frame/resident.h"
 #include "handover/handover_block.h"
 #include "host/change_journal.h"
 #include "host/drive_map.h"
 #include "host/host_file_system.h"
 #include "index/btree_keyed_access.h"
+#include "rdstart/program_catalog.h"
+#include "screen/screen_driver.h"
 #include "storage/data_file.h"
 #include "storage/file_definition.h"
 #include "storage/library_file.h"
 #include "storage/list_names.h"
+#include "testing/benchmark_size.h"
+#include "testing/fake_disk_services.h"
+#include "testing/scripted_terminal.h"
 #include "testing/temporary_directory.h"
+#include "testing/terminal_session.h"
 
 namespace rd {
 namespace {
 
-constexpr int kRecords = kMaxReserved;  // 32,765: the largest list
+const int kRecords = benchmark_size(kMaxReserved, 300);  // 32,765: the largest list
 // Items: last name (primary index), first name (cross index 2), city (cross index 1), street.
 constexpr int kLengths[] = {20, 15, 15, 25};
 constexpr int kIndexItems[] = {1, 3, 2};
@@ -176,7 +185,156 @@ void journaled_addition(benchmark::State& state) {
   }
   for (int16_t j = 1; j <= 3; ++j) access.CloseIndex(status, j);
 }
-BENCHMARK(journaled_addition)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(journaled_addition)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(benchmark_size(1000, 20));
+
+// The keys of one addition at the key prompt of the last-name index, up to its Accept: a new last name,
+// "Y" to add it, RETURN at the last name and the copies, and the three other items, each shorter than its
+// item so that RETURN ends it.
+std::string addition_keys(std::mt19937& random) {
+  return "NEW" + random_text(random, 12) + "{RET}Y{RET}{RET}{RET}" + random_text(random, 10) + "{RET}" +
+         random_text(random, 10) + "{RET}" + random_text(random, 20) + "{RET}";
+}
+
+// The same additions typed at the whole system with the screen in memory, as rdstart builds it (the
+// journal over the host's files), each timed from "Y" at Accept to the key prompt waiting again; the
+// seconds of all of them.
+double additions_in_memory(const std::filesystem::path& directory, int additions, bool flushing,
+                           std::mt19937& random) {
+  DriveMap drives(directory);
+  HostFileSystem host(drives);
+  host.set_flushing(flushing);
+  JournaledFileSystem files(host);
+  FakeDiskServices disk(drives);
+  BTreeKeyedAccess keyed_access(files);
+  ScriptedTerminal terminal;
+  ScreenDriver screen(terminal);
+  Resident resident{screen, keyed_access, disk, files, terminal};
+  HandoverBlock block;
+  double seconds = 0;
+  int made = 0;
+  std::chrono::steady_clock::time_point start;
+  // At each wait at the key prompt: the addition before ends there, and the next is typed up to its
+  // Accept, where its "Y" starts the clock.
+  std::function<void()> at_key_prompt = [&] {
+    if (made > 0) seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (made == additions) {
+      terminal.type("{ESC}{ESC}EN{RET}");
+      return;
+    }
+    terminal.type(addition_keys(random));
+    terminal.at_script_end([&] {
+      ++made;
+      terminal.type("Y{RET}");
+      terminal.at_script_end(at_key_prompt);
+      start = std::chrono::steady_clock::now();
+    });
+  };
+  terminal.type("UF{RET}PERF{RET}{RET}");
+  terminal.at_script_end(at_key_prompt);
+  try {
+    run_system(make_program, block, resident);
+  } catch (const ScriptExhausted&) {
+    std::fprintf(stderr, "the additions in memory stopped at:\n%s\n", terminal.screen().dump().c_str());
+    std::exit(1);
+  }
+  return seconds;
+}
+
+// Additions typed at the real rdstart on a pseudo-terminal (tmux, curses, TERM=xterm-256color), as the
+// user makes them: Update File on the list PERF, half full (16,382 records in use, each filed in its
+// three indexes); for each addition a new last name at the key prompt, "Y" to add it, the three other
+// items typed, and "Y" at Accept, which is timed from that keystroke to the key prompt on the screen
+// again; beside the same additions to the same list with the screen in memory, timed alike (ms per
+// addition). The list is journaled as rdstart always is: flushed (fdatasync) at each commit, or with
+// ROSTER_SYNC=off left in the page cache.
+void additions_on_terminal(benchmark::State& state) {
+  const bool flushing = state.range(0) != 0;
+  const int additions = benchmark_size(100, 3);
+  state.SetLabel(
+      std::string("rdstart on a pty (curses, xterm-256color), ") +
+      (flushing ? "fdatasync" : "page cache (ROSTER_SYNC=off)") + ": " + std::to_string(additions) +
+      " additions in Update File, each from Y at Accept to the key prompt; beside them with the screen in memory");
+  const TemporaryDirectory directory;
+  DriveMap drives(directory.path());
+  HostFileSystem files(drives);
+  std::mt19937 random(2027);
+  {
+    HandoverBlock block;
+    BTreeKeyedAccess access(files);
+    create_list(files, block, access, kRecords, 9113);
+    DataFile data = OpenDataFile(files, block);
+    int16_t status = 0;
+    for (int n = 0; n < kRecords / 2; ++n) {
+      DataRecord& record = data.record();
+      record.copies = 1;
+      for (int i = 1; i <= 4; ++i) record.values[i] = random_text(random, kLengths[i - 1]);
+      const int16_t number = static_cast<int16_t>(data.AllocateRecord(HeaderWrite::kLater));
+      data.WriteRecord(number);
+      for (int16_t j = 1; j <= 3; ++j) {
+        access.InsertKey(status, j, number, record.values[kIndexItems[j - 1]].substr(0, kMaxKeyLength));
+        check(status, 102, "InsertKey");
+      }
+    }
+    data.WriteDataHeader();
+    for (int16_t j = 1; j <= 3; ++j) access.CloseIndex(status, j);
+  }
+  // The key prompt of the last-name index, with nothing typed at it yet.
+  const auto at_key_prompt = [](const std::string& screen) {
+    return screen.find("Accept (Y/N)?") == std::string::npos &&
+           screen.find("\nLast name:\n") != std::string::npos;
+  };
+  double adding_s = 0;
+  double in_memory_s = 0;
+  for (auto _ : state) {
+    TerminalSession session(ROSTER_RDSTART_BINARY, directory.path(),
+                            {flushing ? "ROSTER_SYNC=on" : "ROSTER_SYNC=off"});
+    if (!session.started() || !session.wait_for(shows_main_menu, std::chrono::seconds(20))) {
+      state.SkipWithError("rdstart did not show its menu on the terminal");
+      return;
+    }
+    session.type("UF{RET}PERF{RET}{RET}");
+    for (int n = 0; n < additions; ++n) {
+      if (!session.wait_for(at_key_prompt, std::chrono::seconds(20))) {
+        std::fputs(session.screen().c_str(), stderr);
+        state.SkipWithError("Update File did not show its key prompt");
+        return;
+      }
+      session.type(addition_keys(random));
+      if (!session.wait_for_text("Accept (Y/N)?", std::chrono::seconds(20))) {
+        std::fputs(session.screen().c_str(), stderr);
+        state.SkipWithError("the addition did not ask for acceptance");
+        return;
+      }
+      const auto start = std::chrono::steady_clock::now();
+      session.type("Y{RET}");
+      const bool added = session.wait_for(at_key_prompt, std::chrono::seconds(20));
+      adding_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (!added) {
+        state.SkipWithError("the addition did not end at the key prompt");
+        return;
+      }
+    }
+    session.type("{ESC}{ESC}EN{RET}");
+    if (!session.wait_for_end()) state.SkipWithError("rdstart did not end");
+    in_memory_s += additions_in_memory(directory.path(), additions, flushing, random);
+  }
+  const double added = static_cast<double>(state.iterations()) * additions;
+  state.counters["ours_ms"] = 1000 * adding_s / added;
+  state.counters["anchor_ms"] = 1000 * in_memory_s / added;
+  state.counters["ours_per_anchor"] = adding_s / in_memory_s;
+  state.counters["additions_per_s"] = added / adding_s;
+  const int used =
+      OpenDataFile(files, "PERF", RecordLayout::of(open_library_file(files, "PERF").ReadFileDefinition()))
+          .header()
+          .used_count;
+  if (used != kRecords / 2 + 2 * static_cast<int>(added))
+    state.SkipWithError("not every addition was written");
+}
+BENCHMARK(additions_on_terminal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace rd

@@ -27,7 +27,7 @@ namespace {
 
 // clang-format off
 constexpr ToolOption kDuplicatesOptions[] = {
-    {"--items", "", "ITEMS", "\"ITEM,ITEM,...\": compare the records on these items\n(named as rdtool export names its columns)"},
+    {"--items", "", "A,B", "\"A,B,...\": compare the records on the items A, B, ...\n(named as rdtool export names its columns)"},
     {"--csv", "", "FILE", "write the groups into FILE as CSV instead of listing them"},
     {"--remove", "", "", "delete all but the first record of each exact group"},
     {"--dry-run", "", "", "with --remove: tell what it would delete, and delete nothing"},

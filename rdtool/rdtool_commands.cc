@@ -82,7 +82,7 @@ const ToolCommand kCommands[] = {
      "wrong.\n",
      run_import},
     {"duplicates", "LIST", 1, duplicates_options(),
-     "list groups of records likely one addressee; remove the copies",
+     "list the records likely one addressee; delete their copies",
      "Lists the groups of records of the list LIST that are likely the same\n"
      "addressee, each with its record numbers and values. Records are compared on the\n"
      "items --items names, or else on the items whose names suggest a name, a street,\n"

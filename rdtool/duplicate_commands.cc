@@ -94,7 +94,7 @@ std::optional<ComparedItems> named_items(std::string_view text, const std::vecto
     if (at == columns.size()) {
       std::string names;
       for (const std::string& column : columns)
-        names += (names.empty() ? "" : ", ") + list_text_to_utf8(column);
+        names += (names.empty() ? "" : ", ") + shown_text(list_text_to_utf8(column));
       *error = "--items: the list has no item \"" + shown_text(name) + "\"; its items are " + names;
       return std::nullopt;
     }
@@ -256,6 +256,15 @@ int run_duplicates(ToolContext& context, const CommandLine& line) {
                        "with --items\n";
         return 2;
       }
+    }
+    // Records equal only on, say, the city are different addressees: a removal compares a name too.
+    const bool names_compared = std::any_of(list.items.items.begin(), list.items.items.end(), [&](int item) {
+      return suggests(list.columns[item - 1], kNameWords);
+    });
+    if (remove && !names_compared) {
+      context.err << "rdtool duplicates: --remove deletes records only when a name is among the items "
+                     "compared; add an item whose name holds \"name\" to --items\n";
+      return 2;
     }
     DataFile data = OpenDataFile(context.files, *name, RecordLayout::of(list.definition));
     list.compared.reserve(data.header().used_count);

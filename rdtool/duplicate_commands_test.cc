@@ -16,6 +16,7 @@
 #include "index/btree_keyed_access.h"
 #include "rdtool/rdtool_commands.h"
 #include "testing/faulty_file_system.h"
+#include "testing/locking_child.h"
 #include "testing/system_harness.h"
 #include "testing/temp_drive_test_util.h"
 #include "testing/test_list.h"
@@ -133,6 +134,60 @@ TEST_F(DuplicatesTest, ItemsNamedByItemsWithoutTheZipFindOtherGroups) {
             "rdtool duplicates: --items: the list has no item \"Phone\"; its items are Name, Street, Zip, "
             "City\n");
   EXPECT_EQ(unknown.out, "");
+}
+
+TEST_F(DuplicatesTest, RemoveOnItemsWithoutANameIsRefused) {
+  make_members(fs_);
+  const auto before = list_bytes(dir_);
+  const Run refused = run({"duplicates", "--items", "City", "--remove", "MEMBERS"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(
+      refused.err,
+      "rdtool duplicates: --remove deletes records only when a name is among the items compared; add an "
+      "item whose name holds \"name\" to --items\n");
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(list_bytes(dir_), before);
+}
+
+TEST_F(DuplicatesTest, AListWhoseItemNamesSuggestNothingNeedsItems) {
+  ListSpec spec;
+  spec.items = {{"Code", 5}, {"Notes", 20}};
+  TestList list(fs_, spec);
+  list.create();
+  list.add({"A1", "x"});
+  const Run refused = run({"duplicates", "MEMBERS"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(
+      refused.err,
+      "rdtool duplicates: MEMBERS: no item's name suggests a name, street, zip or city; name the items to "
+      "compare with --items\n");
+  EXPECT_EQ(run({"duplicates", "--items", "notes", "MEMBERS"}).status, 0);
+}
+
+// A value is shown on one line, whatever it holds: a line break as its code.
+TEST_F(DuplicatesTest, ValuesAreShownSafely) {
+  TestList list(fs_, address_spec());
+  list.create();
+  list.add({"Ann\nLee", "1 Elm St", "12345"});
+  list.add({"ANN\nLEE", "1 Elm Street", "12345"});
+  const Run listed = run({"duplicates", "MEMBERS"});
+  EXPECT_NE(listed.out.find("  record 3: Ann\\x0ALee | 1 Elm St | 12345\n"), std::string::npos) << listed.out;
+}
+
+// A list another process has current is neither read nor written.
+TEST_F(DuplicatesTest, AListInUseByAnotherUserIsRefused) {
+  make_members(fs_);
+  const auto before = list_bytes(dir_);
+  LockingChild roster_desk(fs_, "MEMBERS");
+  ASSERT_TRUE(roster_desk.holds());
+  const Run refused = run({"duplicates", "--remove", "MEMBERS"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(
+      refused.err,
+      "rdtool duplicates: the list MEMBERS is in use by another user; try again once Roster Desk has left "
+      "it\n");
+  EXPECT_EQ(list_bytes(dir_), before);
 }
 
 TEST_F(DuplicatesTest, GroupsAsCsv) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rdtool/command_line.h"
+#include "rdtool/duplicate_commands.h"
 #include "rdtool/list_commands.h"
 #include "rdtool/transfer_commands.h"
 
@@ -85,6 +86,29 @@ const ToolCommand kCommands[] = {
      "list could not be written (it is then as it was), or the command line is\n"
      "wrong.\n",
      run_import},
+    {"duplicates", "LIST", 1, duplicates_options(),
+     "list the records likely one addressee; delete their copies",
+     "Lists the groups of records of the list LIST that are likely the same\n"
+     "addressee, each with its record numbers and values. Records are compared on the\n"
+     "items --items names, or else on the items whose names suggest a name, a street,\n"
+     "and a zip (or, when no item suggests a zip, a city). Their values are compared\n"
+     "without regard to letter case, accents, punctuation and blanks, with the street\n"
+     "words Street, Avenue, Apartment (and #), Road, Drive, Boulevard, Lane, Court,\n"
+     "Place and Suite each taken as its short form (St, Ave, Apt, ...). An exact\n"
+     "group's records are equal so; a near group's are alike: each item's values\n"
+     "reach a Jaro-Winkler similarity of 0.90, which the output names. A record is\n"
+     "compared only with records of the same zip (or city) whose first other item\n"
+     "begins with the same three characters, so a near group never spans zips.\n"
+     "\n"
+     "With --remove, all but the first record of each exact group are deleted, each as\n"
+     "Update File deletes a record (released, its keys out of every index), all as\n"
+     "one change of the list: cut short by a full disk or a killed process, it\n"
+     "leaves the list as it was. Near groups are only listed.\n"
+     "\n"
+     "Exit status: 0 listed (with --remove: deleted), 2 the list could not be read or\n"
+     "written (it is then as it was), the file could not be written, or the command\n"
+     "line is wrong.\n",
+     run_duplicates},
 };
 // clang-format on
 
@@ -168,7 +192,8 @@ std::string usage_text() {
       "\n"
       "Exit status:\n"
       "  0  the list is clean (check), rebuilt and clean (rebuild), written\n"
-      "     (export), or its file imported (import)\n"
+      "     (export), its file imported (import), or its groups listed or their\n"
+      "     copies deleted (duplicates)\n"
       "  1  the list is damaged (check), damage a rebuild cannot mend remains\n"
       "     (rebuild), or the file was refused and nothing imported (import)\n"
       "  2  the list could not be read or written, or the command line is wrong\n"

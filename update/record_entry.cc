@@ -7,6 +7,7 @@
 #include "screen/terminal_configuration.h"
 #include "storage/list_change.h"
 #include "storage/list_names.h"
+#include "storage/record_deletion.h"
 #include "update/update_program.h"
 
 namespace rd {
@@ -331,15 +332,10 @@ bool RecordEntry::delete_record(DataFile& data, int16_t record) {
   if (program_.show(kDeletePromptText, {confirmed}) > 1 || confirmed != -1) return false;
   ListChange change(program_.resident().files, b.current_file);
   // The record leaves the indexes under the keys it was filed with, whatever the screen shows now.
-  for (int16_t n = 1; n <= b.index_count; ++n) {
-    program_.at(kDeleteKeys);
-    int16_t status = 0;
-    int16_t filed_record = record;
-    program_.resident().keyed_access.DeleteKey(status, n, filed_record, stored_keys_[n]);
-    if (status != 0) raise_keyed_status(status);
-  }
-  program_.at(kDeleteRelease);
-  data.ReleaseRecord(record);
+  delete_data_record(program_.resident().keyed_access, b.index_count, stored_keys_, data, record,
+                     [this](DeletionStep step) {
+                       program_.at(step == DeletionStep::kDeleteKey ? kDeleteKeys : kDeleteRelease);
+                     });
   change.commit();
   put_data_header(data.header(), b);
   return true;

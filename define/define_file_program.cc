@@ -9,16 +9,13 @@
 #include "host/raised_error.h"
 #include "index/index_file_format.h"
 #include "storage/data_file.h"
+#include "storage/journal_room.h"
 #include "storage/library_file.h"
 #include "storage/list_files.h"
 #include "storage/list_names.h"
 #include "storage/saved_list.h"
 
 namespace rd {
-
-namespace error_number {
-constexpr int16_t kFreeSpaceQueryFailed = 150;
-}  // namespace error_number
 
 namespace {
 
@@ -318,7 +315,9 @@ DefineFileProgram::Step DefineFileProgram::reservation() {
   b.record_length = std::max<int16_t>(b.record_length, kMinRecordLength);
   std::vector<int> key_lengths;
   for (int j = 1; j <= b.index_count; ++j) key_lengths.push_back(definition_.key_length(j));
-  const CapacityPlan plan = largest_record_count(free_units_, unit_size_, b.record_length, key_lengths);
+  // The list's kept journal is counted with its files: the offer is what can be created and filled.
+  const CapacityPlan plan =
+      largest_fillable_record_count(free_units_, unit_size_, b.record_length, key_lengths);
   // Where not one record fits beside the index files every answer would be refused: the disk is too
   // full, as a failed free-space check says, and the name is asked again.
   if (plan.records < 0) {

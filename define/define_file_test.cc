@@ -165,20 +165,20 @@ TEST_F(DefineFileTest, ANewNameShowsTheItemsScreenForInput) {
 
 TEST_F(DefineFileTest, CreatesIndexDataAndLibraryFilesForTheLargestRecordCount) {
   system.type("DF{RET}MEMBERS{RET}" + items_keys("Club", kHundredByteItems) + kYes + index_keys("", "", "") +
-              kYes + "2680{RET}");
+              kYes + "2117{RET}");
   system.run_until_script_ends();
   const VirtualScreen* prompt =
-      waited_with(24, "Reserve space for      0 records. (2680 will fill this disk)");
+      waited_with(24, "Reserve space for      0 records. (2117 will fill this disk)");
   ASSERT_NE(prompt, nullptr);
   EXPECT_TRUE(cursor_at(*prompt, 24, 19));
   ASSERT_EQ(keyed_->creations.size(), 1u);
   EXPECT_EQ(keyed_->creations[0].file_name, "MEMBERS.KY1");
   EXPECT_EQ(keyed_->creations[0].key_length, 20);
-  EXPECT_EQ(keyed_->creations[0].last_block, 663);
+  EXPECT_EQ(keyed_->creations[0].last_block, 527);
   EXPECT_TRUE(exists("MEMBERS.KY1"));
   EXPECT_FALSE(exists("MEMBERS.KY2"));
-  EXPECT_EQ(size("MEMBERS.DAT"), 2682u * 100);
-  EXPECT_EQ(data_capacity("MEMBERS.DAT"), 2682);
+  EXPECT_EQ(size("MEMBERS.DAT"), 2119u * 100);
+  EXPECT_EQ(data_capacity("MEMBERS.DAT"), 2119);
   EXPECT_EQ(size("MEMBERS.QSB"), 8192u);
   EXPECT_EQ(definition_bytes("MEMBERS.QSB", 1, 4), (std::vector<uint8_t>{'C', 'l', 'u', 'b'}));
   EXPECT_EQ(definition_bytes("MEMBERS.QSB", 26, 42),
@@ -191,7 +191,7 @@ TEST_F(DefineFileTest, CreatesIndexDataAndLibraryFilesForTheLargestRecordCount) 
   EXPECT_EQ(b.item_count, 4);
   EXPECT_EQ(b.record_length, 100);
   EXPECT_EQ(b.index_count, 1);
-  EXPECT_EQ(b.capacity, 2682);
+  EXPECT_EQ(b.capacity, 2119);
   EXPECT_EQ(b.longest_item_name, 6);
   EXPECT_TRUE(system.screen_shows("Enter selection:")) << "back at the main menu";
   EXPECT_TRUE(system.screen_shows("MEMBERS")) << "the new list is current";
@@ -202,7 +202,7 @@ TEST_F(DefineFileTest, ThreeIndexesShareTheDiskAndZeroRecordsReservesTheTwoFixed
   system.type("DF{RET}MEMBERS{RET}" + items_keys("Club", items) + kYes + index_keys("", "2", "3") + kYes +
               "0{RET}");
   system.run_until_script_ends();
-  EXPECT_NE(waited_with(24, "Reserve space for      0 records. (2117 will fill this disk)"), nullptr);
+  EXPECT_NE(waited_with(24, "Reserve space for      0 records. (1452 will fill this disk)"), nullptr);
   // The index files are planned again for no records: 13 blocks, rounded up to 2 units of 8 blocks.
   ASSERT_EQ(keyed_->creations.size(), 3u);
   const int kKeyLengths[] = {20, 15, 5};
@@ -223,8 +223,8 @@ TEST_F(DefineFileTest, AShortRecordIsRaisedToSixteenBytesBeforeTheCapacityIsWork
               kYes + "0{RET}");
   system.run_until_script_ends();
   const std::vector<int> keys = {7};
-  const int offer = largest_record_count(346, kUnitSize, 16, keys).records;
-  ASSERT_NE(offer, largest_record_count(346, kUnitSize, 10, keys).records);
+  const int offer = largest_fillable_record_count(346, kUnitSize, 16, keys).records;
+  ASSERT_NE(offer, largest_fillable_record_count(346, kUnitSize, 10, keys).records);
   EXPECT_NE(waited_with(
                 24, "Reserve space for      0 records. (" + std::to_string(offer) + " will fill this disk)"),
             nullptr);
@@ -412,12 +412,12 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexCase{"no index at all", "0", "0", "0", false, " 0 0 0"}),
     NameBy<&IndexCase::why>());
 
-// 27 free units of 512 bytes (11 beside the library file) and records of 20 bytes with one index of key
-// length 10: the largest record count is 100.
+// 38 free units of 512 bytes (22 beside the library file) and records of 20 bytes with one index of key
+// length 10: the largest record count is 100, its files taking 11 units and its kept journal 11.
 class ReserveAnswerTest : public DefineFileTest {
  protected:
   ReserveAnswerTest() {
-    system.disk().set_free_space('C', 27, 512);
+    system.disk().set_free_space('C', 38, 512);
     system.type("DF{RET}LIST{RET}" + items_keys("Club", {{"Name", "10"}, {"City", "7"}}) + kYes +
                 index_keys("", "", "") + kYes);
   }
@@ -695,7 +695,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "2",
                      "3"},
         // The offer of 100 records puts the index just past one leaf.
-        CapacityCase{"one index on units of 512 bytes", 27, 512, {{"Name", "10"}, {"City", "7"}}, "", ""},
+        CapacityCase{"one index on units of 512 bytes", 38, 512, {{"Name", "10"}, {"City", "7"}}, "", ""},
         CapacityCase{"three indexes of the longest keys on units of 4096 bytes",
                      40,
                      4096,

@@ -160,6 +160,12 @@ class FileSystem {
     (void)journal;
     return false;
   }
+  /// Keeps the journal `journal` at `size` bytes at least, so that a change whose journal fits needs no
+  /// room on the disk (host/change_journal.h). A file system without a journal keeps none.
+  virtual void keep_journal(std::string_view journal, uint64_t size) {
+    (void)journal;
+    (void)size;
+  }
   /// Removes the files `names` (those that are there) as one change under the journal `journal`: once
   /// the first is removed, every one of them goes, if not in this call then at the next open of a file
   /// of the journal's list; a failure before that leaves every file there. A file system without a

@@ -182,12 +182,14 @@ class JournaledListFilesTest : public ListFilesTest {
     const std::vector<PlannedIndex> indexes = {{20, 16}, {7, 8}};
     return create_list_files(journaled_, journaled_keyed_access_, "LIST", two_item_definition(), 5, indexes);
   }
-  // Every file of LIST and its journal: its bytes, or none when it is not there.
+  // Every file of LIST and its journal: its bytes, or none when it is not there. The list's kept journal
+  // with no change open in it holds nothing of the list, and counts as none.
   std::map<std::string, std::optional<std::vector<uint8_t>>> list_files() const {
     std::map<std::string, std::optional<std::vector<uint8_t>>> files;
     for (const char* name : kNames) {
       files[name] = std::filesystem::exists(host_path(name)) ? std::optional(file_bytes(name)) : std::nullopt;
     }
+    if (files["LIST.JNL"] && journal_is_idle(*files["LIST.JNL"])) files["LIST.JNL"].reset();
     return files;
   }
   // How the next run comes to the name LIST after a death: it opens a file of it (Select File, Update
@@ -367,7 +369,8 @@ TEST_F(JournaledListFilesTest, ANewListKeepsNoOlderFileOfItsName) {
       create(5);
     }
     EXPECT_FALSE(exists("LIST.KY3"));
-    EXPECT_FALSE(exists("LIST.JNL"));
+    EXPECT_EQ(exists("LIST.JNL"), through_journal) << "the new list's kept journal, made only through one";
+    if (through_journal) EXPECT_TRUE(journal_is_idle(file_bytes("LIST.JNL")));
     EXPECT_EQ(file_bytes("LIST.DAT").size(), 7u * 30) << "the new data file";
     EXPECT_NE(file_bytes("LIST.KY1")[0], 'L') << "the new index file";
     delete_list(fs_, "LIST");

@@ -74,12 +74,13 @@ void fail_list_write(FaultyFileSystem& files, const std::vector<std::filesystem:
       {.call = Call::kWrite, .nth = static_cast<int>(nth), .fault = fault, .file = written[k - 1].string()});
 }
 
-// Every file the run changed is back as it was when the journal began.
+// Every file the run changed is back as it was when the journal began (the kept journal an older list
+// is given when Update File opens it may stay, idle).
 void expect_rolled_back(const FaultyFileSystem& files) {
   for (const auto& [file, bytes] : files.files_after_write(0)) {
     SCOPED_TRACE(file.filename().string());
     if (!bytes) {
-      EXPECT_FALSE(std::filesystem::exists(file));
+      EXPECT_FALSE(list_file_bytes(file));
     } else {
       EXPECT_EQ(read_file_bytes(file), *bytes);
     }

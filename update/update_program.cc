@@ -4,6 +4,7 @@
 
 #include "host/raised_error.h"
 #include "index/keyed_access.h"
+#include "storage/journal_room.h"
 #include "storage/list_index_check.h"
 #include "storage/list_names.h"
 #include "update/index_keys.h"
@@ -76,6 +77,8 @@ void UpdateProgram::update_file() {
     if (status > kHighestAcceptedOpen) raise_keyed_status(status);
     check_list_index(keys, j, key_length_of(b, j), b.used_count, index_file);
   }
+  // A list made before lists kept their journal gets one here where the drive has the room.
+  keep_list_journal(resident().files, b.current_file, b.record_length);
 
   at(kHeading);
   show_title_screen();

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/disk_services.h"
+#include "host/file_system.h"
+
+namespace rd {
+
+namespace error_number {
+constexpr int16_t kFreeSpaceQueryFailed = 150;  // GetDiskFreeSpace gave a status, or no unit size
+}  // namespace error_number
+
+/// The room a list's changes need for their journal (docs/JOURNAL.md, "The kept journal"): a list keeps
+/// its journal at the size the largest single change needs, so that every addition, change and deletion
+/// fits on a disk that has filled up since; work whose journal can grow beyond that asks first whether
+/// the drive has the room.
+
+/// The most bytes the journal of one change of a list takes: an addition, a change or a deletion of a
+/// record in Update File (or a reused record of Combine Files), a print format or report stored or
+/// deleted, a rename. `record_length` is the data file's, `index_file_bytes` the sizes of the index files
+/// (index 1 first).
+uint64_t change_journal_bound(int record_length, std::span<const uint64_t> index_file_bytes);
+
+/// The bound for list `base` as its files stand: the index files' sizes as they are (an index that grew
+/// counts as it is now).
+uint64_t change_journal_bound_of(FileSystem& fs, std::string_view base, int record_length);
+
+/// Keeps the journal of list `base` at the bound of its changes where it has none (a list made before
+/// lists kept one) or a smaller one, when the drive has the room; without it, each change makes its
+/// journal as it goes, as before. Never raises: a list whose journal cannot be kept is still changed.
+void keep_list_journal(FileSystem& fs, std::string_view base, int record_length);
+
+/// The most bytes the journal of a change that may overwrite every byte of files of these sizes takes
+/// (an import: every record and every index page).
+uint64_t whole_files_journal_bytes(std::span<const uint64_t> file_bytes);
+
+/// Whether the drive of list `base` holds the room a change's journal of `needed` bytes takes.
+struct JournalRoom {
+  uint64_t needed = 0;  // the journal's bytes at most
+  uint64_t held = 0;    // what the list's kept journal already holds
+  uint64_t free = 0;    // the drive's free bytes
+  uint64_t unit = 1;    // the drive's allocation unit: the journal grows by whole units
+  /// The bytes more the drive would need (0: it has the room).
+  uint64_t missing() const;
+};
+/// The room for a journal of `needed` bytes on the drive of list `base`. Error 150 when the free-space
+/// query fails.
+JournalRoom journal_room(FileSystem& fs, DiskServices& disk, std::string_view base, uint64_t needed);
+
+/// The sizes of the list's data file and index files as they are (files that are not there left out).
+std::vector<uint64_t> list_file_sizes(FileSystem& fs, std::string_view base);
+
+}  // namespace rd

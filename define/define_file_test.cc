@@ -788,7 +788,7 @@ TEST_P(SmallDriveTest, TheOfferIsCreatedFilledAndChangedWhenTheDriveIsFull) {
     tmpfs->fill_up("OTHER.TXT");
     ASSERT_LT(tmpfs->free_bytes(), static_cast<uint64_t>(kUnit));
   } else {
-    system.files().limit_room(kUnit, system.files().units_used(system.drive_c()));
+    system.files().limit_room(kUnit, FaultyFileSystem::units_used(system.drive_c(), kUnit));
   }
 
   {

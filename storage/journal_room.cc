@@ -52,28 +52,29 @@ uint64_t change_journal_bound(int record_length, std::span<const uint64_t> index
   return Journal::kJournalHeader + std::max({record_change, library_change, rename, creation});
 }
 
-uint64_t whole_files_journal_bytes(std::span<const uint64_t> file_bytes) {
-  uint64_t bytes = Journal::kJournalHeader;
-  for (uint64_t size : file_bytes) bytes += kOldLength + old_blocks(blocks_of(size));
+uint64_t records_journal_bound(int record_length, int64_t records, uint64_t data_file_bytes,
+                               std::span<const uint64_t> index_file_bytes) {
+  const uint64_t length = static_cast<uint64_t>(std::max(record_length, 1));
+  const uint64_t per_record = (length - 1) / kBlock + 2;
+  const uint64_t data_blocks =
+      std::min(blocks_of(data_file_bytes),
+               blocks_of(length) + static_cast<uint64_t>(std::max<int64_t>(records, 0)) * per_record);
+  uint64_t bytes = Journal::kJournalHeader + kOldLength + old_blocks(data_blocks);
+  for (uint64_t size : index_file_bytes) bytes += kOldLength + old_blocks(blocks_of(size));
   return bytes;
 }
 
-std::vector<uint64_t> list_file_sizes(FileSystem& fs, std::string_view base) {
+std::vector<uint64_t> index_file_sizes(FileSystem& fs, std::string_view base) {
   std::vector<uint64_t> sizes;
-  for (int kind = kDataFileKind; kind < kListFileCount; ++kind) {
-    const std::string name = list_file_name(base, kind);
+  for (int j = 1; j <= kMaxIndexes; ++j) {
+    const std::string name = list_file_name(base, index_file_kind(j));
     if (fs.exists(name)) sizes.push_back(fs.open_bytes(name, OpenMode::kRead)->size());
   }
   return sizes;
 }
 
 uint64_t change_journal_bound_of(FileSystem& fs, std::string_view base, int record_length) {
-  std::vector<uint64_t> index_bytes;
-  for (int j = 1; j <= kMaxIndexes; ++j) {
-    const std::string name = list_file_name(base, index_file_kind(j));
-    if (fs.exists(name)) index_bytes.push_back(fs.open_bytes(name, OpenMode::kRead)->size());
-  }
-  return change_journal_bound(record_length, index_bytes);
+  return change_journal_bound(record_length, index_file_sizes(fs, base));
 }
 
 void keep_list_journal(FileSystem& fs, std::string_view base, int record_length) {

@@ -35,9 +35,12 @@ uint64_t change_journal_bound_of(FileSystem& fs, std::string_view base, int reco
 /// journal as it goes, as before. Never raises: a list whose journal cannot be kept is still changed.
 void keep_list_journal(FileSystem& fs, std::string_view base, int record_length);
 
-/// The most bytes the journal of a change that may overwrite every byte of files of these sizes takes
-/// (an import: every record and every index page).
-uint64_t whole_files_journal_bytes(std::span<const uint64_t> file_bytes);
+/// The most bytes the journal of a change that adds `records` records to a list takes (an import, a
+/// batch of Combine Files): the data header and each record's blocks, at most every block of the data
+/// file of `data_file_bytes`, and every block of each index file (index_file_bytes, index 1 first),
+/// which one insertion that writes its tree anew may overwrite.
+uint64_t records_journal_bound(int record_length, int64_t records, uint64_t data_file_bytes,
+                               std::span<const uint64_t> index_file_bytes);
 
 /// Whether the drive of list `base` holds the room a change's journal of `needed` bytes takes.
 struct JournalRoom {
@@ -52,7 +55,7 @@ struct JournalRoom {
 /// query fails.
 JournalRoom journal_room(FileSystem& fs, DiskServices& disk, std::string_view base, uint64_t needed);
 
-/// The sizes of the list's data file and index files as they are (files that are not there left out).
-std::vector<uint64_t> list_file_sizes(FileSystem& fs, std::string_view base);
+/// The sizes of the list's index files as they are, index 1 first (files that are not there left out).
+std::vector<uint64_t> index_file_sizes(FileSystem& fs, std::string_view base);
 
 }  // namespace rd

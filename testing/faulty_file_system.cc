@@ -105,10 +105,10 @@ class FaultyByteFile : public ByteFile {
   std::unique_ptr<ByteFile> real_;
 };
 
-uint64_t FaultyFileSystem::units_used(const std::filesystem::path& directory) const {
+uint64_t FaultyFileSystem::units_used(const std::filesystem::path& directory, uint64_t unit_size) {
   uint64_t units = 0;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    if (entry.is_regular_file()) units += (entry.file_size() + unit_size_ - 1) / unit_size_;
+    if (entry.is_regular_file()) units += (entry.file_size() + unit_size - 1) / unit_size;
   }
   return units;
 }
@@ -119,7 +119,7 @@ bool FaultyFileSystem::fits(const std::filesystem::path& file, uint64_t size) co
   const uint64_t now = std::filesystem::exists(file, error) ? std::filesystem::file_size(file, error) : 0;
   if (size <= now) return true;
   const uint64_t more = (size + unit_size_ - 1) / unit_size_ - (now + unit_size_ - 1) / unit_size_;
-  return units_used(file.parent_path()) + more <= room_units_;
+  return units_used(file.parent_path(), unit_size_) + more <= room_units_;
 }
 
 std::filesystem::path FaultyFileSystem::host_path(std::string_view name) const {

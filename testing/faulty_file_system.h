@@ -75,8 +75,8 @@ class FaultyFileSystem : public FileSystem {
     unit_size_ = unit_size;
     room_units_ = units;
   }
-  /// The units the files in `directory` take now, in units of the limit's size.
-  uint64_t units_used(const std::filesystem::path& directory) const;
+  /// The units of `unit_size` bytes the files in `directory` take now.
+  static uint64_t units_used(const std::filesystem::path& directory, uint64_t unit_size);
   /// Whether `file` may grow to `size` bytes within the room limit.
   bool fits(const std::filesystem::path& file, uint64_t size) const;
   /// Disarms every failure armed and not yet fired (one that persists included).

@@ -243,6 +243,9 @@ class JournaledListFilesTest : public ListFilesTest {
   }
   static constexpr const char* kNames[] = {"LIST.QSB", "LIST.DAT", "LIST.KY1",
                                            "LIST.KY2", "LIST.KY3", "LIST.JNL"};
+  // Renames OLD to NEW with a death after every step of it: the next open of NEW finds the list under
+  // one name.
+  void rename_dies_anywhere();
 
   JournaledFileSystem journaled_{files_};
   BTreeKeyedAccess journaled_keyed_access_;
@@ -474,15 +477,41 @@ TEST_F(JournaledListFilesTest, ARenameRollsBackTheJournalsOfBothNames) {
 // A rename is one change under the new name's journal, the library file moved first: a death after any
 // write of it leaves, once the next open of the new name rolls it back, every file under the old name or
 // every file under the new one.
+// The list with its kept journal or without one (a list made before lists kept it). A death part way
+// may leave the kept journal under the new name with the list back under the old: it then counts as
+// none (settling the new name removes it, and the list makes it again at its next change).
 TEST_F(JournaledListFilesTest, ADeathAfterAnyWriteOfARenameLeavesTheListUnderOneName) {
-  for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY1", "OLD.KY3"}) put(name);
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "with its kept journal" : "without a kept journal");
+    for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY1", "OLD.KY3"}) put(name);
+    for (const char* name : {"OLD.KY2", "OLD.JNL", "NEW.QSB", "NEW.DAT", "NEW.KY1", "NEW.KY3", "NEW.JNL"}) {
+      std::filesystem::remove(host_path(name));
+    }
+    if (kept) journaled_.keep_journal("OLD.JNL", 4096);
+    rename_dies_anywhere();
+  }
+}
+
+// On a drive that has filled up since the list was made, a rename writes its journal in the room the
+// list keeps: the kept journal goes to the new name first.
+TEST_F(JournaledListFilesTest, ARenameOnAFullDriveWritesItsJournalInTheRoomTheListKeeps) {
+  for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY1"}) put(name);
+  journaled_.keep_journal("OLD.JNL", 4096);
+  files_.limit_room(512, FaultyFileSystem::units_used(dir_, 512));
+  rename_list(journaled_, "OLD", "NEW");
+  for (const char* name : {"NEW.QSB", "NEW.DAT", "NEW.KY1"}) EXPECT_TRUE(exists(name)) << name;
+  for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY1", "OLD.JNL"}) EXPECT_FALSE(exists(name)) << name;
+  ASSERT_TRUE(exists("NEW.JNL"));
+  EXPECT_TRUE(journal_is_idle(file_bytes("NEW.JNL")));
+  EXPECT_EQ(file_bytes("NEW.JNL").size(), 4096u);
+}
+
+void JournaledListFilesTest::rename_dies_anywhere() {
   const char* const kBoth[] = {"OLD.QSB", "OLD.DAT", "OLD.KY1", "OLD.KY2", "OLD.KY3", "OLD.JNL",
                                "NEW.QSB", "NEW.DAT", "NEW.KY1", "NEW.KY2", "NEW.KY3", "NEW.JNL"};
   auto both_lists = [&] {
     std::map<std::string, std::optional<std::vector<uint8_t>>> files;
-    for (const char* name : kBoth) {
-      files[name] = std::filesystem::exists(host_path(name)) ? std::optional(file_bytes(name)) : std::nullopt;
-    }
+    for (const char* name : kBoth) files[name] = list_file_bytes(host_path(name));
     return files;
   };
   const auto before = both_lists();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "host/change_journal.h"
 #include "host/raised_error.h"
 #include "rdtool/list_commands.h"
 #include "rdtool/list_export.h"
@@ -47,7 +48,9 @@ std::optional<std::unique_ptr<FileLock>> take_list(ToolContext& context, const s
       in_use(context, command, name);
       return std::nullopt;
     }
-    if (context.files.exists(list_journal_name(name))) {
+    // The list's kept journal with no change open in it is no change cut short.
+    const JournalEffect effect = journal_effect(context.files, list_journal_name(name));
+    if (effect != JournalEffect::kNone && effect != JournalEffect::kIdle) {
       settle_list_journal(context.files, name);
       context.err << "rdtool " << command << ": " << name << ": a change cut short was undone ("
                   << list_journal_name(name) << ")\n";

@@ -738,9 +738,21 @@ struct SmallDrive {
 class SmallDriveTest : public ListFillingTest,
                        public ::testing::WithParamInterface<std::tuple<DriveKind, SmallDrive>> {
  protected:
-  // Flushes take no room: the thousands of changes go through the host's cache.
-  static void SetUpTestSuite() { ::setenv("ROSTER_SYNC", "off", 1); }
-  static void TearDownTestSuite() { ::unsetenv("ROSTER_SYNC"); }
+  // Flushes take no room: the thousands of changes go through the host's cache. The setting the tests
+  // were started with is given back afterwards.
+  static void SetUpTestSuite() {
+    const char* setting = std::getenv("ROSTER_SYNC");
+    saved_sync_ = setting ? std::optional<std::string>(setting) : std::nullopt;
+    ::setenv("ROSTER_SYNC", "off", 1);
+  }
+  static void TearDownTestSuite() {
+    if (saved_sync_) {
+      ::setenv("ROSTER_SYNC", saved_sync_->c_str(), 1);
+    } else {
+      ::unsetenv("ROSTER_SYNC");
+    }
+  }
+  static inline std::optional<std::string> saved_sync_;
 
   // Runs Update File on FULL with `keys` after the look-up prompt (answered with the primary index).
   void update(const std::string& keys) {

@@ -52,7 +52,8 @@ void check_journal(std::span<const uint8_t> journal) {
   }
   if (!opened) return;
   const auto left = files.bytes_of("LIST.JNL");
-  require(!left || journal_is_idle(*left), "a journal rolled back is removed, or idle when the list keeps it");
+  require(!left || journal_is_idle(*left),
+          "a journal rolled back is removed, or idle when the list keeps it");
   const auto data = files.bytes_of("LIST.DAT");
   const auto index = files.bytes_of("LIST.KY1");
   journaled.open_bytes("LIST.KY1", OpenMode::kRead);

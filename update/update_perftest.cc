@@ -179,10 +179,7 @@ void journaled_addition(benchmark::State& state) {
   }
   for (int16_t j = 1; j <= 3; ++j) access.CloseIndex(status, j);
 }
-BENCHMARK(journaled_addition)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(1000);
+BENCHMARK(journaled_addition)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 }  // namespace
 }  // namespace rd

@@ -33,6 +33,7 @@ constexpr int32_t kIndexesShown = 5100;
 constexpr int32_t kIndexAcceptanceAsked = 5110;
 constexpr int32_t kCapacityWorkedOut = 5200;
 constexpr int32_t kReserveAsked = 5210;
+constexpr int32_t kJournalMade = 5215;
 constexpr int32_t kIndexFileCreated = 5220;  // plus the index number: 5221 to 5223
 constexpr int32_t kDataFileCreated = 5230;
 constexpr int32_t kLibraryFileCreated = 5240;
@@ -361,7 +362,9 @@ void DefineFileProgram::create_list(int records, const std::vector<PlannedIndex>
   put_definition(definition_, b);
   // Each file written is a step of its own on the fatal-error screen.
   auto mark_step = [this](int file_kind) {
-    if (file_kind == kLibraryFileKind) {
+    if (file_kind == kJournalFileKind) {
+      at(kJournalMade);
+    } else if (file_kind == kLibraryFileKind) {
       at(kLibraryFileCreated);
     } else if (file_kind == kDataFileKind) {
       at(kDataFileCreated);

@@ -527,6 +527,20 @@ TEST_F(DefineFileTest, AFailingFreeSpaceQueryIsError150) {
   EXPECT_TRUE(last_wait().row_text(24).starts_with("* * LINE NUMBER:   5030")) << last_wait().dump();
 }
 
+// A disk that has filled up since its free space was asked: the list's journal, made first with its
+// room, finds none; the error trap says so at its own step, and no file of the list is left.
+TEST_F(DefineFileTest, NoRoomForTheListsJournalIsDiskFullBeforeAnyOtherFile) {
+  system.files().limit_room(kUnitSize, 2);
+  type_new_list("LIST");
+  system.type("{RET}");
+  EXPECT_EQ(system.run(), RunEnd::kFatalError);
+  EXPECT_TRUE(last_wait().row_text(23).starts_with("* * FATAL ERROR:  61")) << last_wait().dump();
+  EXPECT_TRUE(last_wait().row_text(24).starts_with("* * LINE NUMBER:   5215")) << last_wait().dump();
+  EXPECT_TRUE(keyed_->creations.empty()) << "no index file begun";
+  for (const char* name : {"LIST.QSB", "LIST.DAT", "LIST.KY1", "LIST.JNL"})
+    EXPECT_FALSE(exists(name)) << name;
+}
+
 TEST_F(DefineFileTest, AFailingIndexCreationIsRaisedWithItsStatus) {
   keyed_->fail_with = 108;
   type_new_list("LIST");

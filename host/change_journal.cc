@@ -501,23 +501,25 @@ void JournaledFileSystem::write_pending() {
   journal_size_ += pending_.size();
   pending_.clear();
   journal_file_->flush();
-  if (first && made_journal_) {
-    // A journal whose name a power cut could lose would protect nothing.
-    real_.flush_directory(journal_);
-    // A journal kept for the list takes its room before any file of the list is written: a disk without
-    // it fails the change here, while nothing but the journal is changed.
-    if (keep_size_ > journal_size_) {
-      journal_file_->reserve(keep_size_);
-      journal_file_->flush();
-    }
-  }
+  // A journal whose name a power cut could lose would protect nothing.
+  if (first && made_journal_) real_.flush_directory(journal_);
 }
 
 void JournaledFileSystem::keep_journal(std::string_view journal, uint64_t size) {
   if (in_change_) {
     assert(key_of(journal) == journal_key_ && !journal_file_);
-    // Made by this change (its header says so), so rolling it back takes the journal away too.
-    if (!real_.exists(journal)) keep_size_ = size;
+    if (real_.exists(journal)) return;
+    // Made by this change (its header says so, so rolling it back takes the journal away too), and its
+    // room taken at once, before any file of the list is written: a disk without it fails here.
+    keep_size_ = size;
+    open_journal();
+    const std::vector<uint8_t> header = header2(kOpen, true, generation_, true);
+    journal_file_->write_at(0, header);
+    journal_size_ = header.size();
+    journal_file_->flush();
+    real_.flush_directory(journal_);
+    journal_file_->reserve(keep_size_);
+    journal_file_->flush();
     return;
   }
   if (real_.exists(journal)) {
@@ -531,19 +533,11 @@ void JournaledFileSystem::keep_journal(std::string_view journal, uint64_t size) 
     }
     return;
   }
-  // Made as a change of its own: a failure or a death part way leaves no journal.
+  // Made as a change of its own, holding its header alone: a failure or a death part way leaves no
+  // journal.
   begin_change(journal);
   try {
     keep_journal(journal, size);
-    // Nothing else is written: the journal holds its header alone.
-    open_journal();
-    const std::vector<uint8_t> header = header2(kOpen, true, generation_, true);
-    journal_file_->write_at(0, header);
-    journal_size_ = header.size();
-    journal_file_->flush();
-    real_.flush_directory(journal_);
-    journal_file_->reserve(keep_size_);
-    journal_file_->flush();
     commit_change();
   } catch (const RaisedError&) {
     abandon_change();

@@ -84,7 +84,8 @@ class JournaledFileSystem : public FileSystem {
   bool roll_back(std::string_view journal) override;
   /// Keeps the journal `journal` at `size` bytes at least (docs/JOURNAL.md, "The kept journal"). Inside
   /// a change of that journal that has written nothing yet, with no journal there: the change makes it
-  /// and takes its room before any other file is written, and rolling the change back takes it away.
+  /// and takes its room at once, before any other file is written, and rolling the change back takes
+  /// it away.
   /// Outside a change: a kept journal there is grown to `size`; none there is made, as a change of its
   /// own. Raises the file system's failures (61 when the disk has not the room), leaving none made.
   void keep_journal(std::string_view journal, uint64_t size) override;

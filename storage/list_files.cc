@@ -25,6 +25,7 @@ DataHeader create_list_files(FileSystem& fs, KeyedAccess& keyed_access, std::str
   // of it is ever rolled over the new files or kept beside them.
   delete_list(fs, base);
   ListChange change(fs, base);
+  starting(kJournalFileKind);
   // The list's journal is made first, at the room the list's largest change needs, so that every
   // change of the list fits on a disk that fills up later; it goes again with a creation cut short.
   std::vector<uint64_t> index_bytes;

@@ -85,8 +85,9 @@ class ListFilesTest : public TempDriveTest {
 
 TEST_F(ListFilesTest, CreatesTheIndexFilesThenTheDataFileThenTheLibraryFile) {
   const DataHeader header = create(5);
-  EXPECT_EQ(kinds_,
-            (std::vector<int>{index_file_kind(1), index_file_kind(2), kDataFileKind, kLibraryFileKind}));
+  EXPECT_EQ(kinds_, (std::vector<int>{kJournalFileKind, index_file_kind(1), index_file_kind(2), kDataFileKind,
+                                      kLibraryFileKind}))
+      << "the journal first (a file system without a journal keeps none)";
   EXPECT_EQ(keyed_access_.creations,
             (std::vector<RecordingKeyedAccess::Creation>{{"LIST.KY1", 20, 15}, {"LIST.KY2", 7, 7}}));
   EXPECT_EQ(header, (DataHeader{7, 2, 0, 0}));
@@ -99,7 +100,7 @@ TEST_F(ListFilesTest, CreatesTheIndexFilesThenTheDataFileThenTheLibraryFile) {
 TEST_F(ListFilesTest, AFailingIndexIsRaisedBeforeTheDataAndLibraryFiles) {
   keyed_access_.fail_from = 2;
   EXPECT_RAISES(create(5), keyed_status::kDiskFull);
-  EXPECT_EQ(kinds_, (std::vector<int>{index_file_kind(1), index_file_kind(2)}));
+  EXPECT_EQ(kinds_, (std::vector<int>{kJournalFileKind, index_file_kind(1), index_file_kind(2)}));
   EXPECT_TRUE(exists("LIST.KY1"));
   EXPECT_FALSE(exists("LIST.DAT"));
   EXPECT_FALSE(exists("LIST.QSB")) << "without its library file the list cannot be selected";

@@ -40,8 +40,9 @@ JournalEffect journal_effect(FileSystem& files, std::string_view journal);
 /// between begin_change and commit_change the old length of every file written and the old bytes of
 /// every block about to be overwritten go in the journal, and the writes themselves are held in memory
 /// (reads of the files see them). The commit writes the journal, flushes it once, writes the held bytes,
-/// flushes the files and removes the journal. A journal left by a change that never committed is rolled
-/// back before any file of its list is opened. SIGHUP, SIGINT and SIGTERM wait while a change is open.
+/// flushes the files and removes the journal, or, the list's kept journal, writes it idle again. A
+/// journal left by a change that never committed is rolled back before any file of its list is opened.
+/// SIGHUP, SIGINT and SIGTERM wait while a change is open.
 class JournaledFileSystem : public FileSystem {
  public:
   explicit JournaledFileSystem(FileSystem& real) : real_(real) {}
@@ -69,7 +70,8 @@ class JournaledFileSystem : public FileSystem {
   /// Begins a change; every file it writes must be named on the journal's drive.
   void begin_change(std::string_view journal) override;
   /// Writes the journal and flushes it, writes the bytes held, flushes every file the change wrote,
-  /// removes the journal and flushes the directory. A change that wrote nothing touches no file. On a
+  /// removes the journal and flushes the directory (a kept journal is written idle and flushed instead,
+  /// and cut back to its size). A change that wrote nothing touches no file. On a
   /// failure (raised) the change stays open, to be abandoned.
   void commit_change() override;
   /// Rolls the change back from its journal; when that fails, the journal stays for the next open.

@@ -155,7 +155,8 @@ class FileSystem {
   /// Undoes the change begun last, as far as it was written.
   virtual void abandon_change() {}
   /// Rolls back and removes the journal `journal` left by a change that never committed, when it is
-  /// there; gives whether one was. A file system without a journal rolls nothing back and gives false.
+  /// there (a list's kept journal is made idle instead); gives whether one was. A file system without a
+  /// journal rolls nothing back and gives false.
   virtual bool roll_back(std::string_view journal) {
     (void)journal;
     return false;

@@ -10,6 +10,7 @@
 #include "host/raised_error.h"
 #include "index/index_file_format.h"
 #include "storage/data_file.h"
+#include "storage/journal_room.h"
 #include "storage/library_file.h"
 #include "storage/list_files.h"
 #include "storage/list_names.h"
@@ -33,6 +34,7 @@ constexpr int32_t kIndexesShown = 5100;
 constexpr int32_t kIndexAcceptanceAsked = 5110;
 constexpr int32_t kCapacityWorkedOut = 5200;
 constexpr int32_t kReserveAsked = 5210;
+constexpr int32_t kJournalMade = 5215;
 constexpr int32_t kIndexFileCreated = 5220;  // plus the index number: 5221 to 5223
 constexpr int32_t kDataFileCreated = 5230;
 constexpr int32_t kLibraryFileCreated = 5240;
@@ -316,7 +318,9 @@ DefineFileProgram::Step DefineFileProgram::reservation() {
   b.record_length = std::max<int16_t>(b.record_length, kMinRecordLength);
   std::vector<int> key_lengths;
   for (int j = 1; j <= b.index_count; ++j) key_lengths.push_back(definition_.key_length(j));
-  const CapacityPlan plan = largest_record_count(free_units_, unit_size_, b.record_length, key_lengths);
+  // The list's kept journal is counted with its files: the offer is what can be created and filled.
+  const CapacityPlan plan =
+      largest_fillable_record_count(free_units_, unit_size_, b.record_length, key_lengths);
   // Where not one record fits beside the index files every answer would be refused: the disk is too
   // full, as a failed free-space check says, and the name is asked again.
   if (plan.records < 0) {
@@ -360,7 +364,9 @@ bool DefineFileProgram::create_list(int records, const std::vector<PlannedIndex>
   put_definition(definition_, b);
   // Each file written is a step of its own on the fatal-error screen.
   auto mark_step = [this](int file_kind) {
-    if (file_kind == kLibraryFileKind) {
+    if (file_kind == kJournalFileKind) {
+      at(kJournalMade);
+    } else if (file_kind == kLibraryFileKind) {
       at(kLibraryFileCreated);
     } else if (file_kind == kDataFileKind) {
       at(kDataFileCreated);

@@ -10,20 +10,26 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "define/record_capacity.h"
+#include "host/raised_error.h"
 #include "index/btree_keyed_access.h"
+#include "repair/list_check.h"
 #include "storage/data_file.h"
+#include "storage/list_change.h"
 #include "testing/file_bytes.h"
 #include "testing/locking_child.h"
 #include "testing/system_harness.h"
 #include "testing/test_list.h"
 #include "testing/test_names.h"
+#include "testing/tmpfs_drive.h"
 
 namespace rd {
 namespace {
@@ -165,20 +171,20 @@ TEST_F(DefineFileTest, ANewNameShowsTheItemsScreenForInput) {
 
 TEST_F(DefineFileTest, CreatesIndexDataAndLibraryFilesForTheLargestRecordCount) {
   system.type("DF{RET}MEMBERS{RET}" + items_keys("Club", kHundredByteItems) + kYes + index_keys("", "", "") +
-              kYes + "2680{RET}");
+              kYes + "2117{RET}");
   system.run_until_script_ends();
   const VirtualScreen* prompt =
-      waited_with(24, "Reserve space for      0 records. (2680 will fill this disk)");
+      waited_with(24, "Reserve space for      0 records. (2117 will fill this disk)");
   ASSERT_NE(prompt, nullptr);
   EXPECT_TRUE(cursor_at(*prompt, 24, 19));
   ASSERT_EQ(keyed_->creations.size(), 1u);
   EXPECT_EQ(keyed_->creations[0].file_name, "MEMBERS.KY1");
   EXPECT_EQ(keyed_->creations[0].key_length, 20);
-  EXPECT_EQ(keyed_->creations[0].last_block, 663);
+  EXPECT_EQ(keyed_->creations[0].last_block, 527);
   EXPECT_TRUE(exists("MEMBERS.KY1"));
   EXPECT_FALSE(exists("MEMBERS.KY2"));
-  EXPECT_EQ(size("MEMBERS.DAT"), 2682u * 100);
-  EXPECT_EQ(data_capacity("MEMBERS.DAT"), 2682);
+  EXPECT_EQ(size("MEMBERS.DAT"), 2119u * 100);
+  EXPECT_EQ(data_capacity("MEMBERS.DAT"), 2119);
   EXPECT_EQ(size("MEMBERS.QSB"), 8192u);
   EXPECT_EQ(definition_bytes("MEMBERS.QSB", 1, 4), (std::vector<uint8_t>{'C', 'l', 'u', 'b'}));
   EXPECT_EQ(definition_bytes("MEMBERS.QSB", 26, 42),
@@ -191,7 +197,7 @@ TEST_F(DefineFileTest, CreatesIndexDataAndLibraryFilesForTheLargestRecordCount) 
   EXPECT_EQ(b.item_count, 4);
   EXPECT_EQ(b.record_length, 100);
   EXPECT_EQ(b.index_count, 1);
-  EXPECT_EQ(b.capacity, 2682);
+  EXPECT_EQ(b.capacity, 2119);
   EXPECT_EQ(b.longest_item_name, 6);
   EXPECT_TRUE(system.screen_shows("Enter selection:")) << "back at the main menu";
   EXPECT_TRUE(system.screen_shows("MEMBERS")) << "the new list is current";
@@ -202,7 +208,7 @@ TEST_F(DefineFileTest, ThreeIndexesShareTheDiskAndZeroRecordsReservesTheTwoFixed
   system.type("DF{RET}MEMBERS{RET}" + items_keys("Club", items) + kYes + index_keys("", "2", "3") + kYes +
               "0{RET}");
   system.run_until_script_ends();
-  EXPECT_NE(waited_with(24, "Reserve space for      0 records. (2117 will fill this disk)"), nullptr);
+  EXPECT_NE(waited_with(24, "Reserve space for      0 records. (1452 will fill this disk)"), nullptr);
   // The index files are planned again for no records: 13 blocks, rounded up to 2 units of 8 blocks.
   ASSERT_EQ(keyed_->creations.size(), 3u);
   const int kKeyLengths[] = {20, 15, 5};
@@ -223,8 +229,8 @@ TEST_F(DefineFileTest, AShortRecordIsRaisedToSixteenBytesBeforeTheCapacityIsWork
               kYes + "0{RET}");
   system.run_until_script_ends();
   const std::vector<int> keys = {7};
-  const int offer = largest_record_count(346, kUnitSize, 16, keys).records;
-  ASSERT_NE(offer, largest_record_count(346, kUnitSize, 10, keys).records);
+  const int offer = largest_fillable_record_count(346, kUnitSize, 16, keys).records;
+  ASSERT_NE(offer, largest_fillable_record_count(346, kUnitSize, 10, keys).records);
   EXPECT_NE(waited_with(
                 24, "Reserve space for      0 records. (" + std::to_string(offer) + " will fill this disk)"),
             nullptr);
@@ -412,12 +418,12 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexCase{"no index at all", "0", "0", "0", false, " 0 0 0"}),
     NameBy<&IndexCase::why>());
 
-// 27 free units of 512 bytes (11 beside the library file) and records of 20 bytes with one index of key
-// length 10: the largest record count is 100.
+// 38 free units of 512 bytes (22 beside the library file) and records of 20 bytes with one index of key
+// length 10: the largest record count is 100, its files taking 11 units and its kept journal 11.
 class ReserveAnswerTest : public DefineFileTest {
  protected:
   ReserveAnswerTest() {
-    system.disk().set_free_space('C', 27, 512);
+    system.disk().set_free_space('C', 38, 512);
     system.type("DF{RET}LIST{RET}" + items_keys("Club", {{"Name", "10"}, {"City", "7"}}) + kYes +
                 index_keys("", "", "") + kYes);
   }
@@ -565,6 +571,21 @@ TEST_F(DefineFileTest, AFailingFreeSpaceQueryIsError150) {
   EXPECT_TRUE(last_wait().row_text(24).starts_with("* * LINE NUMBER:   5030")) << last_wait().dump();
 }
 
+// A disk that has filled up since its free space was asked: the list's journal, made first with its
+// room, finds none; the full disk is told as at any save, before any other file is begun, and no file
+// of the list is left.
+TEST_F(DefineFileTest, NoRoomForTheListsJournalIsDiskFullBeforeAnyOtherFile) {
+  system.files().limit_room(kUnitSize, 2);
+  type_new_list("LIST");
+  system.type("{RET}");
+  system.run_until_script_ends();
+  EXPECT_NE(waited_with(24, "Disk full - press RETURN"), nullptr);
+  EXPECT_TRUE(system.row(24).starts_with("Reserve space for      0 records.")) << "asked again";
+  EXPECT_TRUE(keyed_->creations.empty()) << "no index file begun";
+  for (const char* name : {"LIST.QSB", "LIST.DAT", "LIST.KY1", "LIST.JNL"})
+    EXPECT_FALSE(exists(name)) << name;
+}
+
 TEST_F(DefineFileTest, AFailingIndexCreationIsRaisedWithItsStatus) {
   keyed_->fail_with = 107;  // 108, no room for the index, is a full disk: told, and the prompt again
   type_new_list("LIST");
@@ -588,15 +609,18 @@ struct CapacityCase {
 
 void PrintTo(const CapacityCase& c, std::ostream* os) { *os << c.why; }
 
-class OfferedCapacityTest : public DefineFileTest, public ::testing::WithParamInterface<CapacityCase> {
+// Filling the list FULL that a test has defined at the offer.
+class ListFillingTest : public DefineFileTest {
  protected:
   // Every record of the list given new item values in a random order, each filed in every index, the
   // values kept in `values` by record number. Cities come from a short list, so that index holds many
-  // equal keys.
-  void fill(DataFile& data, KeyedAccess& keyed, std::mt19937& random) {
+  // equal keys. With `changes`, each addition is one change of the list under its journal there.
+  void fill(DataFile& data, KeyedAccess& keyed, std::mt19937& random, FileSystem* changes = nullptr) {
     static const char* const kCities[] = {"LEEDS", "YORK", "BATH", "ELY", "WELLS", "DERBY", "RIPON"};
     const HandoverBlock& block = system.block();
     for (int i = 0; i < block.capacity - 2; ++i) {
+      std::optional<ListChange> change;
+      if (changes) change.emplace(*changes, "FULL");
       DataRecord& record = data.record();
       record.copies = 1;
       for (int item = 1; item <= block.item_count; ++item) {
@@ -617,7 +641,15 @@ class OfferedCapacityTest : public DefineFileTest, public ::testing::WithParamIn
         keyed.InsertKey(status, j, static_cast<int16_t>(number), key_of(j, record.values));
         ASSERT_EQ(status, 0) << "record " << i + 1 << " of " << block.capacity - 2 << ", index " << j;
       }
+      if (change) change->commit();
     }
+  }
+  // The offer the reserve prompt shows.
+  std::string offer_shown() {
+    const std::string prompt = system.row(24);
+    const size_t open = prompt.find('(');
+    if (open == std::string::npos) return prompt;
+    return prompt.substr(open + 1, prompt.find(' ', open) - open - 1);
   }
 
   // Every index holds exactly the entries of the records in `values`, and finds each of them.
@@ -652,6 +684,8 @@ class OfferedCapacityTest : public DefineFileTest, public ::testing::WithParamIn
   std::map<int, std::array<std::string, kMaxItems + 1>> values;
 };
 
+class OfferedCapacityTest : public ListFillingTest, public ::testing::WithParamInterface<CapacityCase> {};
+
 TEST_P(OfferedCapacityTest, TheListTakesEveryRecordItReservedInAnyOrder) {
   const CapacityCase& c = GetParam();
   system.disk().set_free_space('C', c.free_units, c.unit_size);
@@ -660,10 +694,8 @@ TEST_P(OfferedCapacityTest, TheListTakesEveryRecordItReservedInAnyOrder) {
   system.type(to_the_reserve_prompt);
   system.run_until_script_ends();
   // The offer, as the reserve prompt shows it, is the answer.
-  const std::string prompt = system.row(24);
-  const size_t open = prompt.find('(');
-  ASSERT_NE(open, std::string::npos) << prompt;
-  const std::string offer = prompt.substr(open + 1, prompt.find(' ', open) - open - 1);
+  const std::string offer = offer_shown();
+  ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(offer[0]))) << offer;
   system.type(to_the_reserve_prompt + offer + "{RET}");
   system.run_until_script_ends();
   ASSERT_EQ(system.block().current_file, "FULL");
@@ -672,7 +704,8 @@ TEST_P(OfferedCapacityTest, TheListTakesEveryRecordItReservedInAnyOrder) {
   ASSERT_GE(block.capacity - 2, 50) << "a list worth filling";
 
   // The files take no more units than the drive had free.
-  const std::vector<std::string> kFiles = {"FULL.QSB", "FULL.DAT", "FULL.KY1", "FULL.KY2", "FULL.KY3"};
+  const std::vector<std::string> kFiles = {"FULL.QSB", "FULL.DAT", "FULL.KY1",
+                                           "FULL.KY2", "FULL.KY3", "FULL.JNL"};
   std::map<std::string, uintmax_t> sizes;
   uintmax_t units = 0;
   for (const std::string& file : kFiles) {
@@ -739,7 +772,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "2",
                      "3"},
         // The offer of 100 records puts the index just past one leaf.
-        CapacityCase{"one index on units of 512 bytes", 27, 512, {{"Name", "10"}, {"City", "7"}}, "", ""},
+        CapacityCase{"one index on units of 512 bytes", 38, 512, {{"Name", "10"}, {"City", "7"}}, "", ""},
         CapacityCase{"three indexes of the longest keys on units of 4096 bytes",
                      40,
                      4096,
@@ -747,6 +780,152 @@ INSTANTIATE_TEST_SUITE_P(
                      "2",
                      "3"}),
     NameBy<&CapacityCase::why>());
+
+// A list defined at the offer on a small drive of units of 4096 bytes, real (a tmpfs, mounted as root)
+// or the fake's (the failing file system holding the drive to its units): created, and once another
+// file has filled the drive up, filled to its last record with each addition one change under the
+// list's journal; then Update File deletes a record, adds one and changes a key. Nothing ends in the
+// error trap, and the list checks clean.
+enum class DriveKind { kFake, kTmpfs };
+struct SmallDrive {
+  const char* why;
+  int16_t units;
+  std::vector<Item> items;
+  std::string cross1, cross2;  // the cross index items; the primary index is item 1
+};
+
+class SmallDriveTest : public ListFillingTest,
+                       public ::testing::WithParamInterface<std::tuple<DriveKind, SmallDrive>> {
+ protected:
+  // Flushes take no room: the thousands of changes go through the host's cache. The setting the tests
+  // were started with is given back afterwards.
+  static void SetUpTestSuite() {
+    const char* setting = std::getenv("ROSTER_SYNC");
+    saved_sync_ = setting ? std::optional<std::string>(setting) : std::nullopt;
+    ::setenv("ROSTER_SYNC", "off", 1);
+  }
+  static void TearDownTestSuite() {
+    if (saved_sync_) {
+      ::setenv("ROSTER_SYNC", saved_sync_->c_str(), 1);
+    } else {
+      ::unsetenv("ROSTER_SYNC");
+    }
+  }
+  static inline std::optional<std::string> saved_sync_;
+
+  // Runs Update File on FULL with `keys` after the look-up prompt (answered with the primary index).
+  void update(const std::string& keys) {
+    system.type("UF{RET}FULL{RET}" + std::string(system.block().index_count > 1 ? "{RET}" : "") + keys);
+    system.run_until_script_ends();
+  }
+  bool fatal_error_shown() {
+    for (const VirtualScreen& screen : system.terminal().screens_at_waits()) {
+      if (screen.row_text(23).starts_with("* * FATAL ERROR:")) return true;
+    }
+    return false;
+  }
+  static std::string padded(std::string text, size_t length) {
+    text.resize(length, ' ');
+    return text;
+  }
+};
+
+TEST_P(SmallDriveTest, TheOfferIsCreatedFilledAndChangedWhenTheDriveIsFull) {
+  const auto& [kind, drive] = GetParam();
+  constexpr int16_t kUnit = 4096;
+  std::optional<TmpfsDrive> tmpfs;
+  if (kind == DriveKind::kTmpfs) {
+    tmpfs.emplace(system.drive_c(), static_cast<uint64_t>(drive.units) * kUnit);
+    if (!tmpfs->mounted()) GTEST_SKIP() << tmpfs->refusal();
+    system.disk().forget_free_space('C');  // the host tells the tmpfs's own free space
+  } else {
+    system.disk().set_free_space('C', drive.units, kUnit);
+    system.files().limit_room(kUnit, static_cast<uint64_t>(drive.units));
+  }
+  const std::string to_the_reserve_prompt = "DF{RET}FULL{RET}" + items_keys("Club", drive.items) + kYes +
+                                            index_keys("", drive.cross1, drive.cross2) + kYes;
+  system.type(to_the_reserve_prompt);
+  system.run_until_script_ends();
+  const std::string offer = offer_shown();
+  ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(offer[0]))) << offer;
+  system.type(to_the_reserve_prompt + offer + "{RET}");
+  system.run_until_script_ends();
+  ASSERT_FALSE(fatal_error_shown()) << system.screen().dump();
+  ASSERT_EQ(system.block().capacity, std::stoi(offer) + 2);
+  ASSERT_GE(system.block().capacity - 2, 500) << "a list worth filling";
+  // Another file takes what the list left free: every change from here on has only the room the list
+  // holds.
+  if (tmpfs) {
+    tmpfs->fill_up("OTHER.TXT");
+    ASSERT_LT(tmpfs->free_bytes(), static_cast<uint64_t>(kUnit));
+  } else {
+    system.files().limit_room(kUnit, FaultyFileSystem::units_used(system.drive_c(), kUnit));
+  }
+
+  {
+    JournaledFileSystem journaled(system.files());
+    BTreeKeyedAccess keyed(journaled);
+    int16_t status = -1;
+    keyed.InitKeyedAccess(status, 10);
+    for (int16_t j = 1; j <= system.block().index_count; ++j) {
+      keyed.OpenIndex(status, "FULL.KY" + std::to_string(j), j);
+      ASSERT_EQ(status, 0);
+    }
+    DataFile data = OpenDataFile(journaled, system.block());
+    std::mt19937 random(static_cast<unsigned>(drive.units));
+    try {
+      fill(data, keyed, random, &journaled);
+    } catch (const RaisedError& error) {
+      FAIL() << "record " << values.size() + 1 << " of " << offer << ": " << error.what();
+    }
+    if (HasFatalFailure()) return;
+    expect_every_record_found(keyed);
+    for (int16_t j = 1; j <= system.block().index_count; ++j) keyed.CloseIndex(status, j);
+  }
+
+  const int name_length = std::stoi(drive.items[0].length);
+  const std::string gone = values.begin()->second[1];
+  update(gone + "{RET}D{RET}Y{RET}");
+  ASSERT_FALSE(fatal_error_shown()) << "the deletion: " << system.screen().dump();
+  update("ZED{RET}Y{RET}{RET}{RET}AYR{RET}{RET}Y{RET}");
+  ASSERT_FALSE(fatal_error_shown()) << "the addition: " << system.screen().dump();
+  update("ZED{RET}N{RET}ZOE{RET}{RET}{RET}{RET}{RET}");
+  ASSERT_FALSE(fatal_error_shown()) << "the change: " << system.screen().dump();
+
+  JournaledFileSystem journaled(system.files());
+  BTreeKeyedAccess keyed(journaled);
+  int16_t status = -1, record = 0;
+  keyed.InitKeyedAccess(status, 10);
+  keyed.OpenIndex(status, "FULL.KY1", 1);
+  std::string key = padded("ZOE", static_cast<size_t>(name_length));
+  keyed.FindKey(status, 1, record, key);
+  EXPECT_EQ(status, 0) << "the record added and changed";
+  key = gone;
+  keyed.FindKey(status, 1, record, key);
+  EXPECT_NE(status, 0) << "the record deleted";
+  keyed.CloseIndex(status, 1);
+  EXPECT_EQ(OpenDataFile(journaled, system.block()).header().used_count, system.block().capacity - 2);
+  EXPECT_TRUE(check_list(journaled, "FULL").faults.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, SmallDriveTest,
+    ::testing::Combine(
+        ::testing::Values(DriveKind::kFake, DriveKind::kTmpfs),
+        ::testing::Values(
+            SmallDrive{"sixty units one index", 60, {{"Name", "20"}, {"City", "15"}, {"Zip", "5"}}, "", ""},
+            SmallDrive{
+                "forty units three indexes", 40, {{"Name", "20"}, {"City", "15"}, {"Zip", "5"}}, "2", "3"},
+            SmallDrive{"fifty units two indexes of long keys and short records",
+                       50,
+                       {{"Name", "23"}, {"City", "9"}, {"Zip", "23"}},
+                       "3",
+                       ""})),
+    [](const ::testing::TestParamInfo<std::tuple<DriveKind, SmallDrive>>& info) {
+      std::string name = std::get<0>(info.param) == DriveKind::kTmpfs ? "tmpfs_" : "fake_";
+      for (const char* c = std::get<1>(info.param).why; *c; ++c) name += std::isalnum(*c) ? *c : '_';
+      return name;
+    });
 
 // A full disk, a device error or a short write at any write of the new list's files: the error trap
 // shows a device error, the message row a full disk (a short write is one), and no file of the list is

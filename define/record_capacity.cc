@@ -7,6 +7,7 @@
 
 #include "index/index_file_format.h"
 #include "storage/data_file.h"
+#include "storage/journal_room.h"
 
 namespace rd {
 namespace {
@@ -49,9 +50,12 @@ int units_for_data_units(int data_units, int unit_size, int record_length, std::
   return static_cast<int>(units);
 }
 
-CapacityPlan largest_record_count(int free_units, int unit_size, int record_length,
-                                  std::span<const int> key_lengths) {
-  assert(unit_size > 0 && record_length > 0);
+namespace {
+
+// The bisection over D with `units_of` giving the units D data units take with the rest of the list.
+template <typename UnitsOf>
+CapacityPlan bisect(int free_units, int unit_size, int record_length, std::span<const int> key_lengths,
+                    const UnitsOf& units_of) {
   int lo = 1;
   int hi = static_cast<int>(
       std::min<int64_t>(free_units, rounded(static_cast<double>(record_length) * kMaxCapacity / unit_size)));
@@ -59,7 +63,7 @@ CapacityPlan largest_record_count(int free_units, int unit_size, int record_leng
   bool exact = false;
   while (lo <= hi) {
     data_units = (lo + hi) / 2;
-    const int units = units_for_data_units(data_units, unit_size, record_length, key_lengths);
+    const int units = units_of(data_units);
     if (units > free_units) {
       hi = data_units - 1;
     } else if (units < free_units) {
@@ -76,6 +80,35 @@ CapacityPlan largest_record_count(int free_units, int unit_size, int record_leng
   plan.records = records_for_data_units(data_units, unit_size, record_length);
   plan.index_blocks = index_blocks_for(plan.records, key_lengths, unit_size);
   return plan;
+}
+
+}  // namespace
+
+CapacityPlan largest_record_count(int free_units, int unit_size, int record_length,
+                                  std::span<const int> key_lengths) {
+  assert(unit_size > 0 && record_length > 0);
+  return bisect(free_units, unit_size, record_length, key_lengths, [&](int data_units) {
+    return units_for_data_units(data_units, unit_size, record_length, key_lengths);
+  });
+}
+
+int journal_units(int records, int unit_size, int record_length, std::span<const int> key_lengths) {
+  std::vector<uint64_t> index_bytes;
+  for (int blocks : index_blocks_for(std::max(records, 0), key_lengths, unit_size)) {
+    index_bytes.push_back(created_index_bytes(static_cast<uint64_t>(blocks)));
+  }
+  const uint64_t bytes = change_journal_bound(record_length, index_bytes);
+  return static_cast<int>((bytes + static_cast<uint64_t>(unit_size) - 1) / static_cast<uint64_t>(unit_size));
+}
+
+CapacityPlan largest_fillable_record_count(int free_units, int unit_size, int record_length,
+                                           std::span<const int> key_lengths) {
+  assert(unit_size > 0 && record_length > 0);
+  return bisect(free_units, unit_size, record_length, key_lengths, [&](int data_units) {
+    const int records = records_for_data_units(data_units, unit_size, record_length);
+    return units_for_data_units(data_units, unit_size, record_length, key_lengths) +
+           journal_units(records, unit_size, record_length, key_lengths);
+  });
 }
 
 }  // namespace rd

@@ -42,4 +42,13 @@ int units_for_data_units(int data_units, int unit_size, int record_length, std::
 CapacityPlan largest_record_count(int free_units, int unit_size, int record_length,
                                   std::span<const int> key_lengths);
 
+/// The units the list's kept journal takes for `records` records (its index files planned for them):
+/// the most bytes one change's journal takes (change_journal_bound), rounded up to whole units.
+int journal_units(int records, int unit_size, int record_length, std::span<const int> key_lengths);
+
+/// What Define File offers: the same bisection with the kept journal's units counted beside t(D), so
+/// that the list can be created and then filled, every change's journal in room the list already holds.
+CapacityPlan largest_fillable_record_count(int free_units, int unit_size, int record_length,
+                                           std::span<const int> key_lengths);
+
 }  // namespace rd

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "index/index_file_format.h"
 #include "index/index_tree.h"
 #include "storage/data_file.h"
+#include "storage/journal_room.h"
 
 namespace rd {
 namespace {
@@ -108,6 +110,48 @@ TEST(RecordCapacityTest, ThePlannedIndexFileHoldsTheSmallestTreeOfEveryRecordCou
             << records << " records, key length " << key_length << ", units of " << unit_size;
       }
     }
+  }
+}
+
+// The offer with the kept journal counted: the data file, the index files and the journal for the
+// records offered fit in the free units, one data unit more does not (unless the disk is filled
+// exactly), and the journal is what change_journal_bound gives for those index files, in whole units.
+TEST(FillableRecordCountTest, DataIndexesAndKeptJournalFitAndOneUnitMoreDoesNot) {
+  struct Case {
+    int free_units, unit_size, record_length;
+    std::vector<int> key_lengths;
+  };
+  const Case kCases[] = {
+      {58, 4096, 43, {20}},          {38, 4096, 43, {20, 15, 5}}, {346, 1024, 100, {20}},
+      {346, 1024, 100, {20, 15, 5}}, {22, 512, 20, {10}},         {48, 4096, 72, {23, 23, 23}},
+      {32000, 512, 16, {10}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.free_units) + " units of " + std::to_string(c.unit_size) + ", L " +
+                 std::to_string(c.record_length) + ", " + std::to_string(c.key_lengths.size()) + " indexes");
+    const CapacityPlan plan =
+        largest_fillable_record_count(c.free_units, c.unit_size, c.record_length, c.key_lengths);
+    ASSERT_GE(plan.records, 0);
+    auto taken = [&](int data_units) {
+      const int records = records_for_data_units(data_units, c.unit_size, c.record_length);
+      return units_for_data_units(data_units, c.unit_size, c.record_length, c.key_lengths) +
+             journal_units(records, c.unit_size, c.record_length, c.key_lengths);
+    };
+    EXPECT_LE(taken(plan.data_units), c.free_units);
+    if (taken(plan.data_units) < c.free_units && plan.records < kMaxReserved) {
+      EXPECT_GT(taken(plan.data_units + 1), c.free_units);
+    }
+    std::vector<uint64_t> index_bytes;
+    for (int blocks : plan.index_blocks) index_bytes.push_back(created_index_bytes(blocks));
+    const uint64_t bound = change_journal_bound(c.record_length, index_bytes);
+    EXPECT_EQ(journal_units(plan.records, c.unit_size, c.record_length, c.key_lengths),
+              static_cast<int>((bound + c.unit_size - 1) / c.unit_size));
+    // The journal holds at least every block of every index file: an insertion may write its tree anew.
+    uint64_t index_total = 0;
+    for (uint64_t bytes : index_bytes) index_total += bytes;
+    EXPECT_GT(bound, index_total);
+    EXPECT_LE(plan.records,
+              largest_record_count(c.free_units, c.unit_size, c.record_length, c.key_lengths).records);
   }
 }
 

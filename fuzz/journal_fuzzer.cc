@@ -7,7 +7,8 @@
 // Checks: opening a file of the list rolls the journal back (a deletion's forward) or refuses it with a
 // number, and never crashes; a rollback touches only the list's own files (OTHER.DAT is as it was, no
 // file of another name appears) and leaves no file larger than it could have been before the change;
-// once an open has gone through, the journal is gone and a second open changes nothing.
+// once an open has gone through, the journal is gone (or, a list's kept journal, idle) and a second open
+// changes nothing.
 
 #include <cstdint>
 #include <span>
@@ -50,7 +51,9 @@ void check_journal(std::span<const uint8_t> journal) {
     require(!bytes || bytes->size() <= (1u << 26), "a rollback restores lengths a file could have had");
   }
   if (!opened) return;
-  require(!files.bytes_of("LIST.JNL"), "a journal rolled back is removed");
+  const auto left = files.bytes_of("LIST.JNL");
+  require(!left || journal_is_idle(*left),
+          "a journal rolled back is removed, or idle when the list keeps it");
   const auto data = files.bytes_of("LIST.DAT");
   const auto index = files.bytes_of("LIST.KY1");
   journaled.open_bytes("LIST.KY1", OpenMode::kRead);

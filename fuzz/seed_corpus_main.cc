@@ -571,9 +571,26 @@ void journal_seeds() {
       const Bytes junk(700, 'X');
       journaled.open_bytes("LIST.DAT", OpenMode::kUpdate)->write_at(1000, junk);
       if (creates) journaled.open_bytes("LIST.KY2", OpenMode::kCreate)->write_at(0, junk);
+      // Grown by taking room: the journal goes to the disk first (the writes are held until then).
+      journaled.open_bytes("LIST.DAT", OpenMode::kUpdate)->reserve(2048);
       journal = *files.bytes_of("LIST.JNL");
     }  // the change is abandoned here; the journal as it stood is the seed
     write_seed("journal_fuzzer", creates ? "overwrite-grow-and-create" : "overwrite-and-grow", journal);
+  }
+  // The same change cut short in the list's kept journal: rolled back, the journal stays, idle.
+  {
+    MemoryFileSystem files;
+    files.put("LIST.DAT", Bytes(1536, 3));
+    Bytes journal;
+    {
+      JournaledFileSystem journaled(files);
+      journaled.keep_journal("LIST.JNL", 2048);
+      journaled.begin_change("LIST.JNL");
+      journaled.open_bytes("LIST.DAT", OpenMode::kUpdate)->write_at(1000, Bytes(700, 'X'));
+      journaled.open_bytes("LIST.KY2", OpenMode::kCreate)->write_at(0, Bytes(10, 'Y'));
+      journal = *files.bytes_of("LIST.JNL");
+    }
+    write_seed("journal_fuzzer", "kept-journal", journal);
   }
   // A deletion of the list stopped at its first removal: the journal naming every file, rolled forward
   // at the next open.

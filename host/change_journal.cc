@@ -13,7 +13,19 @@ namespace rd {
 
 namespace {
 
+// The header of a journal made for one change (and of a removal's): removed when the change ends.
 constexpr std::array<uint8_t, 8> kMagic = {'R', 'D', 'J', 'N', 'L', 1, 0, 0};
+// The header of a journal of version 2: the signature, 2, the state (kIdle or kOpen), the flags (kKept,
+// and kMade while the change that made the journal is open: rolling it back takes the journal away),
+// then the change's generation (8 bytes, little end first) that every entry's checksum starts from, so
+// that the entries an earlier change left past this change's are never read as this change's.
+constexpr uint8_t kVersion2 = 2;
+constexpr size_t kHeader2 = 16;
+constexpr uint8_t kIdle = 0;
+constexpr uint8_t kOpen = 1;
+constexpr uint8_t kKept = 1;
+constexpr uint8_t kMade = 2;
+constexpr uint32_t kChecksumStart = 2166136261u;
 constexpr uint8_t kOldLength = 1;
 constexpr uint8_t kOldBytes = 2;
 constexpr uint8_t kRenamed = 3;
@@ -21,11 +33,20 @@ constexpr uint8_t kRemoval = 4;
 constexpr uint32_t kWasNotThere = 0xFFFFFFFF;
 // kind, name length, offset, count before the name and bytes; the checksum after them.
 constexpr size_t kEntryFixed = 1 + 1 + 8 + 4 + 4;
+static_assert(JournaledFileSystem::entry_bytes(0, 0) == kEntryFixed);
+static_assert(JournaledFileSystem::kJournalHeader == kHeader2);
 
-uint32_t checksum(const uint8_t* bytes, size_t size) {
-  uint32_t hash = 2166136261u;
+uint32_t checksum(uint32_t start, const uint8_t* bytes, size_t size) {
+  uint32_t hash = start;
   for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 16777619u;
   return hash;
+}
+
+// Where the checksums of a version 2 journal's entries start: the generation's bytes taken first.
+uint32_t checksum_start(uint64_t generation) {
+  uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(generation >> (8 * i));
+  return checksum(kChecksumStart, bytes, sizeof bytes);
 }
 
 void put_number(std::vector<uint8_t>& out, uint64_t value, int bytes) {
@@ -89,16 +110,65 @@ std::optional<std::vector<std::string>> removed_files(const std::vector<uint8_t>
   return names;
 }
 
+// What a journal's header says.
+struct JournalHead {
+  bool known = false;  // a header of version 1 or 2; anything else holds no entry
+  bool kept = false;   // kept at its size when its change ends, not removed
+  bool idle = false;   // no change open in it: nothing to roll back
+  bool made = false;   // made by the change open in it
+  uint64_t generation = 0;
+  size_t entries_at = 0;  // where the entries begin
+  uint32_t start = kChecksumStart;
+};
+
+JournalHead head_of(std::span<const uint8_t> bytes) {
+  JournalHead head;
+  if (bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin())) {
+    head.known = true;
+    head.entries_at = kMagic.size();
+    return head;
+  }
+  if (bytes.size() < kHeader2 || !std::equal(kMagic.begin(), kMagic.begin() + 5, bytes.begin()) ||
+      bytes[5] != kVersion2 || bytes[6] > kOpen || (bytes[7] & ~(kKept | kMade)) != 0) {
+    return head;
+  }
+  head.known = true;
+  head.kept = (bytes[7] & kKept) != 0;
+  head.idle = bytes[6] == kIdle;
+  head.made = (bytes[7] & kMade) != 0;
+  head.generation = get_number(bytes.data() + 8, 8);
+  head.entries_at = kHeader2;
+  head.start = checksum_start(head.generation);
+  return head;
+}
+
+std::vector<uint8_t> header2(uint8_t state, bool kept, uint64_t generation, bool made = false) {
+  std::vector<uint8_t> bytes(kMagic.begin(), kMagic.begin() + 5);
+  bytes.push_back(kVersion2);
+  bytes.push_back(state);
+  bytes.push_back(static_cast<uint8_t>((kept ? kKept : 0) | (made ? kMade : 0)));
+  put_number(bytes, generation, 8);
+  return bytes;
+}
+
+// The header of the journal `name`, read alone (a kept journal is mostly old entries that do not count).
+JournalHead read_head(FileSystem& files, std::string_view name) {
+  std::unique_ptr<ByteFile> file = files.open_bytes(name, OpenMode::kRead);
+  std::array<uint8_t, kHeader2> bytes{};
+  const size_t count = file->read_at(0, bytes);
+  return head_of(std::span<const uint8_t>(bytes.data(), count));
+}
+
 // The entries of a journal's bytes, up to the first one cut short or damaged: that one was being written
-// when the process died, before the write it was to protect. A removal stands alone in its journal: one
-// after other entries, or an entry after it, ends the journal too. `journal_file` is the journal's name
-// without the drive.
+// when the process died, before the write it was to protect (in a journal of version 2, also the first
+// one whose checksum does not start from this change's generation: an earlier change's). A removal
+// stands alone in its journal: one after other entries, or an entry after it, ends the journal too.
+// `journal_file` is the journal's name without the drive.
 std::vector<Entry> entries_of(const std::vector<uint8_t>& journal, std::string_view journal_file) {
   std::vector<Entry> entries;
-  if (journal.size() < kMagic.size() || !std::equal(kMagic.begin(), kMagic.end(), journal.begin())) {
-    return entries;
-  }
-  size_t at = kMagic.size();
+  const JournalHead head = head_of(journal);
+  if (!head.known || head.idle) return entries;
+  size_t at = head.entries_at;
   while (journal.size() - at >= kEntryFixed) {
     const uint8_t* p = journal.data() + at;
     Entry e{p[0], std::string(), 0, 0, {}, {}};
@@ -111,7 +181,7 @@ std::vector<Entry> entries_of(const std::vector<uint8_t>& journal, std::string_v
     const size_t whole = kEntryFixed + name_length + data;
     if (journal.size() - at < whole) break;
     const uint8_t* sum = p + whole - 4;
-    if (checksum(p, whole - 4) != get_number(sum, 4)) break;
+    if (checksum(head.start, p, whole - 4) != get_number(sum, 4)) break;
     if (e.kind != kOldBytes && e.kind != kOldLength && e.kind != kRenamed && e.kind != kRemoval) break;
     e.bytes.assign(p + 14 + name_length, p + 14 + name_length + data);
     if (!entries.empty() && entries.front().kind == kRemoval) break;
@@ -136,8 +206,15 @@ std::vector<uint8_t> bytes_of(FileSystem& files, std::string_view name) {
 
 }  // namespace
 
+bool journal_is_idle(std::span<const uint8_t> journal) {
+  const JournalHead head = head_of(journal);
+  return head.known && head.kept && head.idle;
+}
+
 JournalEffect journal_effect(FileSystem& files, std::string_view journal) {
   if (!files.exists(journal)) return JournalEffect::kNone;
+  if (const JournalHead head = read_head(files, journal); head.known && head.idle)
+    return JournalEffect::kIdle;
   const std::vector<Entry> entries = entries_of(bytes_of(files, journal), without_drive(journal));
   if (!entries.empty() && entries.front().kind == kRemoval) return JournalEffect::kFinishRemoval;
   for (const Entry& e : entries) {
@@ -262,6 +339,13 @@ std::unique_ptr<ByteFile> JournaledFileSystem::open_bytes(std::string_view name,
 
 void JournaledFileSystem::begin_change(std::string_view journal) {
   assert(!in_change_);
+  // A new generation for each change: the entries of earlier changes left in a kept journal never
+  // check with it.
+  generation_ = random_();
+  entry_start_ = checksum_start(generation_);
+  keep_size_ = 0;
+  kept_ = false;
+  made_journal_ = false;
   const sigset_t deferred = deferred_signals();
   pthread_sigmask(SIG_BLOCK, &deferred, &saved_mask_);
   in_change_ = true;
@@ -392,19 +476,80 @@ void JournaledFileSystem::let_go(std::string_view name, bool flush) {
   it->second.file.reset();
 }
 
+void JournaledFileSystem::open_journal() {
+  if (real_.exists(journal_)) {
+    std::unique_ptr<ByteFile> file = real_.open_bytes(journal_, OpenMode::kUpdate);
+    std::array<uint8_t, kHeader2> bytes{};
+    const size_t count = file->read_at(0, bytes);
+    const JournalHead head = head_of(std::span<const uint8_t>(bytes.data(), count));
+    if (head.known && head.kept && head.idle) {
+      // The list's kept journal: the change writes inside the room it holds.
+      kept_ = true;
+      kept_size_ = file->size();
+      journal_file_ = std::move(file);
+      return;
+    }
+  }
+  journal_file_ = real_.open_bytes(journal_, OpenMode::kReplace);
+  made_journal_ = true;
+  kept_ = keep_size_ > 0;
+  kept_size_ = keep_size_;
+}
+
 void JournaledFileSystem::write_pending() {
   if (pending_.empty()) return;
   const bool first = !journal_file_;
   if (first) {
-    journal_file_ = real_.open_bytes(journal_, OpenMode::kReplace);
-    pending_.insert(pending_.begin(), kMagic.begin(), kMagic.end());
+    open_journal();
+    const std::vector<uint8_t> header = header2(kOpen, kept_, generation_, made_journal_);
+    pending_.insert(pending_.begin(), header.begin(), header.end());
   }
   journal_file_->write_at(journal_size_, pending_);
   journal_size_ += pending_.size();
   pending_.clear();
   journal_file_->flush();
   // A journal whose name a power cut could lose would protect nothing.
-  if (first) real_.flush_directory(journal_);
+  if (first && made_journal_) real_.flush_directory(journal_);
+}
+
+void JournaledFileSystem::keep_journal(std::string_view journal, uint64_t size) {
+  if (in_change_) {
+    assert(key_of(journal) == journal_key_ && !journal_file_);
+    if (real_.exists(journal)) return;
+    // Made by this change (its header says so, so rolling it back takes the journal away too), and its
+    // room taken at once, before any file of the list is written: a disk without it fails here.
+    keep_size_ = size;
+    open_journal();
+    const std::vector<uint8_t> header = header2(kOpen, true, generation_, true);
+    journal_file_->write_at(0, header);
+    journal_size_ = header.size();
+    journal_file_->flush();
+    real_.flush_directory(journal_);
+    journal_file_->reserve(keep_size_);
+    journal_file_->flush();
+    return;
+  }
+  if (real_.exists(journal)) {
+    // A journal of a change never ended is left to the next open of a file of its list.
+    const JournalHead head = read_head(real_, journal);
+    if (!head.known || !head.kept || !head.idle) return;
+    std::unique_ptr<ByteFile> file = real_.open_bytes(journal, OpenMode::kUpdate);
+    if (file->size() < size) {
+      file->reserve(size);
+      file->flush();
+    }
+    return;
+  }
+  // Made as a change of its own, holding its header alone: a failure or a death part way leaves no
+  // journal.
+  begin_change(journal);
+  try {
+    keep_journal(journal, size);
+    commit_change();
+  } catch (const RaisedError&) {
+    abandon_change();
+    throw;
+  }
 }
 
 void JournaledFileSystem::append_entry(uint8_t kind, const std::string& name, uint64_t offset, uint32_t count,
@@ -416,7 +561,7 @@ void JournaledFileSystem::append_entry(uint8_t kind, const std::string& name, ui
   put_number(pending_, offset, 8);
   put_number(pending_, count, 4);
   if (carries_bytes(kind)) pending_.insert(pending_.end(), bytes, bytes + count);
-  put_number(pending_, checksum(pending_.data() + start, pending_.size() - start), 4);
+  put_number(pending_, checksum(entry_start_, pending_.data() + start, pending_.size() - start), 4);
 }
 
 void JournaledFileSystem::remove_all(std::string_view journal, std::span<const std::string> names) {
@@ -441,6 +586,7 @@ void JournaledFileSystem::remove_all(std::string_view journal, std::span<const s
   } signals_back{saved};
 
   pending_.assign(kMagic.begin(), kMagic.end());
+  entry_start_ = kChecksumStart;  // a removal's journal is of version 1
   append_entry(kRemoval, std::string(), 0, static_cast<uint32_t>(listed.size()), listed.data());
   std::vector<uint8_t> bytes = std::move(pending_);
   pending_.clear();
@@ -499,7 +645,25 @@ void JournaledFileSystem::commit_change() {
   // Files made, renamed or removed are lasting before the journal that would undo them goes; the
   // journal gone is lasting before the change counts as made.
   if (names_changed_) real_.flush_directory(journal_);
-  if (journal_file_) {
+  if (journal_file_ && kept_) {
+    // Idle again, the change's entries no longer counting: the journal keeps its room for the next.
+    // That is the commit; when it fails, the header says "open" again, so that abandoning the change
+    // undoes it as at any other failure of the commit.
+    try {
+      journal_file_->write_at(0, header2(kIdle, true, generation_));
+      journal_file_->flush();
+    } catch (const RaisedError&) {
+      try {
+        journal_file_->write_at(0, header2(kOpen, true, generation_, made_journal_));
+      } catch (const RaisedError&) {
+        // The change stays made, and the failure is still told.
+      }
+      throw;
+    }
+    // Room it took beyond what it kept (a big change, an import) goes back to the disk.
+    if (journal_file_->size() > kept_size_) journal_file_->truncate(kept_size_);
+    journal_file_.reset();
+  } else if (journal_file_) {
     journal_file_.reset();
     journal_let_go_ = true;
     real_.remove(journal_);
@@ -517,6 +681,10 @@ bool JournaledFileSystem::abandon_change() {
   journal_file_.reset();
   try {
     if (written) roll_back(journal_);
+    if (written && kept_ && real_.exists(journal_)) {
+      std::unique_ptr<ByteFile> file = real_.open_bytes(journal_, OpenMode::kUpdate);
+      if (file->size() > kept_size_) file->truncate(kept_size_);
+    }
   } catch (const RaisedError&) {
     // The journal stays: the next open of the list rolls it back.
     undone = false;
@@ -537,6 +705,8 @@ void JournaledFileSystem::end_change() {
 
 bool JournaledFileSystem::roll_back(std::string_view journal) {
   if (!real_.exists(journal)) return false;
+  // A kept journal with no change open holds nothing to undo, and keeps its room.
+  if (const JournalHead head = read_head(real_, journal); head.known && head.idle) return true;
   std::vector<uint8_t> bytes;
   {
     std::unique_ptr<ByteFile> file = real_.open_bytes(journal, OpenMode::kRead);
@@ -581,9 +751,15 @@ bool JournaledFileSystem::roll_back(std::string_view journal) {
   for (const std::string& name : made) {
     if (real_.exists(prefix + name)) real_.remove(prefix + name);
   }
-  // The names put back and the files made gone are lasting before the journal goes, and its going
-  // before the files are used again.
+  // The names put back and the files made gone are lasting before the journal goes (or is idle again),
+  // and its going before the files are used again.
   real_.flush_directory(journal);
+  if (const JournalHead head = head_of(bytes); head.kept && !head.made) {
+    std::unique_ptr<ByteFile> file = real_.open_bytes(journal, OpenMode::kUpdate);
+    file->write_at(0, header2(kIdle, true, head.generation));
+    file->flush();
+    return true;
+  }
   real_.remove(journal);
   real_.flush_directory(journal);
   return true;

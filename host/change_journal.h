@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <span>
 #include <string>
@@ -22,10 +23,15 @@ std::string journal_name_of(std::string_view file_name);
 /// What settling a journal left by a change that never ended does to the files of its list.
 enum class JournalEffect {
   kNone,           // no journal there
+  kIdle,           // a list's kept journal with no change open in it: nothing to do
   kUndo,           // puts back old bytes, old lengths or old names of files that were there before
   kUndoCreation,   // only removes files its own change made (or nothing at all)
   kFinishRemoval,  // a removal past its point of no return: removes the rest of its files
 };
+
+/// Whether the bytes of a journal are those of a list's kept journal with no change open in it: one that
+/// rolls nothing back.
+bool journal_is_idle(std::span<const uint8_t> journal);
 
 /// What rolling the journal `journal` back (or forward) would do, read through `files`.
 JournalEffect journal_effect(FileSystem& files, std::string_view journal);
@@ -34,9 +40,9 @@ JournalEffect journal_effect(FileSystem& files, std::string_view journal);
 /// between begin_change and commit_change the old length of every file written and the old bytes of
 /// every block about to be overwritten go in the journal, and the writes themselves are held in memory
 /// (reads of the files see them). The commit writes the journal, flushes it once, writes the held bytes,
-/// flushes the files and removes the journal. A journal left by a change that never committed is rolled
-/// back before any file of its list is opened. SIGHUP, SIGINT, SIGQUIT and SIGTERM wait while a change is
-/// open.
+/// flushes the files and removes the journal, or, the list's kept journal, writes it idle again. A
+/// journal left by a change that never committed is rolled back before any file of its list is opened.
+/// SIGHUP, SIGINT, SIGQUIT and SIGTERM wait while a change is open.
 class JournaledFileSystem : public FileSystem {
  public:
   explicit JournaledFileSystem(FileSystem& real) : real_(real) {}
@@ -67,7 +73,8 @@ class JournaledFileSystem : public FileSystem {
   /// Begins a change; every file it writes must be named on the journal's drive.
   void begin_change(std::string_view journal) override;
   /// Writes the journal and flushes it, writes the bytes held, flushes every file the change wrote,
-  /// removes the journal and flushes the directory. A change that wrote nothing touches no file. On a
+  /// removes the journal and flushes the directory (a kept journal is written idle and flushed instead,
+  /// and cut back to its size). A change that wrote nothing touches no file. On a
   /// failure (raised) the change stays open, to be abandoned.
   void commit_change() override;
   /// Rolls the change back from its journal; when that fails, the journal stays for the next open.
@@ -76,10 +83,18 @@ class JournaledFileSystem : public FileSystem {
   bool abandon_change() override;
   bool in_change() const { return in_change_; }
 
-  /// Rolls back the journal `journal` when it is there, and removes it: gives whether one was there. A
+  /// Rolls back the journal `journal` when it is there, and removes it (a list's kept journal is made
+  /// idle instead, and one with no change open is left as it is): gives whether one was there. A
   /// removal's journal is rolled forward instead: every file it names that is still there is removed.
   /// Raises the file system's failures (the journal then stays).
   bool roll_back(std::string_view journal) override;
+  /// Keeps the journal `journal` at `size` bytes at least (docs/JOURNAL.md, "The kept journal"). Inside
+  /// a change of that journal that has written nothing yet, with no journal there: the change makes it
+  /// and takes its room at once, before any other file is written, and rolling the change back takes
+  /// it away.
+  /// Outside a change: a kept journal there is grown to `size`; none there is made, as a change of its
+  /// own. Raises the file system's failures (61 when the disk has not the room), leaving none made.
+  void keep_journal(std::string_view journal, uint64_t size) override;
   /// Outside a change only: the journal, naming every file of `names` that is there, is written and
   /// flushed (the point of no return), then the files are removed in that order, then the journal.
   void remove_all(std::string_view journal, std::span<const std::string> names) override;
@@ -88,9 +103,19 @@ class JournaledFileSystem : public FileSystem {
   /// and the change goes on holding from there (a big batch costs a journal flush a mebibyte).
   static constexpr uint64_t kMostHeld = uint64_t{1} << 20;
 
+  /// What a change's journal is made of, for working out the room one takes: its header (of a kept
+  /// journal), and each entry, which holds a file's name without the drive and what it carries (a
+  /// block's old bytes, a new name; nothing for an old length). Old bytes are kept in whole blocks of
+  /// kJournalBlock bytes, each block once per change.
+  static constexpr uint64_t kJournalHeader = 16;
+  static constexpr uint64_t kJournalBlock = 512;
+  static constexpr uint64_t entry_bytes(uint64_t name_length, uint64_t carried) {
+    return 1 + 1 + 8 + 4 + 4 + name_length + carried;
+  }
+
  private:
   friend class JournaledByteFile;
-  static constexpr uint64_t kBlock = 512;
+  static constexpr uint64_t kBlock = kJournalBlock;
   // A block of a file as the change has written it, not yet in the file.
   struct HeldBlock {
     std::array<uint8_t, kBlock> bytes{};
@@ -126,6 +151,9 @@ class JournaledFileSystem : public FileSystem {
   /// Writes the entries not yet written to the journal (creating it, and flushing its directory, at
   /// the change's first) and flushes it.
   void write_pending();
+  /// Opens the change's journal at its first write: the list's kept journal when it is there and idle,
+  /// otherwise one made for the change.
+  void open_journal();
   void append_entry(uint8_t kind, const std::string& name, uint64_t offset, uint32_t count,
                     const uint8_t* bytes);
   void end_change();
@@ -143,6 +171,13 @@ class JournaledFileSystem : public FileSystem {
   std::filesystem::path journal_key_;
   std::unique_ptr<ByteFile> journal_file_;  // opened at the change's first write
   uint64_t journal_size_ = 0;
+  uint64_t generation_ = 0;    // of the change: its entries' checksums start from it
+  uint32_t entry_start_ = 0;   // the checksum start of the entries appended
+  uint64_t keep_size_ = 0;     // the room a journal made by the change keeps (0: removed at its end)
+  bool kept_ = false;          // the change's journal is kept at its end
+  bool made_journal_ = false;  // the change's journal was made by it
+  uint64_t kept_size_ = 0;     // the size a kept journal goes back to at the change's end
+  std::mt19937_64 random_{std::random_device{}()};
   std::vector<uint8_t> pending_;  // entries not yet written to the journal
   std::map<std::filesystem::path, FileState> files_;
   // A write held back, as the change made it.

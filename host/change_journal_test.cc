@@ -115,6 +115,117 @@ TEST_F(ChangeJournalTest, ACommittedChangeIsThereAndItsJournalGone) {
   EXPECT_EQ(faulty_.calls(Call::kFlushDirectory), 3);
 }
 
+// The list's kept journal: made idle at the size asked, the change written in it, and idle again at
+// the same size once the change is made; the files as after the same change with a journal of its own.
+TEST_F(ChangeJournalTest, AKeptJournalTakesTheChangeAndStaysIdleAtItsSize) {
+  const Files before = list_files();
+  JournaledFileSystem files(faulty_);
+  make_change(files);
+  Files after = list_files();
+  put_files(before);
+  files.keep_journal("LIST.JNL", 8192);
+  ASSERT_TRUE(bytes_of("LIST.JNL"));
+  EXPECT_TRUE(journal_is_idle(*bytes_of("LIST.JNL")));
+  EXPECT_EQ(bytes_of("LIST.JNL")->size(), 8192u);
+  const int directory_flushes = faulty_.calls(Call::kFlushDirectory);
+  make_change(files);
+  Files now = list_files();
+  const auto journal = temp_.path() / "LIST.JNL";
+  ASSERT_TRUE(now.at(journal));
+  EXPECT_TRUE(journal_is_idle(*now.at(journal)));
+  EXPECT_EQ(now.at(journal)->size(), 8192u);
+  now.erase(journal);
+  after.erase(journal);
+  EXPECT_EQ(now, after);
+  EXPECT_EQ(faulty_.calls(Call::kFlushDirectory) - directory_flushes, 1) << "LIST.KY2 made, no journal made";
+  // Kept again, it is left as it is; asked for more room, it grows.
+  files.keep_journal("LIST.JNL", 4096);
+  EXPECT_EQ(bytes_of("LIST.JNL")->size(), 8192u);
+  files.keep_journal("LIST.JNL", 9000);
+  EXPECT_EQ(bytes_of("LIST.JNL")->size(), 9000u);
+  EXPECT_TRUE(journal_is_idle(*bytes_of("LIST.JNL")));
+}
+
+// A death after any write of a change in the kept journal (the cache kept or every file's lost): the
+// next open finds the files as before or as after, and the journal idle at its size.
+TEST_F(ChangeJournalTest, ADeathInAKeptJournalLeavesTheListAsBeforeOrAsAfter) {
+  const auto journal = temp_.path() / "LIST.JNL";
+  JournaledFileSystem(faulty_).keep_journal("LIST.JNL", 8192);
+  Files before = list_files();
+  faulty_.start_journal();
+  make_change(*std::make_unique<JournaledFileSystem>(faulty_));
+  Files after = list_files();
+  before.erase(journal);
+  after.erase(journal);
+  const int writes = faulty_.journal_writes();
+  const std::set<std::filesystem::path> all = {temp_.path() / "LIST.DAT", temp_.path() / "LIST.KY1",
+                                               temp_.path() / "LIST.KY2", journal};
+  for (int k = 0; k <= writes + 1; ++k) {
+    for (const bool lost : {false, true}) {
+      SCOPED_TRACE("after write " + std::to_string(k) + (lost ? ", cache lost" : ""));
+      faulty_.restore_after_write(k, lost ? all : std::set<std::filesystem::path>{});
+      JournaledFileSystem(faulty_).open_bytes("LIST.KY1", OpenMode::kRead);
+      Files now = list_files();
+      ASSERT_TRUE(now.at(journal));
+      EXPECT_TRUE(journal_is_idle(*now.at(journal)));
+      EXPECT_EQ(now.at(journal)->size(), 8192u);
+      now.erase(journal);
+      if (k <= writes) {
+        EXPECT_TRUE(now == before || now == after);
+      } else {
+        EXPECT_EQ(now, after);
+      }
+    }
+  }
+}
+
+// The entries an earlier change left in the kept journal, past the later change's, are never rolled
+// back with it: a later change cut short undoes itself alone.
+TEST_F(ChangeJournalTest, AnEarlierChangesEntriesInTheKeptJournalAreNotRolledBack) {
+  JournaledFileSystem files(faulty_);
+  files.keep_journal("LIST.JNL", 8192);
+  make_change(files);
+  const Files after_first = list_files();
+  faulty_.start_journal();
+  files.begin_change("LIST.JNL");
+  files.open_bytes("LIST.KY1", OpenMode::kUpdate)->write_at(0, pattern(3, 77));
+  files.commit_change();
+  // Dead after the later change's write to the index, before its journal went idle.
+  int index_write = 0;
+  for (const FaultyFileSystem::Change& change : faulty_.journal()) {
+    if (change.write != 0 && change.file == temp_.path() / "LIST.KY1") index_write = change.write;
+  }
+  ASSERT_GT(index_write, 0);
+  faulty_.restore_after_write(index_write);
+  JournaledFileSystem(faulty_).open_bytes("LIST.DAT", OpenMode::kRead);
+  Files now = list_files();
+  Files expected = after_first;
+  const auto journal = temp_.path() / "LIST.JNL";
+  ASSERT_TRUE(now.at(journal));
+  EXPECT_TRUE(journal_is_idle(*now.at(journal)));
+  now.erase(journal);
+  expected.erase(journal);
+  EXPECT_EQ(now, expected);
+}
+
+// A change bigger than the kept journal grows it for the change, and gives the room back at the commit.
+TEST_F(ChangeJournalTest, AKeptJournalGrownByABigChangeGoesBackToItsSize) {
+  JournaledFileSystem files(faulty_);
+  files.keep_journal("LIST.JNL", 1024);
+  make_change(files);
+  ASSERT_TRUE(bytes_of("LIST.JNL"));
+  EXPECT_EQ(bytes_of("LIST.JNL")->size(), 1024u);
+  EXPECT_TRUE(journal_is_idle(*bytes_of("LIST.JNL")));
+}
+
+// A disk without the room for the kept journal: the failure is raised and no journal is left.
+TEST_F(ChangeJournalTest, NoRoomForTheKeptJournalLeavesNone) {
+  faulty_.fail({.call = Call::kReserve, .fault = Fault::kDiskFull, .file = "LIST.JNL"});
+  JournaledFileSystem files(faulty_);
+  EXPECT_RAISES(files.keep_journal("LIST.JNL", 8192), error_number::kDiskFull);
+  EXPECT_FALSE(bytes_of("LIST.JNL"));
+}
+
 TEST_F(ChangeJournalTest, EveryOverwriteComesAfterItsOldBytesAreFlushedInTheJournal) {
   const Files before = list_files();
   faulty_.start_journal();

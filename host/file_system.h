@@ -161,8 +161,8 @@ class FileSystem {
   /// list can be locked before its files are made. Taking and giving back a lock changes no file that a
   /// DOS name reaches.
   virtual std::unique_ptr<FileLock> lock(std::string_view name) = 0;
-  /// Who holds the lock of `name`, as the holder named itself when it took it ("Roster Desk",
-  /// "rdtool import"), shown safely; empty when nobody does or the holder is not known.
+  /// Who holds the lock of `name`, as the holder named itself when it took it ("rdtool import"), shown
+  /// safely; empty when nobody does or the holder named none (Roster Desk itself names none).
   virtual std::string lock_holder(std::string_view name) {
     (void)name;
     return "";
@@ -178,10 +178,17 @@ class FileSystem {
   /// without a journal has written in place and gives false.
   virtual bool abandon_change() { return false; }
   /// Rolls back and removes the journal `journal` left by a change that never committed, when it is
-  /// there; gives whether one was. A file system without a journal rolls nothing back and gives false.
+  /// there (a list's kept journal is made idle instead); gives whether one was. A file system without a
+  /// journal rolls nothing back and gives false.
   virtual bool roll_back(std::string_view journal) {
     (void)journal;
     return false;
+  }
+  /// Keeps the journal `journal` at `size` bytes at least, so that a change whose journal fits needs no
+  /// room on the disk (host/change_journal.h). A file system without a journal keeps none.
+  virtual void keep_journal(std::string_view journal, uint64_t size) {
+    (void)journal;
+    (void)size;
   }
   /// Removes the files `names` (those that are there) as one change under the journal `journal`: once
   /// the first is removed, every one of them goes, if not in this call then at the next open of a file

@@ -296,7 +296,7 @@ std::unique_ptr<FileLock> HostFileSystem::lock(std::string_view name) {
     }
     if (names_file(path, fd)) {
       // The holder's name, for a refused taker to tell; the lock holds whether or not it is written.
-      if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, holder_.data(), holder_.size(), 0);
+      if (!holder_.empty() && ::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, holder_.data(), holder_.size(), 0);
       return std::make_unique<HostFileLock>(std::move(path), fd);
     }
     ::close(fd);  // the holder before gave it back and deleted the file: open the name again

@@ -27,7 +27,8 @@ class HostFileSystem : public FileSystem {
   /// measuring what flushing costs.
   bool flushing() const { return flushing_; }
   void set_flushing(bool on) { flushing_ = on; }
-  /// The name this process gives itself in the lock files it holds (lock_holder), "Roster Desk" unless set.
+  /// The name this process gives itself in the lock files it holds (lock_holder). Unless it is set the
+  /// lock files stay empty, as Roster Desk's own do: an empty file takes no unit of a full disk.
   void set_lock_holder(std::string holder) { holder_ = std::move(holder); }
 
   const DriveMap& drives() const override { return drives_; }
@@ -46,7 +47,7 @@ class HostFileSystem : public FileSystem {
 
   const DriveMap& drives_;
   bool flushing_ = true;
-  std::string holder_ = "Roster Desk";
+  std::string holder_;
 };
 
 }  // namespace rd

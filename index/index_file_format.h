@@ -137,6 +137,12 @@ constexpr uint8_t kFreePage = 0x46;
 constexpr uint8_t kStateConsistent = 0;
 constexpr uint8_t kStateChanging = 1;
 
+/// The bytes an index file planned at `planned_blocks` index blocks is created with: the planned blocks,
+/// but at least two pages.
+constexpr uint64_t created_index_bytes(uint64_t planned_blocks) {
+  return planned_blocks * kIndexBlockSize > 2 * kPageSize ? planned_blocks * kIndexBlockSize : 2 * kPageSize;
+}
+
 constexpr int leaf_capacity(int key_length) { return (kPageSize - kPageHeaderSize) / (key_length + 2); }
 constexpr int interior_capacity(int key_length) { return (kPageSize - kPageHeaderSize) / (key_length + 6); }
 

@@ -102,8 +102,7 @@ int16_t IndexTree::create(FileSystem& files, std::string_view name, int key_leng
   }
   // Exactly the room the list's plan counted on the disk, so that the file never takes a unit more; a
   // part page at its end is never used.
-  const uint64_t planned_bytes = static_cast<uint64_t>(planned_blocks) * kIndexBlockSize;
-  const uint64_t size = std::max<uint64_t>(2 * kPageSize, planned_bytes);
+  const uint64_t size = created_index_bytes(planned_blocks);
 
   IndexHeader header;
   header.key_length = key_length;

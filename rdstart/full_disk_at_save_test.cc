@@ -106,7 +106,7 @@ DriveFiles files_after_a_save(const FullDiskSave& save) {
   save.set_up(system);
   system.type(save.to_save + save.save);
   EXPECT_EQ(system.run_as_far_as_it_goes(), std::nullopt);
-  return files_in(system.drive_c());
+  return list_files_in(system.drive_c());
 }
 
 bool stands_on(const VirtualScreen& screen, std::string_view text) {
@@ -132,14 +132,14 @@ TEST_P(FullDiskAtSaveTest, IsToldAndTheSaveCanBeTriedAgainOnceThereIsRoom) {
     VirtualScreen asked, told, back;
     bool failed = false;
     terminal.at_script_end([&] {
-      before = files_in(system.drive_c());
+      before = list_files_in(system.drive_c());
       asked = system.screen();
       system.files().fail({.call = Call::kWrite, .nth = n, .fault = Fault::kDiskFull});
       terminal.at_script_end([&] {
         failed = system.files().failures() > 0;
         if (!failed) return;  // the save makes fewer writes: it is made
         told = system.screen();
-        after_the_failure = files_in(system.drive_c());
+        after_the_failure = list_files_in(system.drive_c());
         terminal.at_script_end([&] {
           back = system.screen();
           system.files().disarm();  // room made on the disk
@@ -152,7 +152,7 @@ TEST_P(FullDiskAtSaveTest, IsToldAndTheSaveCanBeTriedAgainOnceThereIsRoom) {
     system.type(save.to_save);
     EXPECT_EQ(system.run_as_far_as_it_goes(), std::nullopt) << system.screen().dump();
     if (!failed) {
-      EXPECT_EQ(files_in(system.drive_c()), saved);
+      EXPECT_EQ(list_files_in(system.drive_c()), saved);
       break;
     }
     ++failed_writes;
@@ -164,7 +164,7 @@ TEST_P(FullDiskAtSaveTest, IsToldAndTheSaveCanBeTriedAgainOnceThereIsRoom) {
                                                          << back.dump();
     }
     EXPECT_TRUE(stands_on(back, save.typed)) << back.dump();
-    EXPECT_EQ(files_in(system.drive_c()), saved) << "the save tried again";
+    EXPECT_EQ(list_files_in(system.drive_c()), saved) << "the save tried again";
     EXPECT_FALSE(system.fatal_error().has_value());
   }
   EXPECT_GT(failed_writes, 1) << "every write of the save failed in turn, not only the first";
@@ -183,10 +183,10 @@ TEST_P(FullDiskAtSaveTest, EveryTryOnADiskThatStaysFullIsToldUntilThereIsRoom) {
   int told = 0;
   auto note_the_try = [&] {
     if (system.row(save.message_row).starts_with("Disk full - press RETURN")) ++told;
-    after_each_try.push_back(files_in(system.drive_c()));
+    after_each_try.push_back(list_files_in(system.drive_c()));
   };
   terminal.at_script_end([&] {
-    before = files_in(system.drive_c());
+    before = list_files_in(system.drive_c());
     system.files().fail({.call = Call::kWrite, .fault = Fault::kDiskFull, .persists = true});
     terminal.at_script_end([&] {
       note_the_try();
@@ -203,7 +203,7 @@ TEST_P(FullDiskAtSaveTest, EveryTryOnADiskThatStaysFullIsToldUntilThereIsRoom) {
   EXPECT_EQ(system.run_as_far_as_it_goes(), std::nullopt) << system.screen().dump();
   EXPECT_EQ(told, 2);
   for (const DriveFiles& files : after_each_try) EXPECT_EQ(files, before);
-  EXPECT_EQ(files_in(system.drive_c()), saved);
+  EXPECT_EQ(list_files_in(system.drive_c()), saved);
 }
 
 // A device error is no full disk: the save ends in the error trap with the disk's number.

@@ -102,7 +102,9 @@ std::optional<std::unique_ptr<FileLock>> take_list(ToolContext& context, const s
       in_use(context, command, name);
       return std::nullopt;
     }
-    if (context.files.exists(list_journal_name(name))) {
+    // The list's kept journal with no change open in it is no change cut short.
+    const JournalEffect effect = journal_effect(context.files, list_journal_name(name));
+    if (effect != JournalEffect::kNone && effect != JournalEffect::kIdle) {
       settle_list_journal(context.files, name);
       context.err << "rdtool " << command << ": " << name << ": a change cut short was undone ("
                   << list_journal_name(name) << ")\n";
@@ -119,16 +121,19 @@ int run_check(ToolContext& context, const CommandLine& line) {
   // A list that another process has current may be changing under the check: it is not read.
   std::unique_ptr<FileLock> lock;
   bool cut_short = false;
+  JournalEffect effect = JournalEffect::kNone;
   const std::string journal = journal_name_of(*name + ".QSB");
   try {
     lock = context.files.lock(*name);
     if (!lock) return in_use(context, "check", *name);
     // A change cut short is undone at the next open of the list; until then its files are half changed.
-    cut_short = context.files.exists(journal);
+    // The list's kept journal with no change open in it is no such thing.
+    effect = journal_effect(context.files, journal);
+    cut_short = effect != JournalEffect::kNone && effect != JournalEffect::kIdle;
   } catch (const RaisedError&) {
     // The list's drive cannot be reached: the check below says so as it fails to read the list.
   }
-  if (cut_short && journal_effect(context.files, journal) == JournalEffect::kFinishRemoval) {
+  if (cut_short && effect == JournalEffect::kFinishRemoval) {
     // The deletion is past its point of no return: the list is gone, whatever of its files is left.
     context.err << "rdtool check: cannot read the list " << *name << ": " << journal
                 << ": the list was being deleted; the next open of a file of the name finishes it\n";
@@ -177,8 +182,11 @@ int run_rebuild(ToolContext& context, const CommandLine& line) {
     // A change cut short is undone first, as every open of the list through the journal does; a
     // deletion cut short is finished instead, and then there is no list left to rebuild. rdtool's own
     // file system is journaled and rolls back itself; over a plain one, one laid over it does.
-    const bool deleting = journal_effect(context.files, journal) == JournalEffect::kFinishRemoval;
-    if (context.files.roll_back(journal) || JournaledFileSystem(context.files).roll_back(journal)) {
+    const JournalEffect effect = journal_effect(context.files, journal);
+    const bool deleting = effect == JournalEffect::kFinishRemoval;
+    const bool cut_short = effect != JournalEffect::kNone && effect != JournalEffect::kIdle;
+    if (cut_short &&
+        (context.files.roll_back(journal) || JournaledFileSystem(context.files).roll_back(journal))) {
       if (deleting) {
         context.err << "rdtool rebuild: cannot read the list " << *name
                     << ": its deletion had been cut short (" << journal << ") and is now finished\n";

@@ -204,6 +204,28 @@ TEST_F(RdtoolTest, AChangeCutShortIsToldByCheckAndUndoneByRebuild) {
   EXPECT_EQ(run({"check", "MEMBERS"}).status, 0);
 }
 
+// The list's kept journal with no change open in it is no change cut short: check finds the list clean
+// and rebuild undoes nothing. A change cut short in it is told and undone as any other, and the journal
+// stays, idle.
+TEST_F(RdtoolTest, AListsKeptJournalIsToldOnlyWhenAChangeWasCutShortInIt) {
+  JournaledFileSystem(fs_).keep_journal("MEMBERS.JNL", 8192);
+  const Run check = run({"check", "MEMBERS"});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out, "MEMBERS: clean: 3 records in use of 10, 3 indexes\n");
+  const Run rebuild = run({"rebuild", "MEMBERS"});
+  EXPECT_EQ(rebuild.status, 0) << rebuild.out << rebuild.err;
+  EXPECT_EQ(rebuild.out.find("cut short"), std::string::npos) << rebuild.out;
+
+  const std::vector<uint8_t> before = file_bytes("MEMBERS.DAT");
+  leave_a_change_cut_short();
+  EXPECT_EQ(run({"check", "MEMBERS"}).status, 1);
+  const Run undone = run({"rebuild", "MEMBERS"});
+  EXPECT_TRUE(undone.out.starts_with("MEMBERS: a change cut short was undone (MEMBERS.JNL)\n")) << undone.out;
+  EXPECT_EQ(file_bytes("MEMBERS.DAT"), before);
+  ASSERT_TRUE(std::filesystem::exists(host_path("MEMBERS.JNL")));
+  EXPECT_TRUE(journal_is_idle(file_bytes("MEMBERS.JNL")));
+}
+
 // A deletion cut short past its point of no return (its journal written, a removal failed): the list is
 // gone. Check says it cannot be read; rebuild finishes the deletion and says so, never rebuilding files
 // of a list that is no more.

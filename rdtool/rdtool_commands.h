@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/disk_services.h"
 #include "host/file_system.h"
 #include "index/keyed_access.h"
 #include "rdtool/command_line.h"
@@ -20,6 +21,7 @@ struct ToolContext {
   std::ostream& out;
   std::ostream& err;
   bool err_is_terminal = false;  // a command that takes long shows its progress there
+  DiskServices* disk = nullptr;  // the drives' free space; none: the host's, through the drive map
 };
 
 /// A command of rdtool: one row of the table that dispatch, the usage text and each command's help are

@@ -7,14 +7,17 @@
 #include <memory>
 #include <optional>
 
+#include "host/change_journal.h"
 #include "host/raised_error.h"
 #include "host/shown_text.h"
 #include "rdtool/list_commands.h"
 #include "rdtool/list_export.h"
 #include "rdtool/list_import.h"
 #include "storage/data_file.h"
+#include "storage/journal_room.h"
 #include "storage/library_file.h"
 #include "storage/list_change.h"
+#include "storage/list_names.h"
 
 namespace rd {
 namespace {
@@ -175,6 +178,29 @@ int run_import(ToolContext& context, const CommandLine& line) {
     context.out << *name << ": " << file << " checked: its " << records
                 << " would be imported; nothing imported (--dry-run)\n";
     return 0;
+  }
+  // The import is one change: its journal may grow past the room the list keeps for one record's
+  // change, so the drive must hold the rest before anything is changed.
+  try {
+    HostDiskServices host_disk(context.files.drives());
+    DiskServices& disk = context.disk ? *context.disk : host_disk;
+    const uint64_t data_bytes =
+        context.files.open_bytes(list_file_name(*name, kDataFileKind), OpenMode::kRead)->size();
+    const JournalRoom journal = journal_room(
+        context.files, disk, *name,
+        records_journal_bound(RecordLayout::of(definition).record_length, static_cast<int64_t>(count),
+                              data_bytes, index_file_sizes(context.files, *name)));
+    if (journal.missing() > 0) {
+      context.err << "rdtool import: not enough room on the drive of " << *name
+                  << " for the journal of the import: " << journal.missing() << " bytes more are needed ("
+                  << journal.needed << " at most, " << journal.held << " held by the list's journal, "
+                  << journal.free << " free); nothing imported, the list is as it was\n";
+      return 2;
+    }
+  } catch (const RaisedError& error) {
+    context.err << "rdtool import: cannot learn the room on the drive of " << *name << ": " << error.what()
+                << "; nothing imported, the list is as it was\n";
+    return 2;
   }
   try {
     ProgressBar bar(context.err);

@@ -17,6 +17,7 @@
 #include "index/btree_keyed_access.h"
 #include "rdtool/rdtool_commands.h"
 #include "repair/list_check.h"
+#include "testing/fake_disk_services.h"
 #include "testing/faulty_file_system.h"
 #include "testing/locking_child.h"
 #include "testing/temp_drive_test_util.h"
@@ -52,7 +53,7 @@ class TransferTest : public TempDriveTest {
 
   Run run(std::vector<std::string> words, FileSystem* files = nullptr) {
     std::ostringstream out, err;
-    ToolContext context{files ? *files : journaled_, keyed_access_, out, err};
+    ToolContext context{files ? *files : journaled_, keyed_access_, out, err, false, disk_};
     const int status = run_rdtool(words, context);
     return {status, out.str(), err.str()};
   }
@@ -86,6 +87,7 @@ class TransferTest : public TempDriveTest {
   JournaledFileSystem journaled_;
   BTreeKeyedAccess keyed_access_;
   std::vector<std::unique_ptr<TestList>> lists_;
+  DiskServices* disk_ = nullptr;  // none: the host's free space
 };
 
 constexpr const char* kHeader = "Last name,First name,Address,Address/2,City,copies\r\n";
@@ -174,6 +176,38 @@ TEST_F(TransferTest, ImportKeepsTheRecordsThereAndKeysTheNewOnesInEveryIndex) {
   EXPECT_EQ(list.entries(2).size(), 4u);
   EXPECT_EQ(list.entries(3).size(), 4u);
   EXPECT_EQ(list.header(), (std::array<int16_t, 4>{12, 6, 0, 4}));
+}
+
+// The import's journal may take more than the room the list keeps: on a drive without the rest, nothing
+// is imported and the bytes missing are told; with exactly that many more free, the import goes in.
+TEST_F(TransferTest, AnImportWhoseJournalTheDriveCannotHoldIsRefusedWithTheBytesMissing) {
+  TestList& list = make_list("MEMBERS", {{"SMITH", "JOHN", "", "", "SPRINGFIELD"}}, 200);
+  std::string csv = "Last name\r\n";
+  for (int i = 0; i < 150; ++i) csv += "NAME" + std::to_string(i) + "\r\n";
+  write_host_file("many.csv", csv);
+  FakeDiskServices disk(drives_);
+  disk_ = &disk;
+  constexpr int16_t kUnit = 512;
+  disk.set_free_space('C', 3, kUnit);
+  const auto before = list_bytes("MEMBERS");
+  const Run refused = run({"import", "MEMBERS", host_file("many.csv")});
+  EXPECT_EQ(refused.status, 2);
+  const std::string told =
+      "rdtool import: not enough room on the drive of MEMBERS for the journal of the import: ";
+  ASSERT_TRUE(refused.err.starts_with(told)) << refused.err;
+  EXPECT_NE(refused.err.find("; nothing imported, the list is as it was\n"), std::string::npos)
+      << refused.err;
+  const int64_t missing = std::stoll(refused.err.substr(told.size()));
+  ASSERT_GT(missing, 0);
+  EXPECT_EQ(missing % kUnit, 0) << "the journal grows by whole units";
+  EXPECT_EQ(list_bytes("MEMBERS"), before);
+
+  disk.set_free_space('C', static_cast<int16_t>(3 + missing / kUnit - 1), kUnit);
+  EXPECT_EQ(run({"import", "MEMBERS", host_file("many.csv")}).status, 2) << "one unit short";
+  disk.set_free_space('C', static_cast<int16_t>(3 + missing / kUnit), kUnit);
+  const Run imported = run({"import", "MEMBERS", host_file("many.csv")});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(list.header()[3], 151);
 }
 
 TEST_F(TransferTest, ARefusedFileIsToldWithItsPlacesAndNothingIsImported) {

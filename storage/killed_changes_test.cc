@@ -26,6 +26,7 @@
 #include "host/raised_error.h"
 #include "index/index_tree.h"
 #include "storage/data_file.h"
+#include "storage/journal_room.h"
 #include "storage/list_change.h"
 #include "storage/list_index_check.h"
 #include "testing/temporary_directory.h"
@@ -217,7 +218,14 @@ TEST(KilledChangesTest, EveryCommittedChangeSurvivesAKillAndNothingElse) {
   TemporaryDirectory directory;
   DriveMap drives(directory.path());
   HostFileSystem host(drives);
-  TestList(host, spec()).create();
+  {
+    TestList list(host, spec());
+    list.create();
+    // Its kept journal, as Define File makes it with the list: every change is written in it.
+    JournaledFileSystem journaled(host);
+    keep_list_journal(journaled, "MEMBERS", list.block().record_length);
+    ASSERT_TRUE(host.exists("MEMBERS.JNL"));
+  }
   Records expected;
   std::mt19937 random(20261224);
   int commits = 0, in_flight = 0, in_flight_kept = 0;

@@ -49,11 +49,19 @@ void settle_list_journal(FileSystem& files, std::string_view base) {
   const std::string journal = list_journal_name(base);
   const JournalEffect effect = journal_effect(files, journal);
   if (effect == JournalEffect::kNone) return;
+  const bool list_there = files.exists(list_file_name(base, kLibraryFileKind));
+  // A kept journal with no change open is the list's room for its changes; under a name with no list
+  // it belongs to none.
+  if (effect == JournalEffect::kIdle) {
+    if (!list_there) files.remove(journal);
+    return;
+  }
   // Without a library file there is no list whose change could be undone, and old bytes would only put
   // back files of a list that is gone. A creation's journal can only take away what the creation made,
   // and a deletion's only finishes the deletion: both are safe with no list there.
-  if (effect != JournalEffect::kUndo || files.exists(list_file_name(base, kLibraryFileKind))) {
-    if (files.roll_back(journal)) return;
+  if (effect != JournalEffect::kUndo || list_there) {
+    // A rename rolled back leaves no list under this name: its kept journal then belongs to none.
+    if (files.roll_back(journal) && files.exists(list_file_name(base, kLibraryFileKind))) return;
   }
   if (files.exists(journal)) files.remove(journal);
 }

@@ -47,7 +47,9 @@ bool change_unless_disk_full(FileSystem& files, std::string_view base, const std
 /// made (a creation cut short: its data and index files go with it); a deletion's journal is rolled
 /// forward, the rest of the list's files removed. Any other journal under a name with no list belongs
 /// to none and is removed unrolled, so it is never rolled over files made under that name later; so is
-/// every journal when the file system keeps none. Afterwards the name has no journal.
+/// every journal when the file system keeps none. A list's kept journal with no change open stays (an
+/// undone change leaves it so too); under a name with no list it is removed. Afterwards the name has no
+/// journal but the list's kept one.
 void settle_list_journal(FileSystem& files, std::string_view base);
 
 }  // namespace rd

@@ -1,10 +1,13 @@
 #include "storage/list_files.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "handover/list_limits.h"
 #include "host/raised_error.h"
+#include "index/index_file_format.h"
+#include "storage/journal_room.h"
 #include "storage/library_file.h"
 #include "storage/list_change.h"
 #include "storage/list_names.h"
@@ -23,6 +26,15 @@ std::optional<DataHeader> create_list_files(FileSystem& fs, KeyedAccess& keyed_a
   delete_list(fs, base);
   DataHeader header;
   const bool made = change_unless_disk_full(fs, base, [&] {
+    starting(kJournalFileKind);
+    // The list's journal is made first, at the room the list's largest change needs, so that every
+    // change of the list fits on a disk that fills up later; it goes again with a creation cut short.
+    std::vector<uint64_t> index_bytes;
+    for (const PlannedIndex& index : indexes) {
+      index_bytes.push_back(created_index_bytes(static_cast<uint64_t>(std::max(index.blocks, 0))));
+    }
+    fs.keep_journal(list_journal_name(base),
+                    change_journal_bound(RecordLayout::of(definition).record_length, index_bytes));
     for (int j = 1; j <= static_cast<int>(indexes.size()); ++j) {
       starting(index_file_kind(j));
       int16_t status = 0;
@@ -52,18 +64,34 @@ void rename_list(FileSystem& fs, std::string_view from, std::string_view to) {
       throw RaisedError(error_number::kFileAlreadyExists, new_name);
     }
   }
-  // One change under the new name's journal, the library file moved first: a death part way leaves a
-  // library file under the new name, whose next open rolls the journal back and so moves every file
-  // back to the old name.
-  ListChange change(fs, to);
-  for (int kind = 0; kind < kListFileCount; ++kind) {
-    try {
-      fs.rename(list_file_name(from, kind), list_file_name(to, kind));
-    } catch (const RaisedError& error) {
-      if (error.number() != error_number::kFileNotFound) throw;
+  // The list's kept journal goes to the new name first, so that the rename writes its journal in the
+  // room the list holds (a full disk has none for a new one). A failure puts it back.
+  const std::string old_journal = list_journal_name(from);
+  const std::string new_journal = list_journal_name(to);
+  const bool journal_moved = fs.exists(old_journal);
+  if (journal_moved) fs.rename(old_journal, new_journal);
+  try {
+    // One change under the new name's journal, the library file moved first: a death part way leaves a
+    // library file under the new name, whose next open rolls the journal back and so moves every file
+    // back to the old name.
+    ListChange change(fs, to);
+    for (int kind = 0; kind < kListFileCount; ++kind) {
+      try {
+        fs.rename(list_file_name(from, kind), list_file_name(to, kind));
+      } catch (const RaisedError& error) {
+        if (error.number() != error_number::kFileNotFound) throw;
+      }
     }
+    change.commit();
+  } catch (const RaisedError&) {
+    try {
+      if (journal_moved && fs.exists(new_journal) && !fs.exists(old_journal))
+        fs.rename(new_journal, old_journal);
+    } catch (const RaisedError&) {
+      // Left under the new name: the old list makes its journal again at its next change.
+    }
+    throw;
   }
-  change.commit();
 }
 
 void delete_list(FileSystem& fs, std::string_view base) {

@@ -15,6 +15,9 @@ namespace rd {
 /// The operations on a list as the set of its files (NAME.QSB, NAME.DAT, NAME.KY1 to NAME.KY3), which
 /// Define File creates, renames and deletes together.
 
+/// What create_list_files tells `before_file` before it makes the list's kept journal.
+inline constexpr int kJournalFileKind = -1;
+
 /// One index of a new list: its key length and the planned size of its file in 128-byte index blocks.
 struct PlannedIndex {
   int key_length = 0;
@@ -25,13 +28,14 @@ struct PlannedIndex {
 /// first) through the keyed-access module, the data file with room for `reserved` records, then the
 /// library file holding `definition`. The library file comes last, so a list cut short by a failure
 /// has none and cannot be selected. `before_file` is told the kind of each file (as list_file_name
-/// numbers them) before it is written. A CreateIndex status other than 0 is raised as that error
-/// number. Whatever lies under the name first (a journal, files of a list cut short) is deleted as
-/// delete_list does, so no older file of the name stays beside the new list. The whole creation is one
-/// change under the list's journal: a failure or a death part way leaves none of the new files, at the
-/// latest once the next open or settle_list_journal rolls it back. Gives the header of the new data
-/// file; none when the disk was full (is_disk_full, storage/list_change.h) and the creation was undone,
-/// none of the new files there.
+/// numbers them, and kJournalFileKind for the journal) before it is written. The list's journal is made
+/// first, at the room the list's largest change needs (change_journal_bound). A CreateIndex status other
+/// than 0 is raised as that error number. Whatever lies under the name first (a journal, files of a list
+/// cut short) is deleted as delete_list does, so no older file of the name stays beside the new list. The
+/// whole creation is one change under the list's journal: a failure or a death part way leaves none of
+/// the new files, at the latest once the next open or settle_list_journal rolls it back. Gives the header
+/// of the new data file; none when the disk was full (is_disk_full, storage/list_change.h) and the
+/// creation was undone, none of the new files there.
 std::optional<DataHeader> create_list_files(FileSystem& fs, KeyedAccess& keyed_access, std::string_view base,
                                             const FileDefinition& definition, int reserved,
                                             std::span<const PlannedIndex> indexes,

@@ -87,8 +87,9 @@ class ListFilesTest : public TempDriveTest {
 
 TEST_F(ListFilesTest, CreatesTheIndexFilesThenTheDataFileThenTheLibraryFile) {
   const DataHeader header = create(5);
-  EXPECT_EQ(kinds_,
-            (std::vector<int>{index_file_kind(1), index_file_kind(2), kDataFileKind, kLibraryFileKind}));
+  EXPECT_EQ(kinds_, (std::vector<int>{kJournalFileKind, index_file_kind(1), index_file_kind(2), kDataFileKind,
+                                      kLibraryFileKind}))
+      << "the journal first (a file system without a journal keeps none)";
   EXPECT_EQ(keyed_access_.creations,
             (std::vector<RecordingKeyedAccess::Creation>{{"LIST.KY1", 20, 15}, {"LIST.KY2", 7, 7}}));
   EXPECT_EQ(header, (DataHeader{7, 2, 0, 0}));
@@ -101,7 +102,7 @@ TEST_F(ListFilesTest, CreatesTheIndexFilesThenTheDataFileThenTheLibraryFile) {
 TEST_F(ListFilesTest, AFailingIndexIsRaisedBeforeTheDataAndLibraryFiles) {
   keyed_access_.fail_from = 2;
   EXPECT_RAISES(create(5), keyed_status::kDiskFull);
-  EXPECT_EQ(kinds_, (std::vector<int>{index_file_kind(1), index_file_kind(2)}));
+  EXPECT_EQ(kinds_, (std::vector<int>{kJournalFileKind, index_file_kind(1), index_file_kind(2)}));
   EXPECT_TRUE(exists("LIST.KY1"));
   EXPECT_FALSE(exists("LIST.DAT"));
   EXPECT_FALSE(exists("LIST.QSB")) << "without its library file the list cannot be selected";
@@ -185,12 +186,14 @@ class JournaledListFilesTest : public ListFilesTest {
     const std::vector<PlannedIndex> indexes = {{20, 16}, {7, 8}};
     return create_list_files(journaled_, journaled_keyed_access_, "LIST", two_item_definition(), 5, indexes);
   }
-  // Every file of LIST and its journal: its bytes, or none when it is not there.
+  // Every file of LIST and its journal: its bytes, or none when it is not there. The list's kept journal
+  // with no change open in it holds nothing of the list, and counts as none.
   std::map<std::string, std::optional<std::vector<uint8_t>>> list_files() const {
     std::map<std::string, std::optional<std::vector<uint8_t>>> files;
     for (const char* name : kNames) {
       files[name] = std::filesystem::exists(host_path(name)) ? std::optional(file_bytes(name)) : std::nullopt;
     }
+    if (files["LIST.JNL"] && journal_is_idle(*files["LIST.JNL"])) files["LIST.JNL"].reset();
     return files;
   }
   // How the next run comes to the name LIST after a death: it opens a file of it (Select File, Update
@@ -244,6 +247,9 @@ class JournaledListFilesTest : public ListFilesTest {
   }
   static constexpr const char* kNames[] = {"LIST.QSB", "LIST.DAT", "LIST.KY1",
                                            "LIST.KY2", "LIST.KY3", "LIST.JNL"};
+  // Renames OLD to NEW with a death after every step of it: the next open of NEW finds the list under
+  // one name.
+  void rename_dies_anywhere();
 
   JournaledFileSystem journaled_{files_};
   BTreeKeyedAccess journaled_keyed_access_;
@@ -370,7 +376,8 @@ TEST_F(JournaledListFilesTest, ANewListKeepsNoOlderFileOfItsName) {
       create(5);
     }
     EXPECT_FALSE(exists("LIST.KY3"));
-    EXPECT_FALSE(exists("LIST.JNL"));
+    EXPECT_EQ(exists("LIST.JNL"), through_journal) << "the new list's kept journal, made only through one";
+    if (through_journal) EXPECT_TRUE(journal_is_idle(file_bytes("LIST.JNL")));
     EXPECT_EQ(file_bytes("LIST.DAT").size(), 7u * 30) << "the new data file";
     EXPECT_NE(file_bytes("LIST.KY1")[0], 'L') << "the new index file";
     delete_list(fs_, "LIST");
@@ -481,15 +488,41 @@ TEST_F(JournaledListFilesTest, ARenameRollsBackTheJournalsOfBothNames) {
 // A rename is one change under the new name's journal, the library file moved first: a death after any
 // write of it leaves, once the next open of the new name rolls it back, every file under the old name or
 // every file under the new one.
+// The list with its kept journal or without one (a list made before lists kept it). A death part way
+// may leave the kept journal under the new name with the list back under the old: it then counts as
+// none (settling the new name removes it, and the list makes it again at its next change).
 TEST_F(JournaledListFilesTest, ADeathAfterAnyWriteOfARenameLeavesTheListUnderOneName) {
-  for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY1", "OLD.KY3"}) put(name);
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "with its kept journal" : "without a kept journal");
+    for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY1", "OLD.KY3"}) put(name);
+    for (const char* name : {"OLD.KY2", "OLD.JNL", "NEW.QSB", "NEW.DAT", "NEW.KY1", "NEW.KY3", "NEW.JNL"}) {
+      std::filesystem::remove(host_path(name));
+    }
+    if (kept) journaled_.keep_journal("OLD.JNL", 4096);
+    rename_dies_anywhere();
+  }
+}
+
+// On a drive that has filled up since the list was made, a rename writes its journal in the room the
+// list keeps: the kept journal goes to the new name first.
+TEST_F(JournaledListFilesTest, ARenameOnAFullDriveWritesItsJournalInTheRoomTheListKeeps) {
+  for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY1"}) put(name);
+  journaled_.keep_journal("OLD.JNL", 4096);
+  files_.limit_room(512, FaultyFileSystem::units_used(dir_, 512));
+  rename_list(journaled_, "OLD", "NEW");
+  for (const char* name : {"NEW.QSB", "NEW.DAT", "NEW.KY1"}) EXPECT_TRUE(exists(name)) << name;
+  for (const char* name : {"OLD.QSB", "OLD.DAT", "OLD.KY1", "OLD.JNL"}) EXPECT_FALSE(exists(name)) << name;
+  ASSERT_TRUE(exists("NEW.JNL"));
+  EXPECT_TRUE(journal_is_idle(file_bytes("NEW.JNL")));
+  EXPECT_EQ(file_bytes("NEW.JNL").size(), 4096u);
+}
+
+void JournaledListFilesTest::rename_dies_anywhere() {
   const char* const kBoth[] = {"OLD.QSB", "OLD.DAT", "OLD.KY1", "OLD.KY2", "OLD.KY3", "OLD.JNL",
                                "NEW.QSB", "NEW.DAT", "NEW.KY1", "NEW.KY2", "NEW.KY3", "NEW.JNL"};
   auto both_lists = [&] {
     std::map<std::string, std::optional<std::vector<uint8_t>>> files;
-    for (const char* name : kBoth) {
-      files[name] = std::filesystem::exists(host_path(name)) ? std::optional(file_bytes(name)) : std::nullopt;
-    }
+    for (const char* name : kBoth) files[name] = list_file_bytes(host_path(name));
     return files;
   };
   const auto before = both_lists();

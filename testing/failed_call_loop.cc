@@ -113,6 +113,12 @@ DriveFiles files_in(const std::filesystem::path& directory) {
   return files;
 }
 
+DriveFiles list_files_in(const std::filesystem::path& directory) {
+  DriveFiles files = files_in(directory);
+  std::erase_if(files, [](const auto& file) { return file.first.ends_with(".JNL"); });
+  return files;
+}
+
 BeforeAndAfter files_before_and_after(const FailedCallScript& script,
                                       const std::function<void(SystemHarness&)>& set_up) {
   SystemHarness system;

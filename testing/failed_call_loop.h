@@ -101,6 +101,10 @@ void expect_disk_full_told(SystemHarness& system, const FailedCallRun& run);
 /// left out.
 using DriveFiles = std::map<std::string, std::vector<uint8_t>>;
 DriveFiles files_in(const std::filesystem::path& directory);
+/// The files of `directory` as files_in gives them, the lists' journals (NAME.JNL) left out too: a
+/// list's kept journal holds the entries of its last change and a generation of its own, which are no
+/// part of what the list holds.
+DriveFiles list_files_in(const std::filesystem::path& directory);
 
 /// The files of drive C just before the operation and just after it, from a run in which nothing fails.
 struct BeforeAndAfter {

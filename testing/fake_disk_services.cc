@@ -12,6 +12,8 @@ void FakeDiskServices::set_free_space(char letter, int16_t free_units, int16_t u
   free_space_[upper(letter)] = FreeSpace{free_units, unit_size};
 }
 
+void FakeDiskServices::forget_free_space(char letter) { free_space_.erase(upper(letter)); }
+
 void FakeDiskServices::set_free_space_status(int16_t status) { free_space_status_ = status; }
 
 void FakeDiskServices::forget_free_space_status() { free_space_status_.reset(); }

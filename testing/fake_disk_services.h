@@ -19,6 +19,8 @@ class FakeDiskServices : public DiskServices {
 
   /// GetDiskFreeSpace for drive `letter` (either case) answers these values with status 0.
   void set_free_space(char letter, int16_t free_units, int16_t unit_size);
+  /// GetDiskFreeSpace for drive `letter` asks the host again.
+  void forget_free_space(char letter);
   /// GetDiskFreeSpace answers this status for every drive (and leaves the counts untouched when it is
   /// not 0); forget_free_space_status() returns to the per-drive answers.
   void set_free_space_status(int16_t status);

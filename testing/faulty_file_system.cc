@@ -40,6 +40,7 @@ class FaultyByteFile : public ByteFile {
   // The bytes go through the loop the host files use, each host call answered as the fault says.
   void write_at(uint64_t offset, std::span<const uint8_t> bytes) override {
     const std::optional<Fault> fault = owner_.count(Call::kWrite, file_);
+    if (!owner_.fits(file_, offset + bytes.size())) raise_host_error(name_, ENOSPC);
     owner_.before_change(file_);
     int host_calls = 0;
     const HostWrite host_write = [&](const uint8_t* from, size_t size, uint64_t at) -> ssize_t {
@@ -79,6 +80,7 @@ class FaultyByteFile : public ByteFile {
 
   void reserve(uint64_t size) override {
     if (const auto fault = owner_.count(Call::kReserve, file_)) raise_host_error(name_, errno_of(*fault));
+    if (!owner_.fits(file_, size)) raise_host_error(name_, ENOSPC);
     owner_.before_change(file_);
     real_->reserve(size);
     owner_.after_change(file_, false);
@@ -102,6 +104,23 @@ class FaultyByteFile : public ByteFile {
   std::filesystem::path file_;
   std::unique_ptr<ByteFile> real_;
 };
+
+uint64_t FaultyFileSystem::units_used(const std::filesystem::path& directory, uint64_t unit_size) {
+  uint64_t units = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (entry.is_regular_file()) units += (entry.file_size() + unit_size - 1) / unit_size;
+  }
+  return units;
+}
+
+bool FaultyFileSystem::fits(const std::filesystem::path& file, uint64_t size) const {
+  if (room_units_ == 0) return true;
+  std::error_code error;
+  const uint64_t now = std::filesystem::exists(file, error) ? std::filesystem::file_size(file, error) : 0;
+  if (size <= now) return true;
+  const uint64_t more = (size + unit_size_ - 1) / unit_size_ - (now + unit_size_ - 1) / unit_size_;
+  return units_used(file.parent_path(), unit_size_) + more <= room_units_;
+}
 
 std::filesystem::path FaultyFileSystem::host_path(std::string_view name) const {
   if (name.starts_with('/')) return std::filesystem::path(name);

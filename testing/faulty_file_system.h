@@ -68,6 +68,17 @@ class FaultyFileSystem : public FileSystem {
   void watch(std::function<void(Call, const std::filesystem::path&)> watcher) {
     watcher_ = std::move(watcher);
   }
+  /// Makes the drive small: the files in the directory of a file written take at most `units`
+  /// allocation units of `unit_size` bytes (each file whole units), and a write or reserve that would
+  /// take more fails as on a full disk (61), changing nothing. 0 units: no limit.
+  void limit_room(uint64_t unit_size, uint64_t units) {
+    unit_size_ = unit_size;
+    room_units_ = units;
+  }
+  /// The units of `unit_size` bytes the files in `directory` take now.
+  static uint64_t units_used(const std::filesystem::path& directory, uint64_t unit_size);
+  /// Whether `file` may grow to `size` bytes within the room limit.
+  bool fits(const std::filesystem::path& file, uint64_t size) const;
   /// Disarms every failure armed and not yet fired (one that persists included).
   void disarm() { armed_.clear(); }
   /// The calls of a kind made so far, on the file `file` (a DOS name) or, when it is empty, on any file.
@@ -153,6 +164,8 @@ class FaultyFileSystem : public FileSystem {
   Files originals_;  // each file as it was before its first change in the journal
   Files current_;    // each file as the last change left it
   std::vector<Change> journal_;
+  uint64_t unit_size_ = 1;
+  uint64_t room_units_ = 0;
 };
 
 }  // namespace rd

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/change_journal.h"
+
 namespace rd {
 
 std::vector<uint8_t> read_file_bytes(const std::filesystem::path& path) {
@@ -31,6 +33,13 @@ void patch_file_bytes(const std::filesystem::path& path, size_t offset, std::spa
   if (all.size() < offset + bytes.size()) all.resize(offset + bytes.size());
   std::copy(bytes.begin(), bytes.end(), all.begin() + static_cast<std::ptrdiff_t>(offset));
   write_file_bytes(path, all);
+}
+
+std::optional<std::vector<uint8_t>> list_file_bytes(const std::filesystem::path& path) {
+  if (!std::filesystem::exists(path)) return std::nullopt;
+  std::vector<uint8_t> bytes = read_file_bytes(path);
+  if (path.extension() == ".JNL" && journal_is_idle(bytes)) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace rd

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/change_journal.h"
 #include "index/index_tree.h"
+#include "storage/journal_room.h"
 #include "testing/file_bytes.h"
 #include "testing/system_harness.h"
 #include "testing/test_list.h"
@@ -45,6 +47,9 @@ struct ListRun {
     list.create();
     list.add({"Smith", "Ann", "Leeds"});
     list.add({"Brown", "Bob", "York"});
+    // Its kept journal, as Define File makes it with the list.
+    JournaledFileSystem journaled(system.files());
+    keep_list_journal(journaled, "MEMBERS", list.block().record_length);
   }
   static ListSpec spec() {
     ListSpec s;
@@ -54,8 +59,7 @@ struct ListRun {
   Files list_files() const {
     Files files;
     for (const char* name : kListFiles) {
-      const std::filesystem::path file = system.drive_c() / name;
-      files[name] = std::filesystem::exists(file) ? std::optional(read_file_bytes(file)) : std::nullopt;
+      files[name] = list_file_bytes(system.drive_c() / name);
     }
     return files;
   }
@@ -160,31 +164,43 @@ TEST_P(CrashedChangeTest, AFailedCallAnywhereLeavesTheListAsBeforeOrAsAfter) {
         EXPECT_TRUE(run.shows_fatal_error());
       }
       EXPECT_TRUE(now == before || now == after);
-      EXPECT_FALSE(std::filesystem::exists(run.system.drive_c() / "MEMBERS.JNL"));
+      EXPECT_FALSE(list_file_bytes(run.system.drive_c() / "MEMBERS.JNL")) << "no change left in the journal";
       run.reopen_and_check();
     }
   }
 }
 
-// The change flushes its journal once, each list file it wrote once, and the directory once the journal
-// is made (before any list file is written) and once it is removed.
-TEST_P(CrashedChangeTest, AChangeFlushesItsJournalOnceAndTheDirectoryAfterTheJournalComesAndGoes) {
+// The change writes in the list's kept journal: it flushes the journal once before any list file is
+// written and once it is idle again, each list file it wrote once, and no directory (no name changes).
+TEST_P(CrashedChangeTest, AChangeFlushesItsKeptJournalTwiceAndNoDirectory) {
   ListRun run;
   FaultyFileSystem& files = run.system.files();
+  // Counted from here: the calls that made the list and its journal do not count.
+  auto since = [&files, before = std::map<std::pair<Call, std::string>, int>()](
+                   Call call, std::string file = {}) mutable {
+    const auto key = std::pair{call, file};
+    if (!before.contains(key)) before[key] = files.calls(call, file);
+    return files.calls(call, file) - before[key];
+  };
+  const std::vector<std::string> kWritten = {"MEMBERS.JNL", "MEMBERS.DAT", "MEMBERS.KY1",
+                                             "MEMBERS.KY2", "MEMBERS.KY3", ""};
+  for (const std::string& name : kWritten) {
+    since(Call::kFlush, name);
+    since(Call::kFlushDirectory, name);
+  }
   files.start_journal();
   run.system.type(GetParam().keys);
   run.system.run_until_script_ends();
   ASSERT_FALSE(run.shows_fatal_error());
-  EXPECT_EQ(files.calls(Call::kFlush, "MEMBERS.JNL"), 1);
-  EXPECT_EQ(files.calls(Call::kFlushDirectory), 2);
-  EXPECT_EQ(files.calls(Call::kFlushDirectory, "MEMBERS.JNL"), 2);
+  EXPECT_EQ(since(Call::kFlush, "MEMBERS.JNL"), 2);
+  EXPECT_EQ(since(Call::kFlushDirectory), 0);
   for (const char* name : {"MEMBERS.DAT", "MEMBERS.KY1", "MEMBERS.KY2", "MEMBERS.KY3"}) {
-    EXPECT_LE(files.calls(Call::kFlush, name), 1) << name;
+    EXPECT_LE(since(Call::kFlush, name), 1) << name;
   }
-  EXPECT_EQ(files.calls(Call::kFlush), 1 + GetParam().files_written);
+  EXPECT_EQ(since(Call::kFlush), 2 + GetParam().files_written);
 
-  // In the order of the fake's journal: the journal made, written, flushed, its directory flushed,
-  // and only then the list files written; the journal removed, then the directory flushed.
+  // In the order of the fake's journal: the journal written and flushed, and only then the list files
+  // written and flushed; then the journal written idle and flushed.
   const std::filesystem::path journal = run.system.drive_c() / "MEMBERS.JNL";
   std::vector<std::string> order;
   for (const FaultyFileSystem::Change& change : files.journal()) {
@@ -201,9 +217,8 @@ TEST_P(CrashedChangeTest, AChangeFlushesItsJournalOnceAndTheDirectoryAfterTheJou
     }
     if (!step.empty() && (order.empty() || order.back() != step)) order.push_back(step);
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"journal made", "journal written", "journal flushed",
-                                             "directory flushed", "list file written", "list file flushed",
-                                             "journal removed", "directory flushed"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"journal written", "journal flushed", "list file written",
+                                             "list file flushed", "journal written", "journal flushed"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, CrashedChangeTest, ::testing::ValuesIn(kChanges),

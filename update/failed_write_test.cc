@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "host/change_journal.h"
+#include "storage/journal_room.h"
 #include "testing/file_bytes.h"
 #include "testing/system_harness.h"
 #include "testing/test_list.h"
@@ -79,12 +81,13 @@ void fail_list_write(FaultyFileSystem& files, const std::vector<std::filesystem:
       {.call = Call::kWrite, .nth = static_cast<int>(nth), .fault = fault, .file = written[k - 1].string()});
 }
 
-// Every file the run changed is back as it was when the journal began.
+// Every file the run changed is back as it was when the journal began (the kept journal an older list
+// is given when Update File opens it may stay, idle).
 void expect_rolled_back(const FaultyFileSystem& files) {
   for (const auto& [file, bytes] : files.files_after_write(0)) {
     SCOPED_TRACE(file.filename().string());
     if (!bytes) {
-      EXPECT_FALSE(std::filesystem::exists(file));
+      EXPECT_FALSE(list_file_bytes(file));
     } else {
       EXPECT_EQ(read_file_bytes(file), *bytes);
     }
@@ -234,6 +237,36 @@ INSTANTIATE_TEST_SUITE_P(Changes, FailedChangeTest,
                                                {"MEMBERS.KY2", kDeleteKeysStep},
                                                {"MEMBERS.DAT", kDeleteReleaseStep},
                                                {"MEMBERS.DAT", kDeleteReleaseStep}}}));
+
+// A list made before lists kept their journal: Update File gives it one, at the bound of its changes,
+// where the drive has the room; on a drive without it, each change makes its journal and removes it
+// again, as before.
+TEST(OlderListTest, UpdateFileKeepsItsJournalWhereTheDriveHasRoomAndChangesItWithoutOne) {
+  for (const bool room : {true, false}) {
+    SCOPED_TRACE(room ? "room for the kept journal" : "room only for one change's journal");
+    AdditionRun run;
+    const std::filesystem::path journal = run.system.drive_c() / "MEMBERS.JNL";
+    ASSERT_FALSE(std::filesystem::exists(journal));
+    constexpr uint64_t kUnit = 512;
+    const uint64_t used = FaultyFileSystem::units_used(run.system.drive_c(), kUnit);
+    const uint64_t bound =
+        change_journal_bound_of(run.system.files(), "MEMBERS", run.list.block().record_length);
+    // Room for the kept journal, or one unit short of it: enough still for the addition's own journal (its
+    // header, the data file's two records and two pages of each of the two indexes), which is well below
+    // the bound of a change that writes every index page.
+    const uint64_t kept_units = (bound + kUnit - 1) / kUnit;
+    run.system.files().limit_room(kUnit, used + (room ? kept_units : kept_units - 1));
+    run.system.type(kAddZed);
+    run.system.run_until_script_ends();
+    EXPECT_EQ(run.fatal_error(), std::nullopt);
+    EXPECT_EQ(run.list.values(5), (std::vector<std::string>{"Zed", "", ""}));
+    EXPECT_EQ(std::filesystem::exists(journal), room);
+    if (room) {
+      EXPECT_TRUE(journal_is_idle(read_file_bytes(journal)));
+      EXPECT_EQ(std::filesystem::file_size(journal), bound);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace rd

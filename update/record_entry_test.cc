@@ -544,7 +544,9 @@ TEST_P(NotReadyPrinterTest, SaysSoAndKeepsTheTypedValues) {
   for (const auto& entry : std::filesystem::directory_iterator(system.drive_c()))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"MEMBERS.DAT", "MEMBERS.KY1", "MEMBERS.KY2", "MEMBERS.QSB"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"MEMBERS.DAT", "MEMBERS.JNL", "MEMBERS.KY1", "MEMBERS.KY2",
+                                             "MEMBERS.QSB"}))
+      << "the list's files and its kept journal";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -28,6 +28,7 @@
 #include "screen/screen_driver.h"
 #include "storage/data_file.h"
 #include "storage/file_definition.h"
+#include "storage/journal_room.h"
 #include "storage/library_file.h"
 #include "storage/list_names.h"
 #include "testing/benchmark_size.h"
@@ -149,9 +150,10 @@ BENCHMARK(add_and_look_up_full_list)->Unit(benchmark::kMillisecond)->Iterations(
 // the journal and the files flushed (fdatasync) or, with ROSTER_SYNC=off, left in the page cache.
 void journaled_addition(benchmark::State& state) {
   const bool flushing = state.range(0) != 0;
-  state.SetLabel(flushing
-                     ? "fdatasync: one addition to 3 indexes, journaled and committed"
-                     : "page cache (ROSTER_SYNC=off): one addition to 3 indexes, journaled and committed");
+  const bool kept = state.range(1) != 0;
+  state.SetLabel(std::string(flushing ? "fdatasync" : "page cache (ROSTER_SYNC=off)") +
+                 ": one addition to 3 indexes, journaled and committed" +
+                 (kept ? ", in the list's kept journal" : ", in a journal made and removed"));
   const TemporaryDirectory directory;
   DriveMap drives(directory.path());
   HostFileSystem host(drives);
@@ -161,6 +163,7 @@ void journaled_addition(benchmark::State& state) {
   HandoverBlock block;
   BTreeKeyedAccess access(files);
   create_list(files, block, access, kReserved, 600);
+  if (kept) keep_list_journal(files, "PERF", block.record_length);
   int16_t status = 0;
   DataFile data = OpenDataFile(files, block);
   std::mt19937 random(11);
@@ -186,8 +189,7 @@ void journaled_addition(benchmark::State& state) {
   for (int16_t j = 1; j <= 3; ++j) access.CloseIndex(status, j);
 }
 BENCHMARK(journaled_addition)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(benchmark_size(1000, 20));
 

@@ -4,6 +4,7 @@
 
 #include "host/raised_error.h"
 #include "index/keyed_access.h"
+#include "storage/journal_room.h"
 #include "storage/list_index_check.h"
 #include "storage/list_names.h"
 #include "update/index_keys.h"
@@ -68,6 +69,8 @@ void UpdateProgram::update_file() {
   }
 
   open_indexes();
+  // A list made before lists kept their journal gets one here where the drive has the room.
+  keep_list_journal(resident().files, b.current_file, b.record_length);
 
   at(kHeading);
   show_title_screen();

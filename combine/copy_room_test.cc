@@ -12,7 +12,8 @@ namespace rd {
 namespace {
 
 // Worked by hand: an entry of the journal is 18 bytes and the file's name without the drive (11 for
-// "MEMBERS.DAT", 7 for "BIG.DAT"), an entry of old bytes 512 more, and the journal opens with its header of 16 bytes.
+// "MEMBERS.DAT", 7 for "BIG.DAT"), an entry of old bytes 512 more, and the journal opens with its
+// header of 16 bytes.
 struct RoomCase {
   const char* what;
   const char* to;

@@ -133,7 +133,8 @@ uint64_t journal_room(std::span<const OverwrittenFile> files) {
   uint64_t room = JournaledFileSystem::kJournalHeader;
   for (const OverwrittenFile& file : files) {
     const uint64_t name = stored_name_length(file.name);
-    room += JournaledFileSystem::entry_bytes(name, 0) + file.blocks * JournaledFileSystem::entry_bytes(name, kJournalBlock);
+    room += JournaledFileSystem::entry_bytes(name, 0) +
+            file.blocks * JournaledFileSystem::entry_bytes(name, kJournalBlock);
   }
   return room;
 }

@@ -45,6 +45,8 @@ class DataImage {
   /// item.
   std::string key(int record, int item, int key_length) const;
 
+  /// The file's bytes as read: record r from byte (r - 1) * record_length.
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
   /// Records 3 to capacity in use, in record order.
   const std::vector<int>& records_in_use() const { return in_use_; }
   /// The highest record a correct header counts as handed out: the stored high_record when it lies in

@@ -7,6 +7,7 @@
 #include "host/raised_error.h"
 #include "repair/list_check.h"
 #include "repair/list_rebuild.h"
+#include "storage/list_change.h"
 
 namespace rd {
 namespace {
@@ -90,6 +91,26 @@ int in_use(ToolContext& context, const std::string& command, const std::string& 
                 << " is in use by another user; try again once Roster Desk has left it\n";
   }
   return 2;
+}
+
+std::optional<std::unique_ptr<FileLock>> take_list(ToolContext& context, const std::string& command,
+                                                   const std::string& name) {
+  std::unique_ptr<FileLock> lock;
+  try {
+    lock = context.files.lock(name);
+    if (!lock) {
+      in_use(context, command, name);
+      return std::nullopt;
+    }
+    if (context.files.exists(list_journal_name(name))) {
+      settle_list_journal(context.files, name);
+      context.err << "rdtool " << command << ": " << name << ": a change cut short was undone ("
+                  << list_journal_name(name) << ")\n";
+    }
+  } catch (const RaisedError&) {
+    // The list's drive cannot be reached: reading the list says so.
+  }
+  return lock;
 }
 
 int run_check(ToolContext& context, const CommandLine& line) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,12 @@ std::optional<std::string> list_operand(ToolContext& context, const std::string&
 /// Tells on `err` that another process holds the lock of list `name` (Roster Desk has it current), and
 /// gives exit status 2: a command never reads or writes a list in use.
 int in_use(ToolContext& context, const std::string& command, const std::string& name);
+
+/// Takes the lock of list `name` for command `command` and undoes a change of it cut short (told on
+/// `err`) before the list is read. None, told, when another process has the list in use; a drive that
+/// cannot be reached is left for reading the list to tell.
+std::optional<std::unique_ptr<FileLock>> take_list(ToolContext& context, const std::string& command,
+                                                   const std::string& name);
 
 /// `rdtool check LIST`: prints each fault of the list in words, then a line saying what was found and
 /// what mends it. 0 clean, 1 damaged, 2 could not read.

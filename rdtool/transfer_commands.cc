@@ -35,28 +35,6 @@ constexpr ToolOption kImportOptions[] = {
 constexpr size_t kFaultsShown = 20;
 constexpr int kProgressWidth = 40;
 
-// Takes the list's lock and undoes a change cut short before the list is read; none, told, when
-// another process has the list in use.
-std::optional<std::unique_ptr<FileLock>> take_list(ToolContext& context, const std::string& command,
-                                                   const std::string& name) {
-  std::unique_ptr<FileLock> lock;
-  try {
-    lock = context.files.lock(name);
-    if (!lock) {
-      in_use(context, command, name);
-      return std::nullopt;
-    }
-    if (context.files.exists(list_journal_name(name))) {
-      settle_list_journal(context.files, name);
-      context.err << "rdtool " << command << ": " << name << ": a change cut short was undone ("
-                  << list_journal_name(name) << ")\n";
-    }
-  } catch (const RaisedError&) {
-    // The list's drive cannot be reached: reading the list says so.
-  }
-  return lock;
-}
-
 std::string where(const ImportFault& fault, const ImportPlan& plan) {
   std::string place = "line " + std::to_string(fault.line);
   if (fault.column > 0) {

@@ -1,6 +1,7 @@
 #include "repair/list_resize.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <optional>
 

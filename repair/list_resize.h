@@ -55,7 +55,7 @@ struct ListResize {
   FileDefinition after;        // the definition with the new lengths
   std::string refusal;         // kRefused: why, in words
   std::string failure;         // kFailed: what could not be read or written, and why
-  ListCheck check;             // the check before anything was written (when the list could be read)
+  ListCheck check;             // the check after the resize when it was written, else the one before
   std::vector<CutValue> cuts;  // values cut (truncate) or that would be (without), by record and item
   std::vector<FormatMisfit> misfits;
   std::vector<int> indexes_rebuilt;  // index numbers whose file was written anew

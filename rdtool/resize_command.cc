@@ -16,9 +16,6 @@ constexpr ToolOption kResizeOptions[] = {
 };
 // clang-format on
 
-// Of the values cut, the first ones are told one a line and the rest counted.
-constexpr size_t kCutsShown = 20;
-
 std::string plural(int64_t count, const std::string& one, const std::string& many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -108,15 +105,11 @@ int run_resize(ToolContext& context, const CommandLine& line) {
     return 2;
   }
   const bool cut = result.outcome == ResizeOutcome::kResized;
-  for (size_t i = 0; i < result.cuts.size() && i < kCutsShown; ++i) {
-    const CutValue& value = result.cuts[i];
+  // Every value cut or to be cut is told, so that the user can find each record.
+  for (const CutValue& value : result.cuts) {
     out << *name << ": " << record_of(value.record) << ", " << item_name(value.item) << ": "
         << quoted(value.value) << (cut ? " cut to " : " would be cut to ")
         << quoted(value.value.substr(0, value.length)) << "\n";
-  }
-  if (result.cuts.size() > kCutsShown) {
-    out << *name << ": and "
-        << plural(static_cast<int64_t>(result.cuts.size() - kCutsShown), "value", "values") << " more\n";
   }
   if (result.outcome == ResizeOutcome::kRefused) {
     out << *name << ": nothing resized: ";

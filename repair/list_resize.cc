@@ -262,6 +262,7 @@ ListResize resize_list(FileSystem& fs, KeyedAccess& keyed_access, DiskServices& 
     result.room_needed = resize_room(files);
     int16_t status = 0, free_units = 0, unit_size = 0;
     const char drive = drive_letter_of(base);
+    reading = "drive " + std::string(1, drive);
     disks.GetDiskFreeSpace(status, free_units, unit_size, static_cast<int16_t>(drive - 'A'));
     if (status != 0 || unit_size <= 0 || free_units < 0) {
       throw RaisedError(error_number::kFreeSpaceQueryFailed, "free space of drive " + std::string(1, drive));

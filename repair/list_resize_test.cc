@@ -197,6 +197,7 @@ TEST_F(ListResizeTest, ADriveWithoutRoomForTheFilesAndTheJournal_IsRefusedFirst)
   const ListResize refused = resize({{3, 40}});
   EXPECT_EQ(refused.outcome, ResizeOutcome::kRefused);
   ASSERT_GT(refused.room_needed, 12u * 68u) << "the new data file's growth and the journal";
+  EXPECT_EQ(disks_.free_space_drives(), std::vector<int16_t>{2}) << "drive C, the list's";
   EXPECT_EQ(list_bytes(), before);
   // One unit of 1 byte short, then exactly the room.
   ASSERT_LT(refused.room_needed, 32767u * 16u);

@@ -212,10 +212,14 @@ CombineProgram::Step CombineProgram::copy() {
   resident().list_locks.keep_only({to_.name});
 
   at(kCopyReported);
-  if (lost > 0) {
-    show("[RRL] " + std::to_string(lost) + " Records lost due to disk read errors<>");
-    pause();
-  }
+  // What the copy could not bring over whole is told before the menu: records lost, and values cut
+  // short to fit their To File items (those the table marked "*").
+  const int cut = record_copy.values_cut();
+  if (lost > 0) show("[RRL] " + std::to_string(lost) + " Records lost due to disk read errors<>");
+  if (cut > 0)
+    show(std::string(lost > 0 ? "[RL] " : "[RRL] ") + std::to_string(cut) +
+         " Values truncated in items marked *<>");
+  if (lost > 0 || cut > 0) pause();
   return Step::kMainMenu;
 }
 

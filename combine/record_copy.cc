@@ -1,6 +1,7 @@
 #include "combine/record_copy.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "combine/combine_program.h"
@@ -46,6 +47,12 @@ std::string fitted(const std::string& value, int length) {
   return out;
 }
 
+// Whether `value` loses characters other than trailing blanks when it is fitted to `length`.
+bool cut_short(const std::string& value, int length) {
+  const size_t end = value.find_last_not_of(' ');
+  return end != std::string::npos && end >= static_cast<size_t>(length);
+}
+
 }  // namespace
 
 int RecordCopy::run(CombineList& add, CombineList& to, const ItemMap& item_map) {
@@ -54,6 +61,7 @@ int RecordCopy::run(CombineList& add, CombineList& to, const ItemMap& item_map) 
   item_map_ = item_map;
   source_ = kAssumedValuesRecord;
   records_lost_ = 0;
+  values_cut_ = 0;
   marked_ = false;
   open_indexes_.clear();
   KeyedAccess& keys = program_.resident().keyed_access;
@@ -183,11 +191,15 @@ int RecordCopy::write_record(const DataRecord& source, HeaderWrite header) {
   std::string shown = add_->item_count() >= 1 ? source.values[1] : std::string();
   program_.show(kCurrentItem, {shown});
   // In item order, so that of several Add File items on one To File item the highest-numbered wins.
+  std::array<bool, kMaxItems + 1> cut{};
   for (int k = 1; k <= add_->item_count(); ++k) {
     const int target = item_map_[k];
-    if (target >= 1 && target <= to_items)
-      built.values[target] = fitted(source.values[k], to_->definition.item_lengths[target]);
+    if (target < 1 || target > to_items) continue;
+    const int length = to_->definition.item_lengths[target];
+    built.values[target] = fitted(source.values[k], length);
+    cut[target] = cut_short(source.values[k], length);
   }
+  values_cut_ += static_cast<int>(std::count(cut.begin(), cut.end(), true));
   program_.at(kRecordWritten);
   out.WriteRecord(record);
   return record;

@@ -37,6 +37,10 @@ class RecordCopy {
   /// current item. The Add File's data file is closed at the end of copying; the To File's stays open,
   /// its header as written. Gives the count of records lost to read errors.
   int run(CombineList& add, CombineList& to, const ItemMap& item_map);
+  /// The values the last run cut short: Add File values, trailing blanks aside, longer than the To File
+  /// item they went to (an item marked "*"), counted once for each record written; a value that a
+  /// higher-numbered Add File item on the same To File item replaced does not count.
+  int values_cut() const { return values_cut_; }
 
  private:
   /// Reads the next record in use of the Add File into its record buffer, passing over freed records and
@@ -64,6 +68,7 @@ class RecordCopy {
   DataRecord assumed_;
   int source_ = 0;  // the Add File record last examined
   int records_lost_ = 0;
+  int values_cut_ = 0;
   int index_count_ = 0;
   bool marked_ = false;
   std::vector<int16_t> open_indexes_;  // open and not yet closed

@@ -265,6 +265,47 @@ TEST_F(RecordCopyTest, UnreadableRecordsAreLostCountedAndReported) {
   EXPECT_EQ(system.row(16), std::string(28, ' ') + "Enter selection:") << "RETURN ends the command";
 }
 
+// The values a copy cut short to fit their To File item, trailing blanks aside, are counted and told
+// after the copy, before the menu: only the values that stay in a record count.
+struct CutCountCase {
+  const char* what;
+  const char* typed;  // the three "To" fields
+  int cut;            // 0: nothing is told, the menu follows at once
+};
+
+void PrintTo(const CutCountCase& c, std::ostream* os) { *os << c.what; }
+
+class CutCountTest : public RecordCopyTest, public ::testing::WithParamInterface<CutCountCase> {};
+
+TEST_P(CutCountTest, ValuesCutShortAreCountedAndTold) {
+  const CutCountCase& c = GetParam();
+  make_list(members_spec());
+  // Surnames of 30, 5 and 16 characters onto a last name of 15: two are cut.
+  make_list(add_spec(),
+            {{"Featherstonehaugh-Cholmondeley", "York"}, {"Short", "Hull"}, {"Abcdefghijklmnop", "Ely"}});
+  run(std::string("CF{RET}ADD{RET}MEMBERS{RET}") + c.typed + "Y{RET}");
+  ASSERT_EQ(system.fatal_error(), std::nullopt);
+  if (c.cut == 0) {
+    EXPECT_EQ(system.row(16), std::string(28, ' ') + "Enter selection:") << system.screen().dump();
+    return;
+  }
+  const VirtualScreen& report = system.screen();
+  const std::string told = " " + std::to_string(c.cut) + " Values truncated in items marked *";
+  EXPECT_EQ(report.row_text(7).substr(0, told.size()), told) << report.dump();
+  EXPECT_EQ(report.row_text(7).find_first_not_of(' ', told.size()), std::string::npos);
+  EXPECT_EQ(report.row_text(24).substr(0, 39), "Press RETURN to continue or ESC to stop");
+}
+
+const CutCountCase kCutCountCases[] = {
+    {"surnames onto the last name", "1{RET}3{RET}0{RET}", 2},
+    {"surnames onto the city, replaced by the towns", "3{RET}3{RET}0{RET}", 0},
+    {"surnames onto the first name", "2{RET}0{RET}0{RET}", 2},
+    {"towns onto the city: nothing longer", "0{RET}3{RET}0{RET}", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Items, CutCountTest, ::testing::ValuesIn(kCutCountCases),
+                         [](const auto& info) { return test_name(info.param.what); });
+
 // A To File whose city index holds an entry more than the records in use (a file put back from another
 // time): the copy is refused as its indexes are opened, before anything of the To File is written.
 TEST_F(RecordCopyTest, AToFileIndexHoldingOtherThanTheRecordsInUseIsRefusedBeforeAnyWrite) {

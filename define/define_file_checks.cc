@@ -8,9 +8,6 @@
 namespace rd {
 namespace {
 
-constexpr int kLimitBase = 76;
-constexpr int kFirstItemLess = 10;  // item 1 stands beside the title: ten columns less
-
 bool is_blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 }  // namespace
@@ -61,7 +58,7 @@ DefinitionCheck check_definition(FileDefinition& definition, int max_record_leng
     return check;
   }
   for (int k = 1; k <= check.item_count; ++k) {
-    const int limit = kLimitBase - check.longest_item_name - (k == 1 ? kFirstItemLess : 0);
+    const int limit = item_length_limit(k, check.longest_item_name);
     if (lengths[k] > limit) {
       check.result = DefinitionCheck::kRefused;
       check.message = DefinitionCheck::Message::kItemTooLong;

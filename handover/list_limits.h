@@ -15,6 +15,11 @@ inline constexpr int kMaxKeyLength = 23;
 inline constexpr int kItemNameWidth = 14;
 /// Largest data record length a definition may reach.
 inline constexpr int kMaxRecordLength = 512;
+/// An item may be at most this many characters long, less the length of the longest item name: the
+/// record screen shows each item's field beside its name.
+inline constexpr int kItemLengthBase = 76;
+/// Item 1 stands beside the title on the record screen: its limit is this many characters less.
+inline constexpr int kFirstItemLess = 10;
 /// The files of a list: the library file, the data file and one index file per index.
 inline constexpr int kListFileCount = 2 + kMaxIndexes;
 

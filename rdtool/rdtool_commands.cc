@@ -5,6 +5,7 @@
 #include "rdtool/command_line.h"
 #include "rdtool/duplicate_commands.h"
 #include "rdtool/list_commands.h"
+#include "rdtool/resize_command.h"
 #include "rdtool/transfer_commands.h"
 
 namespace rd {
@@ -109,6 +110,30 @@ const ToolCommand kCommands[] = {
      "written (it is then as it was), the file could not be written, or the command\n"
      "line is wrong.\n",
      run_duplicates},
+    {"resize", "LIST ITEM=LENGTH...", 2, resize_options(),
+     "change item lengths in place, as one change",
+     "Changes the length of each ITEM of the list LIST to LENGTH characters, in\n"
+     "place: ITEM is an item's number or its name as rdtool export names its column\n"
+     "(\"Address/2\"), letter case aside. The library file takes the new lengths; the\n"
+     "data file is written anew with the new record length, every record at its own\n"
+     "number with its copies, each value cut or padded to its item's new length, its\n"
+     "room for records kept; every index on an item whose length changed is written\n"
+     "anew with keys of the new length. Print formats and reports are kept as they\n"
+     "are: an item placed where it no longer fits its label is named, its place kept.\n"
+     "\n"
+     "A value of a record in use (or of the assumed values) longer than its item's\n"
+     "new length is cut only with --truncate: without it each such value is told and\n"
+     "nothing is changed. A length of 0 or past the item's limit (76 less the longest\n"
+     "item name, 10 less for item 1), records longer than 512 bytes, a list that does\n"
+     "not check clean and a drive without room for the new files and the journal are\n"
+     "refused before anything is written. The resize is one change of the list: cut\n"
+     "short by a full disk or a killed process, it leaves the list as it was.\n"
+     "Make sure no rdstart has the list selected while it is resized.\n"
+     "\n"
+     "Exit status: 0 resized and clean (or nothing to change), 1 refused and nothing\n"
+     "changed, 2 the list could not be read or written (it is then as it was), or\n"
+     "the command line is wrong.\n",
+     run_resize, true},
 };
 // clang-format on
 
@@ -171,7 +196,7 @@ std::string usage_text() {
       "  or:  rdtool --version\n"
       "Check the files of a Roster Desk list against each other, and rebuild its\n"
       "indexes and its chain of released records from its data file; bring its\n"
-      "records out as CSV, and addresses in from CSV.\n"
+      "records out as CSV, and addresses in from CSV; change the lengths of its items.\n"
       "\n"
       "Commands:\n";
   for (const ToolCommand& command : kCommands) {
@@ -192,10 +217,11 @@ std::string usage_text() {
       "\n"
       "Exit status:\n"
       "  0  the list is clean (check), rebuilt and clean (rebuild), written\n"
-      "     (export), its file imported (import), or its groups listed or their\n"
-      "     copies deleted (duplicates)\n"
+      "     (export), its file imported (import), its groups listed or their\n"
+      "     copies deleted (duplicates), or its items resized (resize)\n"
       "  1  the list is damaged (check), damage a rebuild cannot mend remains\n"
-      "     (rebuild), or the file was refused and nothing imported (import)\n"
+      "     (rebuild), the file was refused and nothing imported (import), or the\n"
+      "     resize refused and nothing changed (resize)\n"
       "  2  the list could not be read or written, or the command line is wrong\n"
       "\n"
       "The manual page rdtool(1) says more; the manual of error numbers (ERRORS.md)\n"
@@ -228,12 +254,14 @@ int run_rdtool(std::span<const std::string> words, ToolContext& context) {
     context.out << command_help(*command);
     return 0;
   }
-  if (static_cast<int>(line.operands.size()) != command->operand_count) {
+  const int given = static_cast<int>(line.operands.size());
+  if (given < command->operand_count || (!command->more_operands && given != command->operand_count)) {
     const std::string who = "rdtool " + std::string(command->name);
-    return refuse(context, who,
-                  "give " + std::string(command->operands) + ", one " +
-                      (command->operand_count == 1 ? "operand" : "of each"),
-                  who);
+    const std::string how_many = command->more_operands
+                                     ? ", at least " + std::to_string(command->operand_count) + " operands"
+                                 : command->operand_count == 1 ? ", one operand"
+                                                               : ", one of each";
+    return refuse(context, who, "give " + std::string(command->operands) + how_many, who);
   }
   return command->run(context, line);
 }

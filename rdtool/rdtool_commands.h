@@ -29,12 +29,13 @@ struct ToolContext {
 struct ToolCommand {
   std::string_view name;                // as typed: "check"
   std::string_view operands;            // as the usage shows them: "LIST"
-  int operand_count;                    // how many operands it takes
+  int operand_count;                    // how many operands it takes (at least, with `more_operands`)
   std::span<const ToolOption> options;  // besides -h and --help
   std::string_view summary;             // its line in the command list: one line of 63 columns at most
   std::string_view help;                // what `rdtool COMMAND --help` prints after the usage line
   /// Carries out the command on a command line of its operand count; gives the exit status.
   int (*run)(ToolContext& context, const CommandLine& line);
+  bool more_operands = false;  // it takes more operands than `operand_count` too
 };
 
 /// Every command, in the order the usage lists them.

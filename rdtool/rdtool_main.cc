@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/change_journal.h"
+#include "host/disk_services.h"
 #include "host/drive_map.h"
 #include "host/host_file_system.h"
 #include "index/btree_keyed_access.h"
@@ -36,7 +37,8 @@ int main(int argc, char** argv) {
     int16_t status = 0;
     const int16_t count = 10;
     keyed_access.InitKeyedAccess(status, count);
-    rd::ToolContext context{files, keyed_access, std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
+    rd::HostDiskServices disks(drives);
+    rd::ToolContext context{files, keyed_access, std::cout, std::cerr, isatty(STDERR_FILENO) == 1, &disks};
     return rd::run_rdtool(words, context);
   } catch (const std::exception& failure) {
     // What the commands do not handle themselves: a fault inside rdtool, or memory running out.

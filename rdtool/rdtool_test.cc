@@ -182,6 +182,17 @@ TEST_P(RdtoolCommandLineTest, ExitStatusAndStreams) {
 
 // Export, import into a fresh list of the same definition and export again, as the installed program
 // does them over the host's files and the journal.
+// The executable asks the drive of the list for its free space before a resize, and resizes.
+TEST_F(RdtoolBinaryTest, ResizeOnTheDrivesOwnRoom) {
+  Outcome resized = run_rdtool("resize MEMBERS City=20 2=4");
+  EXPECT_EQ(resized.exit_status, 0) << resized.output;
+  EXPECT_EQ(resized.output,
+            "MEMBERS: resized: First name 10 to 4, City 12 to 20; records of 40 bytes now 42, room for 10 "
+            "records kept; 2 indexes written anew\n"
+            "MEMBERS: clean: 3 records in use of 10, 3 indexes\n");
+  EXPECT_EQ(run_rdtool("check MEMBERS").exit_status, 0);
+}
+
 TEST_F(RdtoolBinaryTest, ExportAndImportRoundTrip) {
   ListSpec copy = spec();
   copy.name = "COPY";

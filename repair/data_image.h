@@ -55,7 +55,7 @@ class DataImage {
   const DataHeader& header() const { return header_; }
   int capacity() const { return header_.capacity; }
   const SizeMend& size_mend() const { return size_mend_; }
-  /// The bytes of the file as the size mend makes them.
+  /// The bytes of the file as the size mend makes them: record r from byte (r - 1) * record_length.
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   /// The link of record `record` (2 to capacity).
   int16_t link(int record) const;

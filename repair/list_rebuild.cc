@@ -7,8 +7,8 @@
 #include <span>
 
 #include "host/raised_error.h"
-#include "index/index_file_format.h"
 #include "repair/data_image.h"
+#include "repair/index_rewrite.h"
 #include "repair/library_image.h"
 #include "repair/list_indexes.h"
 #include "repair/release_chain.h"
@@ -196,53 +196,6 @@ void mend_stored_records(FileSystem& fs, std::string_view base, const LibraryIma
   }
 }
 
-// The planned size, in 128-byte blocks, of the index file `name` that is to be replaced: as its header
-// gives it, else the size of the file (which is written out to its planned size), at most what a
-// CreateIndex can be asked for.
-int16_t planned_blocks_of(FileSystem& fs, const std::string& name) {
-  if (!fs.exists(name)) return 1;
-  std::unique_ptr<ByteFile> file = fs.open_bytes(name, OpenMode::kRead);
-  uint8_t page[kPageSize];
-  uint64_t blocks = file->size() / kIndexBlockSize;
-  IndexHeader header;
-  if (file->read_at(0, std::span(page, kPageSize)) == kPageSize && decode_header(page, &header) == 0)
-    blocks = header.planned_blocks;
-  return static_cast<int16_t>(std::clamp<uint64_t>(blocks, 1, INT16_MAX));
-}
-
-void raise_status(int16_t status, const std::string& what) {
-  if (status != 0) throw RaisedError(status, what);
-}
-
-// Writes the index anew from the keys of the records in use.
-void write_index(FileSystem& fs, KeyedAccess& keyed_access, const ListIndex& index, const DataImage& data) {
-  std::vector<IndexEntry> entries;
-  entries.reserve(data.records_in_use().size());
-  for (int record : data.records_in_use())
-    entries.push_back(
-        IndexEntry{data.key(record, index.item, index.key_length), static_cast<int16_t>(record)});
-  std::sort(entries.begin(), entries.end());
-
-  const int16_t last_block = static_cast<int16_t>(planned_blocks_of(fs, index.file) - 1);
-  const int16_t key_length = static_cast<int16_t>(index.key_length);
-  const int16_t number = static_cast<int16_t>(index.number);
-  int16_t status = 0;
-  keyed_access.CreateIndex(status, index.file, key_length, last_block);
-  raise_status(status, "creating " + index.file);
-  keyed_access.OpenIndex(status, index.file, number);
-  raise_status(status, "opening " + index.file);
-  for (const IndexEntry& entry : entries) {
-    keyed_access.InsertKey(status, number, entry.record, entry.key);
-    if (status != 0) {
-      int16_t ignored = 0;
-      keyed_access.CloseIndex(ignored, number);
-      raise_status(status, "adding record " + std::to_string(entry.record) + " to " + index.file);
-    }
-  }
-  keyed_access.CloseIndex(status, number);
-  raise_status(status, "closing " + index.file);
-}
-
 }  // namespace
 
 ListRebuild rebuild_list(FileSystem& fs, KeyedAccess& keyed_access, std::string_view base) {
@@ -273,7 +226,7 @@ ListRebuild rebuild_list(FileSystem& fs, KeyedAccess& keyed_access, std::string_
     mend_data_file(fs, writing, data, result.before.record_uses, result.mends);
     for (const ListIndex& index : list_indexes(*definition, base)) {
       writing = index.file;
-      write_index(fs, keyed_access, index, data);
+      write_index_anew(fs, keyed_access, index, data);
       result.mends.push_back(
           index.label + ": written anew with " +
           count_of(static_cast<int64_t>(data.records_in_use().size()), "entry", "entries"));

@@ -75,6 +75,10 @@ int FileDefinition::longest_item_name() const {
   return longest;
 }
 
+int item_length_limit(int item, int longest_item_name) {
+  return kItemLengthBase - longest_item_name - (item == 1 ? kFirstItemLess : 0);
+}
+
 LibraryRecordBytes encode_file_definition(const FileDefinition& definition) {
   LibraryRecordBytes bytes{};
   put_text(bytes, kTitleOffset, definition.title, kTitleWidth);

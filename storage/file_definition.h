@@ -55,6 +55,10 @@ struct FileDefinition {
   int longest_item_name() const;
 };
 
+/// The longest item `item` (1 to 14) may be in a list whose longest trimmed item name is
+/// `longest_item_name` characters: 76 less that, 10 less again for item 1.
+int item_length_limit(int item, int longest_item_name);
+
 /// The 255 mapped bytes of library record 1 for `definition`; the bytes no field covers are zero.
 LibraryRecordBytes encode_file_definition(const FileDefinition& definition);
 /// The definition held in the mapped bytes of library record 1. Every byte pattern gives a definition.

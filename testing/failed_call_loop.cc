@@ -17,25 +17,6 @@ constexpr int kMostCalls = 2000;
 
 }  // namespace
 
-std::span<const FailedCallKind> every_failed_call_kind() {
-  using Call = FaultyFileSystem::Call;
-  using Fault = FaultyFileSystem::Fault;
-  static constexpr FailedCallKind kKinds[] = {
-      {"write on a full disk", Call::kWrite, Fault::kDiskFull},
-      {"write with a device error", Call::kWrite, Fault::kDeviceError},
-      {"write cut short", Call::kWrite, Fault::kShortWrite},
-      {"write taking nothing", Call::kWrite, Fault::kNothingWritten},
-      {"file growing on a full disk", Call::kReserve, Fault::kDiskFull},
-      {"flush with a device error", Call::kFlush, Fault::kDeviceError},
-      {"flush on a full disk", Call::kFlush, Fault::kDiskFull},
-      {"open with a device error", Call::kOpen, Fault::kDeviceError},
-      {"open on a full disk", Call::kOpen, Fault::kDiskFull},
-      {"rename with a device error", Call::kRename, Fault::kDeviceError},
-      {"delete with a device error", Call::kRemove, Fault::kDeviceError},
-  };
-  return kKinds;
-}
-
 int run_failed_call_loop(const FailedCallKind& kind, const FailedCallScript& script,
                          const std::function<void(SystemHarness&)>& set_up,
                          const std::function<void(SystemHarness&, const FailedCallRun&)>& check) {
@@ -79,12 +60,6 @@ void expect_error_trap(const FailedCallRun& run, int first_location, int last_lo
   EXPECT_TRUE(is_failed_disk_number(run.fatal_error->number)) << run.fatal_error->number;
   EXPECT_GE(run.fatal_error->location, first_location);
   EXPECT_LE(run.fatal_error->location, last_location);
-}
-
-bool fails_as_a_full_disk(const FailedCallKind& kind) {
-  using Fault = FaultyFileSystem::Fault;
-  return kind.fault == Fault::kDiskFull || kind.fault == Fault::kShortWrite ||
-         kind.fault == Fault::kNothingWritten;
 }
 
 bool told_disk_full(SystemHarness& system) {

@@ -17,30 +17,12 @@
 #include <tuple>
 #include <vector>
 
+#include "testing/failed_call_kinds.h"
 #include "testing/faulty_file_system.h"
 #include "testing/system_harness.h"
 #include "testing/test_names.h"
 
 namespace rd {
-
-/// One kind of call that fails, and how.
-struct FailedCallKind {
-  const char* what;
-  FaultyFileSystem::Call call;
-  FaultyFileSystem::Fault fault;
-};
-
-inline void PrintTo(const FailedCallKind& kind, std::ostream* os) { *os << kind.what; }
-
-/// Every kind a loop goes through: a write on a full disk, with a device error, cut short, taking
-/// nothing; a file that cannot grow; a flush with a device error and on a full disk; an open, a rename
-/// and a delete with a device error, and an open on a full disk.
-std::span<const FailedCallKind> every_failed_call_kind();
-
-/// Every kind of every_failed_call_kind, as the parameters of a test.
-inline auto each_failed_call_kind() {
-  return ::testing::ValuesIn(every_failed_call_kind().begin(), every_failed_call_kind().end());
-}
 
 /// Names a test of a case (a struct with `what`) and a failed-call kind: "ANewFormatSaved_WriteOnAFullDisk".
 struct CaseAndKindName {
@@ -86,10 +68,6 @@ bool is_failed_disk_number(int number);
 /// `first_location` to `last_location`.
 void expect_error_trap(const FailedCallRun& run, int first_location, int last_location);
 
-/// Whether the calls of `kind` fail as a full disk does (61, or 108 for an index that cannot grow): a
-/// write on a full disk, cut short or taking nothing, a file that cannot grow, a flush or an open on a
-/// full disk.
-bool fails_as_a_full_disk(const FailedCallKind& kind);
 /// The text a full disk at a save is told with.
 inline constexpr std::string_view kDiskFullText = "Disk full - press RETURN";
 /// Whether the screen showed "Disk full - press RETURN" at any wait of the run so far.

@@ -189,7 +189,10 @@ int RecordCopy::write_record(const DataRecord& source, HeaderWrite header) {
   const int to_items = to_->item_count();
   for (int i = 1; i <= to_items; ++i) built.values[i] = assumed_.values[i];
   std::string shown = add_->item_count() >= 1 ? source.values[1] : std::string();
-  program_.show(kCurrentItem, {shown});
+  // Drawn at most every few hundredths of a second: drawing the terminal for every record would take
+  // longer than the copy.
+  const int16_t one_value = 1;
+  program_.resident().screen.show_progress(TextRun(kCurrentItem), {shown}, one_value);
   // In item order, so that of several Add File items on one To File item the highest-numbered wins.
   std::array<bool, kMaxItems + 1> cut{};
   for (int k = 1; k <= add_->item_count(); ++k) {

@@ -384,5 +384,57 @@ const BatchCase kBatchCases[] = {
 INSTANTIATE_TEST_SUITE_P(Batches, BatchTest, ::testing::ValuesIn(kBatchCases),
                          [](const auto& info) { return test_name(info.param.what); });
 
+// The bytes a copy that reuses freed records has always written: the data file whole, record by record
+// (the header; the assumed values; Smith; Adams in freed record 4; Jones; Brown in freed record 6, the
+// head of the chain; Zeta and Cole appended; four records never used), and the index files by their
+// size and FNV-1a digest.
+TEST_F(RecordCopyTest, ACopyReusingFreedRecordsWritesTheBytesItAlwaysWrote) {
+  TestList members = make_list(
+      members_spec(),
+      {{"Smith", "Ann", "Leeds"}, {"Gone", "", "Ely"}, {"Jones", "Bo", "Ayr"}, {"Away", "", "Rye"}});
+  release(members, 4);
+  release(members, 6);
+  make_list(add_spec(), {{"Brown", "York"}, {"Adams", "Hull"}, {"Zeta", "Bath"}, {"Cole", "Deal"}});
+  run(kCopyByName);
+  ASSERT_EQ(system.fatal_error(), std::nullopt);
+
+  const std::string data_file =
+      "0c000108000000060000000000000000000000000000000000000000000000000000000000000000"
+      "00000120202020202020202020202020202020202020202020202020202020202020202020202020"
+      "ffff01536d69746820202020202020202020416e6e202020202020204c6565647320202020202020"
+      "ffff014164616d73202020202020202020202020202020202020202048756c6c2020202020202020"
+      "ffff014a6f6e657320202020202020202020426f2020202020202020417972202020202020202020"
+      "ffff0142726f776e2020202020202020202020202020202020202020596f726b2020202020202020"
+      "ffff015a657461202020202020202020202020202020202020202020426174682020202020202020"
+      "ffff01436f6c652020202020202020202020202020202020202020204465616c2020202020202020"
+      "00000120202020202020202020202020202020202020202020202020202020202020202020202020"
+      "00000120202020202020202020202020202020202020202020202020202020202020202020202020"
+      "00000120202020202020202020202020202020202020202020202020202020202020202020202020"
+      "00000120202020202020202020202020202020202020202020202020202020202020202020202020";
+  std::string written;
+  for (const uint8_t byte : read_file_bytes(system.drive_c() / "MEMBERS.DAT")) {
+    const char* digits = "0123456789abcdef";
+    written += digits[byte >> 4];
+    written += digits[byte & 15];
+  }
+  EXPECT_EQ(written, data_file);
+
+  const auto digest = [](const std::vector<uint8_t>& bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+  };
+  const struct {
+    const char* file;
+    size_t size;
+    uint64_t digest;
+  } indexes[] = {{"MEMBERS.KY1", 2688, 0xe4c54982771773a5ull}, {"MEMBERS.KY2", 2688, 0xea1e11397afb5d68ull}};
+  for (const auto& index : indexes) {
+    const std::vector<uint8_t> bytes = read_file_bytes(system.drive_c() / index.file);
+    EXPECT_EQ(bytes.size(), index.size) << index.file;
+    EXPECT_EQ(digest(bytes), index.digest) << index.file;
+  }
+}
+
 }  // namespace
 }  // namespace rd

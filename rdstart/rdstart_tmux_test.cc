@@ -552,6 +552,61 @@ TEST_F(RdstartTmuxTest, ASecondUserIsRefusedTheListTheFirstHasCurrent) {
       << "no lock file is left behind";
 }
 
+// Combine Files of 400 records on a real terminal, its progress drawn now and then and each drawing only
+// the cells that changed: the menu it ends on stands alone, nothing of the copy's screens left on it.
+TEST_F(RdstartTmuxTest, CombineEndsOnTheMenuWithNothingOfTheCopyLeft) {
+  RdstartSession session(binary_, 80, 24, [](const std::filesystem::path& directory) {
+    DriveMap drives(directory);
+    HostFileSystem files(drives);
+    ListSpec to;
+    to.reserved = 400;
+    TestList(files, to).create();
+    ListSpec add;
+    add.name = "ADD";
+    add.reserved = 400;
+    TestList list(files, add);
+    list.create();
+    for (int i = 0; i < 400; ++i) list.add({"Name" + std::to_string(i), "First", "City"});
+  });
+  ASSERT_TRUE(session.started());
+  std::string menu;
+  ASSERT_TRUE(session.wait_for(shows_menu, menu)) << menu;
+  session.type("CF");
+  session.keys({"Enter"});
+  session.type("ADD");
+  session.keys({"Enter"});
+  session.type("MEMBERS");
+  session.keys({"Enter"});
+  std::string screen;
+  ASSERT_TRUE(session.wait_for(
+      [](const std::string& s) { return s.find("Corresponds") != std::string::npos; }, screen))
+      << screen;
+  for (const char* item : {"1", "2", "3"}) {
+    session.type(item);
+    session.keys({"Enter"});
+  }
+  ASSERT_TRUE(
+      session.wait_for([](const std::string& s) { return s.find("Accept") != std::string::npos; }, screen))
+      << screen;
+  session.type("Y");
+  session.keys({"Enter"});
+  const std::string current = "Current file: MEMBERS";
+  ASSERT_TRUE(
+      session.wait_for([&](const std::string& s) { return s.find(current) != std::string::npos; }, screen))
+      << screen;
+  // The menu as at the start, with the current-file line below it.
+  std::string expected = menu;
+  const size_t line = screen.find(current);
+  const size_t begins = screen.rfind('\n', line) + 1;
+  const size_t ends = screen.find('\n', line);
+  const size_t at = begins;
+  expected.replace(at, expected.find('\n', at) - at, screen.substr(begins, ends - begins));
+  EXPECT_EQ(screen, expected);
+  EXPECT_TRUE(has_line(screen, "         Current file: MEMBERS         400 Records used     0 Remaining"))
+      << screen;
+  end_and_check_terminal_given_back(session);
+}
+
 // The installed rdstart, started where there is no RD.HLP, shows the help file installed with it.
 TEST_F(RdstartTmuxTest, InstalledProgramShowsTheInstalledHelpFile) {
   TemporaryDirectory prefix;

@@ -36,6 +36,11 @@ int16_t ReportOutput::show(const std::string& text, const std::vector<ScreenValu
   return status;
 }
 
+void ReportOutput::show_progress(const std::string& text) {
+  const int16_t no_values = 0;
+  screen_.show_progress(TextRun(text), {}, no_values);
+}
+
 void ReportOutput::show_interrupt_line() {
   show("[M2001ZM2401ZL]Press [H]ESC[L] to interrupt " + activity_word_ + "...<>");
 }
@@ -76,11 +81,11 @@ void ScreenReportOutput::screen_cleared() {
 void ScreenReportOutput::place_cursor() { show("[M" + two_digits(rows_ + 1) + "01L]<>"); }
 
 void ScreenReportOutput::print_at(int column, std::string_view text) {
-  show("[M00" + two_digits(std::min(column, kLastScreenColumn)) + "]" + markup_literal(text) + "<>");
+  show_progress("[M00" + two_digits(std::min(column, kLastScreenColumn)) + "]" + markup_literal(text) + "<>");
 }
 
 void ScreenReportOutput::end_line() {
-  show("[R]<>");
+  show_progress("[R]<>");
   ++rows_;
 }
 

@@ -58,6 +58,8 @@ class ReportOutput : public LabelOutput {
 
  protected:
   int16_t show(const std::string& text, const std::vector<ScreenValue>& values = {});
+  /// Writes labels on the screen as they are printed, drawn at most every few hundredths of a second.
+  void show_progress(const std::string& text);
   void show_interrupt_line();
   /// The pause between rows: `continue_prompt`; ESC gives false (the output ends). RETURN clears the
   /// screen, shows the interrupt line and calls screen_cleared().

@@ -71,12 +71,29 @@ class ReportOutputTest : public ::testing::Test, public ReportRunFixture {
   std::vector<const VirtualScreen*> pauses() {
     return screens_at_waits(24, "Press RETURN to continue or ESC to stop:");
   }
+  /// Ten members as four-line labels, one across with a line skipped: two full pages and the last two.
+  void expect_ten_members_on_three_pages();
 };
 
 // ---- The screen -------------------------------------------------------------------------------------
 
 TEST_F(ReportOutputTest, ScreenShowsFourRowsOfFourLineLabelsThenPauses) {
   run_report(members(10), on(output_device::kScreen, labels(1, 4, 1)), "{RET}{RET}{RET}");
+  expect_ten_members_on_three_pages();
+}
+
+// The labels are drawn at most once per interval of the screen driver's clock, not item by item; every
+// screen the user waits at shows them all.
+TEST_F(ReportOutputTest, ScreenLabelsAreNotDrawnOneByOne) {
+  system.clock().set_step(0);  // the whole run within one interval
+  const int shows_before = system.terminal().shows();
+  run_report(members(10), on(output_device::kScreen, labels(1, 4, 1)), "{RET}{RET}{RET}");
+  expect_ten_members_on_three_pages();
+  // Each page: the screen cleared, the interrupt line, the cursor, the pause; then the totals.
+  EXPECT_LE(system.terminal().shows() - shows_before, 20) << "drawn for each of 40 items and 50 lines";
+}
+
+void ReportOutputTest::expect_ten_members_on_three_pages() {
   expect_handed_back();
   const auto shown = pauses();
   ASSERT_EQ(shown.size(), 2u) << "after labels 4 and 8; the last screen is not full";

@@ -282,10 +282,15 @@ void CursesTerminal::draw() {
     draw_size_message();
     return;
   }
-  erase();  // a larger terminal, or one that showed the size message, keeps nothing beside the screen
+  // Only the cells that changed since the last drawing are written, so that curses' own change tracking
+  // sends (and compares) only those. The whole screen is written afresh the first time, and after the
+  // size message or a resize, with everything beside it erased.
+  const bool whole = !drawn_whole_;
+  if (whole) erase();
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const ScreenCell& cell = kept_.at(row, column);
+      if (!whole && cell == drawn_.at(row, column)) continue;
       const Glyph& glyph = glyphs_[cell.character];
       attr_t attributes = cell.high ? A_BOLD : A_NORMAL;
       if (glyph.wide != 0) {
@@ -298,6 +303,8 @@ void CursesTerminal::draw() {
       }
     }
   }
+  drawn_ = kept_;
+  drawn_whole_ = true;
   int row = std::clamp(kept_.cursor_row, 1, kScreenRows);
   int column = std::clamp(kept_.cursor_column, 1, kScreenColumns);
   move(row - 1, column - 1);
@@ -305,6 +312,7 @@ void CursesTerminal::draw() {
 }
 
 void CursesTerminal::draw_size_message() {
+  drawn_whole_ = false;
   erase();
   std::vector<std::string> lines = wrap_words(terminal_too_small_message(COLS, LINES), COLS);
   for (int i = 0; i < static_cast<int>(lines.size()) && i < LINES; ++i)
@@ -334,6 +342,7 @@ std::optional<KeyStroke> CursesTerminal::read_key(bool wait) {
   }
   if (kind == KEY_CODE_YES && code == KEY_RESIZE) {
     arm_signal_restore();  // the bottom line moved
+    drawn_whole_ = false;
     draw();
     return std::nullopt;
   }

@@ -19,10 +19,11 @@ namespace rd {
 /// show() or wait_key(); console lines written before that are plain lines on standard output. The
 /// 24 x 80 virtual screen is drawn at the top left, high intensity as bold, each code page 437 byte as
 /// its Unicode character (or, where the locale's character set lacks it, a line-drawing character or
-/// "?"). A terminal smaller than 80 x 24 shows a message asking for a larger one instead, until it is
-/// resized; ESC there ends the run (RunEndedByUser). A terminal that cannot place the cursor is refused.
-/// Keys are decoded to the PC codes of KeyStroke; a paste, bracketed by the terminal or arriving as a
-/// burst of printable characters, comes as one KeyStroke::paste.
+/// "?"); each drawing writes only the cells that changed since the one before. A terminal smaller than 80 x
+/// 24 shows a message asking for a larger one instead, until it is resized; ESC there ends the run
+/// (RunEndedByUser). A terminal that cannot place the cursor is refused. Keys are decoded to the PC codes of
+/// KeyStroke; a paste, bracketed by the terminal or arriving as a burst of printable characters, comes as one
+/// KeyStroke::paste.
 class CursesTerminal : public Terminal {
  public:
   CursesTerminal() = default;
@@ -81,6 +82,8 @@ class CursesTerminal : public Terminal {
   int terminal_descriptor_ = -1;
   bool active_ = false;
   VirtualScreen kept_;
+  VirtualScreen drawn_;       // what curses was last given to draw
+  bool drawn_whole_ = false;  // false: the next drawing writes every cell
   std::array<Glyph, 256> glyphs_{};
   std::string paste_on_;  // empty: no bracketed paste
   std::string paste_off_;

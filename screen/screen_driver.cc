@@ -16,30 +16,62 @@ void draw(VirtualScreen& screen, const FieldEditor& field, bool high) {
   }
 }
 
+size_t used_values(const std::vector<ScreenValue>& values, int16_t count) {
+  return std::min<size_t>(values.size(), count < 0 ? 0 : static_cast<size_t>(count));
+}
+
 }  // namespace
 
-ScreenDriver::ScreenDriver(Terminal& terminal) : terminal_(terminal) {}
+ScreenDriver::ScreenDriver(Terminal& terminal, Clock& clock)
+    : terminal_(terminal), clock_(clock), drawn_at_(clock.milliseconds()) {}
 
 void ScreenDriver::show() {
   writer_.publish_cursor();
   terminal_.show(screen_);
+  drawn_at_ = clock_.milliseconds();
+  progress_unshown_ = false;
 }
+
+bool ScreenDriver::progress_due() { return clock_.milliseconds() - drawn_at_ >= kProgressInterval; }
 
 void ScreenDriver::show_screen(const TextRun& text, int16_t& status, const std::vector<ScreenValue>& values,
                                const int16_t& count) {
   FieldList list = writer_.write(text, [this] { terminal_.bell(); });
-  size_t used = std::min<size_t>(values.size(), count < 0 ? 0 : static_cast<size_t>(count));
+  const size_t used = used_values(values, count);
   if (list.closing == ClosingMark::kInput) {
     status = edit_fields(list, values, used);
     return;
   }
-  for (size_t i = 0; i < list.fields.size(); ++i) {
-    if (!list.fields[i]) continue;
-    FieldEditor field(*list.fields[i], i < used ? &values[i] : nullptr, configuration_);
-    draw(screen_, field, list.high);
-  }
+  write_fields(list, values, used);
   status = 0;
   show();
+}
+
+void ScreenDriver::show_progress(const TextRun& text, const std::vector<ScreenValue>& values,
+                                 const int16_t& count) {
+  FieldList list = writer_.write(text, [this] { terminal_.bell(); });
+  const size_t used = used_values(values, count);
+  // The empty list "<>" closes like an input screen, but has nothing to ask.
+  const bool asks = list.closing == ClosingMark::kInput && std::any_of(list.fields.begin(), list.fields.end(),
+                                                                       [](const auto& f) { return bool(f); });
+  if (asks) {
+    edit_fields(list, values, used);
+    return;
+  }
+  write_fields(list, values, used);
+  if (progress_due()) {
+    show();
+  } else {
+    progress_unshown_ = true;
+  }
+}
+
+void ScreenDriver::write_fields(const FieldList& list, const std::vector<ScreenValue>& values, size_t count) {
+  for (size_t i = 0; i < list.fields.size(); ++i) {
+    if (!list.fields[i]) continue;
+    FieldEditor field(*list.fields[i], i < count ? &values[i] : nullptr, configuration_);
+    draw(screen_, field, list.high);
+  }
 }
 
 int16_t ScreenDriver::edit_fields(const FieldList& list, const std::vector<ScreenValue>& values,
@@ -140,6 +172,7 @@ void ScreenDriver::read_key(int16_t& key) {
 }
 
 void ScreenDriver::poll_key(int16_t& key) {
+  if (progress_unshown_ && progress_due()) show();
   std::optional<KeyStroke> stroke = terminal_.poll_key();
   key = stroke ? static_cast<int16_t>(configuration_.match(*stroke)) : int16_t{-2};
 }

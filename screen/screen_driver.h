@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/clock.h"
 #include "screen/screen_markup.h"
 #include "screen/terminal.h"
 #include "screen/terminal_configuration.h"
@@ -76,10 +77,15 @@ class TextRun {
 /// Values: the n-th field shows the n-th value; fields beyond `count` (or beyond `values`) show blanks,
 /// values beyond the fields are not touched. The terminal is shown each screen when it is written, and
 /// before every wait for a key, with the cursor where the user edits; after an input screen the cursor
-/// stays where the editing left it, after any other screen where the text left it.
+/// stays where the editing left it, after any other screen where the text left it. A progress screen
+/// (show_progress), written for every record of a long piece of work, is drawn at most every
+/// kProgressInterval milliseconds by `clock`; the next screen drawn shows whatever it left unshown.
 class ScreenDriver {
  public:
-  explicit ScreenDriver(Terminal& terminal);
+  /// The least time between the drawings of two progress screens, in milliseconds.
+  static constexpr int64_t kProgressInterval = 50;
+
+  explicit ScreenDriver(Terminal& terminal, Clock& clock = steady_clock());
   ScreenDriver(const ScreenDriver&) = delete;
   ScreenDriver& operator=(const ScreenDriver&) = delete;
 
@@ -88,6 +94,13 @@ class ScreenDriver {
   /// `count` values of `values` belong to the fields in order.
   void show_screen(const TextRun& text, int16_t& status, const std::vector<ScreenValue>& values,
                    const int16_t& count);
+
+  /// Writes a screen that only writes (its field list closed by "!" or "<>"), such as the item of the
+  /// record being copied, as show_screen does; the terminal is drawn only when kProgressInterval has
+  /// passed since it was last drawn. Until then the screen waits for the next drawing: of any other
+  /// screen, of a later progress screen, before a key is read, or at a poll_key once the interval has
+  /// passed. An input screen is shown as show_screen shows it.
+  void show_progress(const TextRun& text, const std::vector<ScreenValue>& values, const int16_t& count);
 
   /// Takes the 68-character terminal configuration: 16 general characters, then 13 key definitions of
   /// two alternatives (character, extended scan code) each. `errors` receives the number of faults
@@ -100,6 +113,7 @@ class ScreenDriver {
   void read_key(int16_t& key);
 
   /// Like read_key for a key that is already waiting; -2 when no key waits. The report run polls this.
+  /// A progress screen left unshown is drawn first once kProgressInterval has passed.
   void poll_key(int16_t& key);
 
   const VirtualScreen& screen() const { return screen_; }
@@ -107,9 +121,17 @@ class ScreenDriver {
  private:
   /// Lets the user edit the fields of `list`; gives the status.
   int16_t edit_fields(const FieldList& list, const std::vector<ScreenValue>& values, size_t count);
+  /// Writes a screen that only writes, without drawing it.
+  void write_fields(const FieldList& list, const std::vector<ScreenValue>& values, size_t count);
+  /// Draws the terminal.
   void show();
+  /// Whether kProgressInterval has passed since the terminal was last drawn.
+  bool progress_due();
 
   Terminal& terminal_;
+  Clock& clock_;
+  int64_t drawn_at_ = 0;
+  bool progress_unshown_ = false;
   VirtualScreen screen_;
   MarkupWriter writer_{screen_};
   TerminalConfiguration configuration_ = TerminalConfiguration::built_in();

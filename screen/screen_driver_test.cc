@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "screen/terminal_configuration.h"
+#include "testing/fake_clock.h"
 #include "testing/scripted_terminal.h"
 #include "testing/test_names.h"
 
@@ -748,6 +750,95 @@ TEST_F(DriverTest, FaultyConfigurationIsNotInstalled) {
   int16_t key = -9;
   driver.read_key(key);
   EXPECT_EQ(key, 0);
+}
+
+// ---- Progress screens ---------------------------------------------------------------------------------
+
+// A driver over a clock that stands still until advanced, showing the item of the record at work as a
+// long piece of work does for every record.
+struct ProgressDriver {
+  void progress(const std::string& item) {
+    std::string value = item;
+    const int16_t one = 1;
+    driver.show_progress(TextRun(kItem), {value}, one);
+  }
+  std::string drawn_item() const { return terminal.screen().row_text(5).substr(12, 5); }
+  std::string written_item() const { return driver.screen().row_text(5).substr(12, 5); }
+
+  const std::string kItem = "[M0513ZH]<a051300!";
+  ScriptedTerminal terminal;
+  FakeClock clock;
+  ScreenDriver driver{terminal, clock};
+};
+
+TEST(ProgressScreenTest, IsDrawnAtMostOncePerIntervalAndAlwaysWritten) {
+  ProgressDriver t;
+  t.progress("One  ");
+  EXPECT_EQ(t.terminal.shows(), 0) << "no interval has passed since the driver began";
+  EXPECT_EQ(t.written_item(), "One  ");
+  t.clock.advance(ScreenDriver::kProgressInterval - 1);
+  t.progress("Two  ");
+  EXPECT_EQ(t.terminal.shows(), 0);
+  t.clock.advance(1);
+  t.progress("Three");
+  EXPECT_EQ(t.terminal.shows(), 1);
+  EXPECT_EQ(t.drawn_item(), "Three");
+  for (int i = 0; i < 100; ++i) t.progress("Four ");
+  EXPECT_EQ(t.terminal.shows(), 1) << "the interval counts from the last drawing";
+  EXPECT_EQ(t.drawn_item(), "Three");
+  EXPECT_EQ(t.written_item(), "Four ");
+}
+
+TEST(ProgressScreenTest, WhatWasLeftUnshownComesWithTheNextDrawing) {
+  struct Case {
+    const char* comment;
+    std::function<void(ProgressDriver&)> next;
+  };
+  const Case cases[] = {
+      {"another screen",
+       [](ProgressDriver& t) {
+         int16_t status = 0;
+         const std::string text = "[M0101L]Done<>";
+         const int16_t none = 0;
+         t.driver.show_screen(TextRun(text), status, {}, none);
+         EXPECT_EQ(t.terminal.screen().row_text(1).substr(0, 4), "Done");
+       }},
+      {"a key read",
+       [](ProgressDriver& t) {
+         int16_t key = 0;
+         t.terminal.type("{RET}");
+         t.driver.read_key(key);
+       }},
+      {"a poll once the interval has passed",
+       [](ProgressDriver& t) {
+         int16_t key = 0;
+         t.driver.poll_key(key);
+         EXPECT_EQ(t.terminal.shows(), 0) << "polled within the interval: nothing drawn";
+         t.clock.advance(ScreenDriver::kProgressInterval);
+         t.driver.poll_key(key);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    ProgressDriver t;
+    t.progress("One  ");
+    t.progress("Last ");
+    ASSERT_EQ(t.terminal.shows(), 0);
+    c.next(t);
+    EXPECT_EQ(t.terminal.shows(), 1);
+    EXPECT_EQ(t.drawn_item(), "Last ");
+  }
+}
+
+TEST(ProgressScreenTest, AnInputScreenIsShownAndAnsweredAtOnce) {
+  ProgressDriver t;
+  t.terminal.type("Y{RET}");
+  const std::string question = "[M0101L]Go on?<Y011001>";
+  int16_t answer = 0;
+  const int16_t one = 1;
+  t.driver.show_progress(TextRun(question), {answer}, one);
+  EXPECT_EQ(answer, -1);
+  EXPECT_GE(t.terminal.shows(), 1);
 }
 
 }  // namespace

@@ -37,7 +37,10 @@ class ScriptedTerminal : public Terminal {
   /// Parses the notation above.
   static std::vector<KeyStroke> parse(std::string_view keys);
 
-  void show(const VirtualScreen& screen) override { screen_ = screen; }
+  void show(const VirtualScreen& screen) override {
+    screen_ = screen;
+    ++shows_;
+  }
   void bell() override { ++bells_; }
   KeyStroke wait_key() override;
   std::optional<KeyStroke> poll_key() override;
@@ -45,6 +48,8 @@ class ScriptedTerminal : public Terminal {
 
   /// The screen last shown.
   const VirtualScreen& screen() const { return screen_; }
+  /// How many times a screen was shown (drawn) so far.
+  int shows() const { return shows_; }
   /// The screen as it stood at each wait for a key, in order.
   const std::vector<VirtualScreen>& screens_at_waits() const { return waits_; }
   int bells() const { return bells_; }
@@ -77,6 +82,7 @@ class ScriptedTerminal : public Terminal {
   std::vector<VirtualScreen> waits_;
   std::vector<std::string> console_lines_;
   int bells_ = 0;
+  int shows_ = 0;
   bool poll_sees_script_ = false;
   struct PolledKey {
     int polls_before = 0;

@@ -14,7 +14,7 @@ SystemHarness::SystemHarness()
       journaled_(files_),
       disk_(drives_),
       keyed_access_(std::make_unique<BTreeKeyedAccess>(journaled_)),
-      screen_(terminal_) {}
+      screen_(terminal_, clock_) {}
 
 SystemHarness::~SystemHarness() = default;
 

@@ -17,6 +17,7 @@
 #include "index/btree_keyed_access.h"
 #include "screen/screen_driver.h"
 #include "testing/captured_printer.h"
+#include "testing/fake_clock.h"
 #include "testing/fake_disk_services.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scripted_terminal.h"
@@ -60,6 +61,9 @@ class SystemHarness {
   /// The resident modules, for a test that runs a program of its own over them.
   Resident resident();
   ScriptedTerminal& terminal() { return terminal_; }
+  /// The clock the screen driver paces its progress screens by. It moves on by the driver's interval at
+  /// every reading, so that every progress screen is drawn, until the test sets it otherwise.
+  FakeClock& clock() { return clock_; }
   FakeDiskServices& disk() { return disk_; }
   /// The printer: it keeps the printed lines of every job.
   CapturedPrinter& printer() { return printer_; }
@@ -101,6 +105,7 @@ class SystemHarness {
   FakeDiskServices disk_;
   std::unique_ptr<KeyedAccess> keyed_access_;
   ScriptedTerminal terminal_;
+  FakeClock clock_{ScreenDriver::kProgressInterval};
   ScreenDriver screen_;
   CapturedPrinter printer_;
   Printer* printer_in_use_ = &printer_;

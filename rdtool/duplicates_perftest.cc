@@ -71,7 +71,7 @@ void fill_list(FileSystem& fs, KeyedAccess& keyed_access, int cities) {
   const std::vector<std::string> last = pool(random, 400), first = pool(random, 60),
                                  city = pool(random, cities), street = pool(random, 100);
   std::vector<std::array<std::string, 5>> written;
-  for (int n = 0; n < kMaxReserved; ++n) {
+  for (int n = 0; n < full_list_records(); ++n) {
     std::array<std::string, 5> values;
     if (n % 10 == 9) {
       values = written[random() % written.size()];

@@ -57,7 +57,7 @@ void resize_full_list(benchmark::State& state) {
         fail("the full list was not resized: " + resize.refusal + resize.failure);
     }
   }
-  state.counters["records"] = kMaxReserved;
+  state.counters["records"] = full_list_records();
   state.counters["resizes"] = benchmark::Counter(2, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(resize_full_list)->Unit(benchmark::kMillisecond);

@@ -35,8 +35,8 @@ constexpr ToolOption kImportOptions[] = {
 constexpr size_t kFaultsShown = 20;
 constexpr int kProgressWidth = 40;
 
-// Takes the list's lock and undoes a change cut short before the list is read; none, told, when
-// another process has the list in use.
+}  // namespace
+
 std::optional<std::unique_ptr<FileLock>> take_list(ToolContext& context, const std::string& command,
                                                    const std::string& name) {
   std::unique_ptr<FileLock> lock;
@@ -56,6 +56,8 @@ std::optional<std::unique_ptr<FileLock>> take_list(ToolContext& context, const s
   }
   return lock;
 }
+
+namespace {
 
 std::string where(const ImportFault& fault, const ImportPlan& plan) {
   std::string place = "line " + std::to_string(fault.line);

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "rdtool/command_line.h"
 #include "rdtool/rdtool_commands.h"
 
 namespace rd {
+
+/// Takes the lock of list `name` for `command` and undoes a change of it cut short before the list is
+/// read; none, told on `err`, when another process has the list in use.
+std::optional<std::unique_ptr<FileLock>> take_list(ToolContext& context, const std::string& command,
+                                                   const std::string& name);
 
 /// The options of `rdtool export`: -o FILE, --order WAY.
 std::span<const ToolOption> export_options();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <set>
 #include <pugixml.hpp>
 #include <system_error>
 #include <utility>
@@ -198,9 +199,11 @@ void read_sheet_file(std::string_view file_name, std::string_view xml, SheetCata
 
 void resolve_equivalents(SheetCatalog& catalog) {
   std::map<std::string, size_t> own;
+  std::set<std::string> equivalents;
   for (size_t i = 0; i < catalog.sheets.size(); ++i) {
     const LabelSheet& sheet = catalog.sheets[i];
     if (sheet.equivalent_of.empty()) own.emplace(sheet_key(sheet.brand, sheet.part), i);
+    else equivalents.insert(sheet_key(sheet.brand, sheet.part));
   }
   std::vector<LabelSheet> resolved;
   resolved.reserve(catalog.sheets.size());
@@ -208,8 +211,10 @@ void resolve_equivalents(SheetCatalog& catalog) {
     if (!sheet.equivalent_of.empty()) {
       const auto found = own.find(sheet_key(sheet.brand, sheet.equivalent_of));
       if (found == own.end()) {
+        const bool chained = equivalents.contains(sheet_key(sheet.brand, sheet.equivalent_of));
         catalog.problems.push_back(sheet.file + ": " + sheet.name() + " left out: the equivalent " +
-                                   sheet.brand + " " + sheet.equivalent_of + " is not in the catalogue");
+                                   sheet.brand + " " + sheet.equivalent_of +
+                                   (chained ? " is an equivalent itself" : " is not in the catalogue"));
         continue;
       }
       const LabelSheet& model = catalog.sheets[found->second];

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <map>
-#include <set>
 #include <pugixml.hpp>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -202,8 +202,10 @@ void resolve_equivalents(SheetCatalog& catalog) {
   std::set<std::string> equivalents;
   for (size_t i = 0; i < catalog.sheets.size(); ++i) {
     const LabelSheet& sheet = catalog.sheets[i];
-    if (sheet.equivalent_of.empty()) own.emplace(sheet_key(sheet.brand, sheet.part), i);
-    else equivalents.insert(sheet_key(sheet.brand, sheet.part));
+    if (sheet.equivalent_of.empty())
+      own.emplace(sheet_key(sheet.brand, sheet.part), i);
+    else
+      equivalents.insert(sheet_key(sheet.brand, sheet.part));
   }
   std::vector<LabelSheet> resolved;
   resolved.reserve(catalog.sheets.size());

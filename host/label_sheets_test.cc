@@ -73,7 +73,8 @@ TEST(SheetCatalogTest, ReadsEachSheetInEveryUnit) {
   EXPECT_DOUBLE_EQ(letter->width, 2.625 * kInch);
   EXPECT_DOUBLE_EQ(letter->height, kInch);
   EXPECT_DOUBLE_EQ(letter->margin, 0.0625 * kInch);
-  EXPECT_EQ(letter->layouts, (std::vector<SheetLayout>{{3, 10, 0.15625 * kInch, 0.5 * kInch, 2.78125 * kInch, kInch}}));
+  EXPECT_EQ(letter->layouts,
+            (std::vector<SheetLayout>{{3, 10, 0.15625 * kInch, 0.5 * kInch, 2.78125 * kInch, kInch}}));
   EXPECT_EQ(letter->file, "test-templates.xml");
 
   const LabelSheet* a4 = find_sheet(catalog, "Test A21");
@@ -140,7 +141,8 @@ TEST(SheetCatalogTest, AnEquivalentTakesTheLabelOfThePartItNames) {
 
 TEST(SheetCatalogTest, AnEquivalentMayNameASheetOfAnotherFile) {
   SheetCatalog catalog;
-  read_sheet_file("b-templates.xml", R"(<Glabels-templates><Template brand="Test" part="X" equiv="L30"/></Glabels-templates>)",
+  read_sheet_file("b-templates.xml",
+                  R"(<Glabels-templates><Template brand="Test" part="X" equiv="L30"/></Glabels-templates>)",
                   catalog);
   read_sheet_file("test-templates.xml", kGoodSheets, catalog);
   resolve_equivalents(catalog);

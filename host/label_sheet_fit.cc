@@ -11,6 +11,9 @@ namespace {
 constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 // Lengths of the catalogue are given to a few decimals; this much of a point is rounding, not room.
 constexpr double kRounding = 1e-6;
+// The PDF places a glyph within a few hundredths of a point of its grid position: the fit keeps this
+// much inside every edge of a label's inner rectangle.
+constexpr double kPlacing = 0.1;
 // Labels that overlap by less than this are touching labels given to a tenth of a millimetre (the
 // catalogue has such); the fit keeps every character inside its own label all the same.
 constexpr double kOverlapAllowed = 1.0;
@@ -37,8 +40,8 @@ Rows rows_at_pitch(const LabelSheet& sheet, const SheetLayout& layout, int pitch
   for (int row = 0; row < layout.down; ++row) {
     const double printed = row * pitch * kPointsPerLine;  // row's first line, from line 1 of the page
     const double label_top = layout.y0 + row * layout.dy;
-    lowest_top = std::max(lowest_top, label_top + sheet.margin - printed);
-    highest_bottom = std::min(highest_bottom, label_top + sheet.height - sheet.margin - printed);
+    lowest_top = std::max(lowest_top, label_top + sheet.margin + kPlacing - printed);
+    highest_bottom = std::min(highest_bottom, label_top + sheet.height - sheet.margin - kPlacing - printed);
   }
   Rows rows;
   rows.pitch = pitch;
@@ -103,16 +106,17 @@ std::optional<SheetFit> fit_sheet(const LabelSheet& sheet, std::string* why) {
   fit.rows = layout.down;
 
   // Across, from column 1 on the first label's inner left edge.
-  fit.offset.left_mm = hundredths_up(layout.x0 + sheet.margin);
+  fit.offset.left_mm = hundredths_up(layout.x0 + sheet.margin + kPlacing);
   const double column_1 = fit.offset.left_mm * kPointsPerMillimetre;
   fit.width = std::numeric_limits<int>::max();
   for (int r = 1; r <= std::min(layout.across, static_cast<int>(fit.start_column.size()) - 1); ++r) {
-    const double inner_left = layout.x0 + (r - 1) * layout.dx + sheet.margin;
+    const double inner_left = layout.x0 + (r - 1) * layout.dx + sheet.margin + kPlacing;
     const int column =
         1 + std::max(0, static_cast<int>(std::ceil((inner_left - column_1) / kPointsPerColumn - kRounding)));
     fit.start_column[r] = column;
     const double start = column_1 + (column - 1) * kPointsPerColumn;
-    fit.width = std::min(fit.width, whole((inner_left + inner_width - start) / kPointsPerColumn));
+    fit.width =
+        std::min(fit.width, whole((inner_left + inner_width - 2 * kPlacing - start) / kPointsPerColumn));
   }
   if (fit.width < 1) return refuse("its labels are narrower than one column inside their margins");
   fit.between_chars = layout.across > 1 ? fit.start_column[2] - fit.start_column[1] - fit.width : 0;

@@ -73,36 +73,37 @@ TEST_P(SheetFitTest, FitsAsWorkedOut) {
   EXPECT_EQ(fit->start_column, expected.start_column);
 }
 
-// Worked out by hand. Test L30: column 1 on the inner left edge, 0.15625 + 0.0625 in = 5.556 mm, taken
-// up to 5.56; label 2's inner edge 27.81 columns right of it, so column 29, and 24.8 columns of it
-// inside the label: 24 wide; label 3 at 55.6 columns, column 57. Down: a pitch of 6 lines exactly, the
-// glyphs 2.2 points above line 1 on the inner top edge (0.5 in + 4.5 pt + 2.2 pt = 15.064 mm, taken up
-// to 15.07), then 48.8 points of the label's 63 inside left below line 1: 5 lines, 1 between. A sheet
-// of 60 lines and 6 extra is the Letter page of 66.
+// Worked out by hand, every edge of a label's inner rectangle 0.1 point further in for the placing of
+// glyphs. Test L30: column 1 on the inner left edge, 0.15625 + 0.0625 in + 0.1 pt = 5.592 mm, taken up
+// to 5.60; label 2's inner edge 27.81 columns right of it, so column 29, and 24.8 columns of it inside
+// the label: 24 wide; label 3 at 55.6 columns, column 57. Down: a pitch of 6 lines exactly, the glyphs
+// 2.2 points above line 1 on the inner top edge (0.5 in + 4.5 pt + 2.2 pt + 0.1 pt = 15.099 mm, taken
+// up to 15.10), then 48.6 points of the label left below line 1: 5 lines, 1 between. A sheet of 60
+// lines and 6 extra is the Letter page of 66.
 const FitCase kFitCases[] = {
     {*find_sheet(fixture_catalog(), "Test L30"),
-     fit_of(kLetter, {15.07, 5.56}, 3, 24, 5, 1, 4, 6, 10, {0, 1, 29, 57}), "letter three by ten in inches"},
+     fit_of(kLetter, {15.10, 5.60}, 3, 24, 5, 1, 4, 6, 10, {0, 1, 29, 57}), "letter three by ten in inches"},
     {*find_sheet(fixture_catalog(), "Test L30B"),
-     fit_of(kLetter, {15.07, 5.56}, 3, 24, 5, 1, 4, 6, 10, {0, 1, 29, 57}), "its equivalent"},
+     fit_of(kLetter, {15.10, 5.60}, 3, 24, 5, 1, 4, 6, 10, {0, 1, 29, 57}), "its equivalent"},
     // 63.5 x 38.1 mm less 1.5 mm: 23.8 columns from each start (columns 1, 27, 53); 9 lines a row,
-    // 85.3 points below line 1: 8 lines.
+    // 85.1 points below line 1: 8 lines.
     {*find_sheet(fixture_catalog(), "Test A21"),
-     fit_of(kA4, {17.43, 8.70}, 3, 23, 8, 1, 3, 7, 7, {0, 1, 27, 53}), "a4 three by seven in millimetres"},
+     fit_of(kA4, {17.47, 8.74}, 3, 23, 8, 1, 3, 7, 7, {0, 1, 27, 53}), "a4 three by seven in millimetres"},
     // 280.9 - 10 points: 37.6 columns; label 2's inner edge 39.998 columns on (column 41); 9 lines a
-    // row, 83.8 points below line 1: 7 lines.
-    {*find_sheet(fixture_catalog(), "Test P14"), fit_of(kA4, {17.89, 6.46}, 2, 37, 7, 2, 3, 7, 7, {0, 1, 41}),
+    // row, 83.6 points below line 1: 7 lines.
+    {*find_sheet(fixture_catalog(), "Test P14"), fit_of(kA4, {17.93, 6.50}, 2, 37, 7, 2, 3, 7, 7, {0, 1, 41}),
      "a4 two by seven in points"},
-    // One row: 72 points high from 26.2, 57.8 below line 1: 5 lines, the rest of the page extra.
+    // One row: 72 points high from 26.3, 57.6 below line 1: 5 lines, the rest of the page extra.
     {*find_sheet(fixture_catalog(), "Other CM2"),
-     fit_of(kA4, {9.25, 10.00}, 2, 27, 5, 0, 5, 65, 1, {0, 1, 33}), "one row in centimetres and picas"},
+     fit_of(kA4, {9.28, 10.04}, 2, 27, 5, 0, 5, 65, 1, {0, 1, 33}), "one row in centimetres and picas"},
     // A pitch of 8.33 lines: at 8 the rows drift down 4 points a row, 24 by the seventh, so line 1
-    // sits 24 + 2.2 points into the first label and 6 lines fit every row; at 9 only 4 would.
+    // sits 24 + 2.3 points into the first label and 6 lines fit every row; at 9 only 4 would.
     {sheet_of("US-Letter", 200, 100, 0, {1, 7, 0, 0, 0, 100}),
-     fit_of(kLetter, {9.25, 0}, 1, 27, 6, 2, 0, 10, 7, {0, 1}), "a pitch between whole lines"},
+     fit_of(kLetter, {9.28, 0.04}, 1, 27, 6, 2, 0, 10, 7, {0, 1}), "a pitch between whole lines"},
     // A pitch of 8.75 lines taken as 9: the rows drift up 3 points a row, so the fourth row's label
     // ends 96 points below line 1 of the first: 7 lines (at 8 only 6 would fit).
     {sheet_of("US-Letter", 200, 105, 0, {1, 4, 0, 0, 0, 105}),
-     fit_of(kLetter, {0.78, 0}, 1, 27, 7, 2, 0, 30, 4, {0, 1}), "a pitch rounded up"},
+     fit_of(kLetter, {0.82, 0.04}, 1, 27, 7, 2, 0, 30, 4, {0, 1}), "a pitch rounded up"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sheets, SheetFitTest, ::testing::ValuesIn(kFitCases), NameBy<&FitCase::why>());
@@ -182,7 +183,7 @@ TEST(InstalledCatalogueFitTest, EveryCellOfEveryFittedLabelIsInsideItsLabel) {
       ASSERT_GE(first, label_left + sheet.margin - 1e-6) << "label " << r;
       ASSERT_LE(first + fit->width * kPointsPerColumn, label_left + sheet.width - sheet.margin + 1e-6) << r;
       // The starting column is the nearest inside: one column further left would stand outside.
-      ASSERT_LT(first - kPointsPerColumn, label_left + sheet.margin) << "label " << r;
+      ASSERT_LT(first - kPointsPerColumn, label_left + sheet.margin + 0.1) << "label " << r;
     }
     for (int row = 0; row < layout.down; ++row) {
       const double label_top = layout.y0 + row * layout.dy;

@@ -1,5 +1,6 @@
 #include "rdtool/sheet_commands.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,13 +28,30 @@ constexpr ToolOption kFormatOptions[] = {
 
 constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 // The catalogue where ROSTER_SHEETS_DIR (else glabels-data) has it; what could not be read is told
-// on `err`, one line each. None, told, when there is no sheet at all.
-std::optional<SheetCatalog> read_catalog(ToolContext& context, const std::string& command) {
+// on `err`, one line each: every file that could not be read, and each sheet left out, or with `only`
+// only that sheet ("BRAND PART", blanks as one). None, told, when there is no sheet at all.
+std::optional<SheetCatalog> read_catalog(ToolContext& context, const std::string& command,
+                                         const std::string& only = "") {
   SheetCatalog catalog =
       read_sheet_catalog(context.files, sheets_directory(std::getenv("ROSTER_SHEETS_DIR")));
-  for (const std::string& problem : catalog.problems)
+  std::string wanted;
+  for (char c : lower(only)) {
+    if (c != ' ' || (!wanted.empty() && wanted.back() != ' ')) wanted += c;
+  }
+  while (!wanted.empty() && wanted.back() == ' ') wanted.pop_back();
+  for (const std::string& problem : catalog.problems) {
+    const bool of_a_sheet = problem.find(" left out: ") != std::string::npos;
+    if (!wanted.empty() && of_a_sheet &&
+        lower(problem).find(": " + wanted + " left out: ") == std::string::npos)
+      continue;
     context.err << "rdtool " << command << ": " << problem << "\n";
+  }
   if (catalog.sheets.empty()) return std::nullopt;
   return catalog;
 }
@@ -127,7 +145,7 @@ int run_format(ToolContext& context, const CommandLine& line) {
     return 2;
   }
   const std::string wanted = line.value_of("--sheet");
-  const std::optional<SheetCatalog> catalog = read_catalog(context, "format");
+  const std::optional<SheetCatalog> catalog = read_catalog(context, "format", wanted);
   if (!catalog) return 2;
   const LabelSheet* sheet = find_sheet(*catalog, wanted);
   if (!sheet) {

@@ -128,7 +128,10 @@ TEST_F(SheetCommandsTest, FormatStoresANewFormatAsDefinePrintFormatsStoresIt) {
   make_list();
   const Run result = run({"format", "members", "LABELS", "--sheet", "test l30"});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_TRUE(tells_damaged_files(result.err, "format")) << result.err;
+  EXPECT_EQ(result.err,
+            "rdtool format: garbage-templates.xml: not XML (Error parsing element attribute at byte 34); "
+            "no sheet read from it\n")
+      << "of the sheets left out none is told but the one asked for";
   EXPECT_EQ(
       result.out,
       "MEMBERS: print format LABELS stored for Test L30 (US-Letter): 3 across, 24 wide, 5 lines, 1 between "
@@ -224,6 +227,9 @@ TEST_F(SheetCommandsTest, SheetsAndFormatsThatCannotBeServedAreRefusedAndNothing
        1,
        "rdtool format: Other CM2 cannot be printed on: 65 lines of the page are left after a sheet's rows, more "
        "than the 9 extra lines of a print format\n"},
+      {{"format", "MEMBERS", "LABELS", "--sheet", "bad  huge"},
+       2,
+       "rdtool format: no sheet \"bad  huge\" in the catalogue (rdtool sheets lists them)\n"},
       {{"format", "MEMBERS", "LABELS", "--sheet", "Test NOPE"},
        2,
        "rdtool format: no sheet \"Test NOPE\" in the catalogue (rdtool sheets lists them)\n"},
@@ -238,6 +244,12 @@ TEST_F(SheetCommandsTest, SheetsAndFormatsThatCannotBeServedAreRefusedAndNothing
        "rdtool format: a format name is 1 to 8 printable characters, not beginning with a blank\n"},
   };
   const auto before = list_bytes();
+  const Run huge = run(cases[3].words);
+  EXPECT_NE(huge.err.find("rdtool format: damaged-templates.xml: Bad HUGE left out: Label-rectangle "
+                          "width=\"9000mm\" is not a length\n"),
+            std::string::npos)
+      << "the sheet asked for is told why it was left out: " << huge.err;
+  EXPECT_EQ(huge.err.find("Bad NUMBER"), std::string::npos) << huge.err;
   for (const Case& c : cases) {
     const Run result = run(c.words);
     EXPECT_EQ(result.status, c.status) << c.err;

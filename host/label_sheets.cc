@@ -93,6 +93,8 @@ void read_label(const pugi::xml_node& sheet_node, LabelSheet& sheet) {
     throw Refusal{"a label of kind " + printable(kind)};
   }
   if (sheet.width <= 0 || sheet.height <= 0) throw Refusal{"a label of no size"};
+  // A radius within bounds can still give a diameter past them.
+  if (sheet.width > kMaxSheetPoints) throw Refusal{"a label larger than a sheet can be"};
   const pugi::xml_node margin = label.child("Markup-margin");
   sheet.margin = margin ? length_of(margin, "size") : 0;
   for (const pugi::xml_node& layout : label.children("Layout")) {

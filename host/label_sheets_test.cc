@@ -174,6 +174,17 @@ TEST(SheetCatalogTest, DamagedSheetsAreLeftOutAndToldWithTheirFile) {
   EXPECT_EQ(good->description, "Clear?[2J screen") << "no escape sequence reaches a terminal";
 }
 
+TEST(SheetCatalogTest, ARoundLabelWhoseDiameterIsPastBoundsIsLeftOut) {
+  const SheetCatalog catalog = read_text(R"(<Glabels-templates>
+    <Template brand="Bad" part="GIANT" size="A4" _description="x">
+      <Label-round id="0" radius="75in"><Layout nx="1" ny="1" x0="0" y0="0"/></Label-round>
+    </Template></Glabels-templates>)");
+  EXPECT_TRUE(catalog.sheets.empty());
+  EXPECT_EQ(
+      catalog.problems,
+      std::vector<std::string>{"test-templates.xml: Bad GIANT left out: a label larger than a sheet can be"});
+}
+
 TEST(SheetCatalogTest, TextThatIsNoCatalogueGivesNoSheet) {
   for (const char* text : {"<Glabels-templates><Template brand=", "", "\xff\xfe\x00<",
                            "<Glabels-paper-sizes><Paper-size id=\"A4\"/></Glabels-paper-sizes>"}) {

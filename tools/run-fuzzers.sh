@@ -20,7 +20,7 @@ jobs="${ROSTER_JOBS:-$(nproc)}"
   libcairo2-dev libfontconfig1-dev libpugixml-dev
 
 # The longest input per target: whole index files and help files need more than the default 4096 bytes.
-declare -A max_len=([index_page_fuzzer]=16384 [help_file_fuzzer]=12000 [data_file_fuzzer]=8192)
+declare -A max_len=([index_page_fuzzer]=16384 [help_file_fuzzer]=12000 [data_file_fuzzer]=8192 [label_sheets_fuzzer]=8192)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(cd "$root/fuzz/corpus" && ls -d ./*_fuzzer | sed 's|^\./||')

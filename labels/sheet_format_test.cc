@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/described_format.h"
 #include "testing/test_names.h"
 
 namespace rd {
@@ -55,16 +56,7 @@ TEST(SheetFormatTest, ANewFormatIsStoredAsDefinePrintFormatsStoresTheSameDescrip
   // The description typed: "Print 3 record(s) across", "24 characters wide by 5 lines long", "Skip 1
   // line(s) between records", "put 4 characters between", "Skip 6 extra line(s) every 10"; accepting
   // it sets the default starting columns (1, 29, 57), and Vertical Alignment leaves them so.
-  PrintFormat typed;
-  typed.name = "LABELS  ";
-  typed.records_across = 3;
-  typed.label_width = 24;
-  typed.label_lines = 5;
-  typed.skip_lines = 1;
-  typed.between_chars = 4;
-  typed.extra_lines = 6;
-  typed.extra_every = 10;
-  DefaultStartColumns(typed);
+  const PrintFormat typed = described_format("LABELS", 3, 24, 5, 1, 4, 6, 10);
   EXPECT_EQ(encode_format_record(format), encode_format_record(typed));
   EXPECT_EQ(format, typed);
 
@@ -77,15 +69,8 @@ TEST(SheetFormatTest, ANewFormatIsStoredAsDefinePrintFormatsStoresTheSameDescrip
 TEST(SheetFormatTest, StartingColumnsNotTheDefaultsAreThoseTypedAtVerticalAlignment) {
   SheetFit fit = letter_fit();
   fit.start_column = {0, 1, 29, 58, 0, 0};  // the third label a column further than 1 + 2 x 28
-  PrintFormat typed;
-  typed.records_across = 3;
-  typed.label_width = 24;
-  typed.label_lines = 5;
-  typed.skip_lines = 1;
-  typed.between_chars = 4;
-  typed.extra_lines = 6;
-  typed.extra_every = 10;
-  DefaultStartColumns(typed);
+  PrintFormat typed = described_format("", 3, 24, 5, 1, 4, 6, 10);
+  typed.name = PrintFormat().name;
   typed.start_column[3] = 58;  // typed at Vertical Alignment
   EXPECT_EQ(encode_format_record(fitted(PrintFormat(), fit)), encode_format_record(typed));
 }

@@ -16,6 +16,7 @@
 #include "index/btree_keyed_access.h"
 #include "labels/print_format.h"
 #include "rdtool/rdtool_commands.h"
+#include "testing/described_format.h"
 #include "testing/faulty_file_system.h"
 #include "testing/label_sheet_fixtures.h"
 #include "testing/temp_drive_test_util.h"
@@ -63,6 +64,17 @@ class SheetCommandsTest : public TempDriveTest {
     for (const char* extension : {".QSB", ".DAT", ".KY1"})
       bytes[extension] = file_bytes(std::string("MEMBERS") + extension);
     return bytes;
+  }
+
+  // Runs `words`, which must be refused with `status`, `told` ending what is said on standard error,
+  // nothing on standard output and the list as it was.
+  void expect_refused(const std::vector<std::string>& words, int status, const std::string& told) {
+    const auto before = list_bytes();
+    const Run result = run(words);
+    EXPECT_EQ(result.status, status) << told;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.ends_with(told)) << result.err;
+    EXPECT_EQ(list_bytes(), before);
   }
 
   LibraryRecordBytes record(int number) {
@@ -145,16 +157,7 @@ TEST_F(SheetCommandsTest, FormatStoresANewFormatAsDefinePrintFormatsStoresIt) {
   // characters wide by 5 lines long", "Skip 1 line(s) between", "put 4 characters between", "Skip 6
   // extra line(s) every 10", accepted (default starting columns 1, 29, 57), saved: directory entry 1,
   // library record 3.
-  PrintFormat typed;
-  typed.name = "LABELS  ";
-  typed.records_across = 3;
-  typed.label_width = 24;
-  typed.label_lines = 5;
-  typed.skip_lines = 1;
-  typed.between_chars = 4;
-  typed.extra_lines = 6;
-  typed.extra_every = 10;
-  DefaultStartColumns(typed);
+  const PrintFormat typed = described_format("LABELS", 3, 24, 5, 1, 4, 6, 10);
   EXPECT_EQ(record(3), encode_format_record(typed));
   const LibraryRecordBytes directory = open_library_file(fs_, "MEMBERS").read_directory();
   EXPECT_EQ(std::string(directory.begin(), directory.begin() + 9), std::string("LABELS  \x1b"));
@@ -250,28 +253,17 @@ TEST_F(SheetCommandsTest, SheetsAndFormatsThatCannotBeServedAreRefusedAndNothing
             std::string::npos)
       << "the sheet asked for is told why it was left out: " << huge.err;
   EXPECT_EQ(huge.err.find("Bad NUMBER"), std::string::npos) << huge.err;
-  for (const Case& c : cases) {
-    const Run result = run(c.words);
-    EXPECT_EQ(result.status, c.status) << c.err;
-    EXPECT_EQ(result.out, "");
-    std::string err = result.err;
-    // The damaged fixture files are told first; the refusal is the last line.
-    const size_t last = err.rfind('\n', err.size() - 2);
-    EXPECT_EQ(last == std::string::npos ? err : err.substr(last + 1), c.err);
-  }
+  // The damaged fixture files are told first; the refusal is the last line.
+  for (const Case& c : cases) expect_refused(c.words, c.status, c.err);
   EXPECT_EQ(list_bytes(), before);
 }
 
 TEST_F(SheetCommandsTest, ALabelNarrowerThanEveryItemIsRefused) {
   make_list({{"Name", 30}, {"Street", 25}});
-  const auto before = list_bytes();
-  const Run result = run({"format", "MEMBERS", "LABELS", "--sheet", "Test L30"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(
-      result.err.ends_with("rdtool format: Test L30 cannot be printed on: its labels are 24 columns wide, "
-                           "narrower than the shortest item of the list (25)\n"))
-      << result.err;
-  EXPECT_EQ(list_bytes(), before);
+  expect_refused(
+      {"format", "MEMBERS", "LABELS", "--sheet", "Test L30"}, 1,
+      "rdtool format: Test L30 cannot be printed on: its labels are 24 columns wide, narrower than the "
+      "shortest item of the list (25)\n");
 }
 
 TEST_F(SheetCommandsTest, AFifteenthFormatAndAStoredOneThatCannotBeLoadedAreRefused) {
@@ -288,23 +280,14 @@ TEST_F(SheetCommandsTest, AFifteenthFormatAndAStoredOneThatCannotBeLoadedAreRefu
       ASSERT_TRUE(StoreFormat(library, format));
     }
   }
-  const auto before = list_bytes();
-  const Run result = run({"format", "MEMBERS", "LABELS", "--sheet", "Test L30"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(
-      result.err.ends_with("rdtool format: MEMBERS holds 14 print formats already, the most a list holds\n"))
-      << result.err;
-  EXPECT_EQ(list_bytes(), before);
+  expect_refused({"format", "MEMBERS", "LABELS", "--sheet", "Test L30"}, 1,
+                 "rdtool format: MEMBERS holds 14 print formats already, the most a list holds\n");
   const Run changed = run({"format", "MEMBERS", "F3", "--sheet", "Test L30"});
   EXPECT_EQ(changed.status, 0) << "a stored one is changed: " << changed.err;
-  const auto after = list_bytes();
-  const Run damaged = run({"format", "MEMBERS", "F14", "--sheet", "Test L30"});
-  EXPECT_EQ(damaged.status, 1);
-  EXPECT_TRUE(
-      damaged.err.ends_with("rdtool format: the stored format F14 cannot be loaded (rdtool check tells "
-                            "why); delete it in Define Print Formats first\n"))
-      << damaged.err;
-  EXPECT_EQ(list_bytes(), after);
+  expect_refused(
+      {"format", "MEMBERS", "F14", "--sheet", "Test L30"}, 1,
+      "rdtool format: the stored format F14 cannot be loaded (rdtool check tells why); delete it in "
+      "Define Print Formats first\n");
 }
 
 TEST_F(SheetCommandsTest, AFullDiskLeavesTheListAsItWas) {

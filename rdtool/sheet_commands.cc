@@ -212,8 +212,11 @@ int run_format(ToolContext& context, const CommandLine& line) {
               << sheet->name() << " (" << sheet->paper << "): " << format.records_across << " across, "
               << format.label_width << " wide, " << format.label_lines << " lines, " << format.skip_lines
               << " between rows, " << format.between_chars << " between labels, starting columns "
-              << columns_text(format) << ", " << format.extra_lines << " extra lines every "
-              << format.extra_every << " rows\n";
+              << columns_text(format) << ", "
+              << (format.extra_every == 0 ? std::string("no extra lines")
+                                          : std::to_string(format.extra_lines) + " extra lines every " +
+                                                std::to_string(format.extra_every) + " rows")
+              << "\n";
   for (int item : fitted->taken_off) {
     context.out
         << "  item " << item << " (" << trimmed(definition.item_names[item])

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <map>
 #include <pugixml.hpp>
-#include <set>
 #include <system_error>
 #include <utility>
 
@@ -200,36 +199,44 @@ void read_sheet_file(std::string_view file_name, std::string_view xml, SheetCata
 }
 
 void resolve_equivalents(SheetCatalog& catalog) {
-  std::map<std::string, size_t> own;
-  std::set<std::string> equivalents;
+  // The sheets laid out so far, by brand and part: first those of their own, then each equivalent once
+  // the sheet it names is laid out (an equivalent of an equivalent included), pass by pass.
+  std::map<std::string, size_t> laid_out;
+  std::map<std::string, size_t> equivalents;
   for (size_t i = 0; i < catalog.sheets.size(); ++i) {
     const LabelSheet& sheet = catalog.sheets[i];
-    if (sheet.equivalent_of.empty())
-      own.emplace(sheet_key(sheet.brand, sheet.part), i);
-    else
-      equivalents.insert(sheet_key(sheet.brand, sheet.part));
+    (sheet.equivalent_of.empty() ? laid_out : equivalents).emplace(sheet_key(sheet.brand, sheet.part), i);
   }
-  std::vector<LabelSheet> resolved;
-  resolved.reserve(catalog.sheets.size());
-  for (LabelSheet& sheet : catalog.sheets) {
-    if (!sheet.equivalent_of.empty()) {
-      const auto found = own.find(sheet_key(sheet.brand, sheet.equivalent_of));
-      if (found == own.end()) {
-        const bool chained = equivalents.contains(sheet_key(sheet.brand, sheet.equivalent_of));
-        catalog.problems.push_back(sheet.file + ": " + sheet.name() + " left out: the equivalent " +
-                                   sheet.brand + " " + sheet.equivalent_of +
-                                   (chained ? " is an equivalent itself" : " is not in the catalogue"));
-        continue;
-      }
-      const LabelSheet& model = catalog.sheets[found->second];
-      LabelSheet copy = model;
+  std::vector<bool> done(catalog.sheets.size());
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (size_t i = 0; i < catalog.sheets.size(); ++i) {
+      LabelSheet& sheet = catalog.sheets[i];
+      if (sheet.equivalent_of.empty() || done[i]) continue;
+      const auto found = laid_out.find(sheet_key(sheet.brand, sheet.equivalent_of));
+      if (found == laid_out.end()) continue;
+      LabelSheet copy = catalog.sheets[found->second];
       copy.part = sheet.part;
       copy.file = sheet.file;
       copy.equivalent_of = sheet.equivalent_of;
-      resolved.push_back(std::move(copy));
+      sheet = std::move(copy);
+      done[i] = true;
+      laid_out.emplace(sheet_key(sheet.brand, sheet.part), i);
+      progress = true;
+    }
+  }
+  std::vector<LabelSheet> resolved;
+  resolved.reserve(catalog.sheets.size());
+  for (size_t i = 0; i < catalog.sheets.size(); ++i) {
+    LabelSheet& sheet = catalog.sheets[i];
+    if (!sheet.equivalent_of.empty() && !done[i]) {
+      const bool looped = equivalents.contains(sheet_key(sheet.brand, sheet.equivalent_of));
+      catalog.problems.push_back(sheet.file + ": " + sheet.name() + " left out: the equivalent " +
+                                 sheet.brand + " " + sheet.equivalent_of +
+                                 (looped ? " leads round to itself" : " is not in the catalogue"));
       continue;
     }
-    resolved.push_back(sheet);
+    resolved.push_back(std::move(sheet));
   }
   catalog.sheets = std::move(resolved);
 }

@@ -165,13 +165,18 @@ TEST(SheetCatalogTest, DamagedSheetsAreLeftOutAndToldWithTheirFile) {
       "damaged-templates.xml: Bad ENTITY left out: Label-rectangle width=\"&wide;\" is not a length",
       "damaged-templates.xml: Bad NOLAYOUT left out: no layout",
       "damaged-templates.xml: Bad NOWHERE left out: the equivalent Bad 9999 is not in the catalogue",
-      "damaged-templates.xml: Test CHAIN left out: the equivalent Test L30B is an equivalent itself",
+      "damaged-templates.xml: Bad LOOP1 left out: the equivalent Bad LOOP2 leads round to itself",
+      "damaged-templates.xml: Bad LOOP2 left out: the equivalent Bad LOOP1 leads round to itself",
   };
   EXPECT_EQ(catalog.problems, expected);
   for (const LabelSheet& sheet : catalog.sheets) EXPECT_NE(sheet.brand, "Bad") << sheet.name();
   const LabelSheet* good = find_sheet(catalog, "Test GOOD");
   ASSERT_NE(good, nullptr) << "the sound sheet of a damaged file is read";
   EXPECT_EQ(good->description, "Clear?[2J screen") << "no escape sequence reaches a terminal";
+  const LabelSheet* chain = find_sheet(catalog, "Test CHAIN");
+  ASSERT_NE(chain, nullptr) << "an equivalent of an equivalent";
+  EXPECT_EQ(chain->layouts, find_sheet(catalog, "Test L30")->layouts);
+  EXPECT_EQ(chain->equivalent_of, "L30B");
 }
 
 TEST(SheetCatalogTest, ARoundLabelWhoseDiameterIsPastBoundsIsLeftOut) {
@@ -220,8 +225,8 @@ class SheetDirectoryTest : public ::testing::Test {
 TEST_F(SheetDirectoryTest, ReadsTheTemplateFilesOfTheDirectoryOnly) {
   write_sheet_catalog(temp_.path() / "sheets");
   const SheetCatalog catalog = read_sheet_catalog(files_, temp_.path() / "sheets");
-  EXPECT_EQ(catalog.sheets.size(), 11u) << "the good sheets and Test GOOD";
-  ASSERT_EQ(catalog.problems.size(), 9u);
+  EXPECT_EQ(catalog.sheets.size(), 12u) << "the good sheets, Test GOOD and Test CHAIN";
+  ASSERT_EQ(catalog.problems.size(), 10u);
   EXPECT_TRUE(catalog.problems[0].starts_with("damaged-templates.xml: Bad NUMBER")) << catalog.problems[0];
   EXPECT_TRUE(catalog.problems[6].starts_with("garbage-templates.xml: not XML")) << catalog.problems[6];
   EXPECT_EQ(files_.calls(FaultyFileSystem::Call::kOpen), 3) << "paper-sizes.xml and notes.txt are not read";
@@ -246,7 +251,7 @@ TEST_F(SheetDirectoryTest, AFileThatCannotBeReadIsToldAndTheOthersRead) {
                (temp_.path() / "sheets" / "test-templates.xml").string()});
   const SheetCatalog catalog = read_sheet_catalog(files_, temp_.path() / "sheets");
   ASSERT_EQ(files_.failures(), 1);
-  EXPECT_EQ(catalog.sheets.size(), 1u) << "Test GOOD of the damaged file";
+  EXPECT_EQ(catalog.sheets.size(), 1u) << "Test GOOD of the damaged file (Test CHAIN has no L30B)";
   EXPECT_TRUE(std::any_of(catalog.problems.begin(), catalog.problems.end(), [](const std::string& problem) {
     return problem.starts_with("test-templates.xml: cannot be read (error 57");
   }));

@@ -98,8 +98,10 @@ TEST_F(SheetCommandsTest, SheetsListsTheSheetsThatHoldEveryWord) {
   const Run address = run({"sheets", "test", "ADDRESS"});
   EXPECT_EQ(address.status, 0) << address.err;
   EXPECT_EQ(address.out,
+            "Test CHAIN  Address Labels  US-Letter  3 x 10  66.7 x 25.4 mm\n"
             "Test L30  Address Labels  US-Letter  3 x 10  66.7 x 25.4 mm\n"
-            "Test L30B  Address Labels  US-Letter  3 x 10  66.7 x 25.4 mm\n");
+            "Test L30B  Address Labels  US-Letter  3 x 10  66.7 x 25.4 mm\n")
+      << "in file order: the damaged file's equivalent of an equivalent first";
   EXPECT_TRUE(tells_damaged_files(address.err, "sheets")) << address.err;
 
   EXPECT_EQ(run({"sheets", "labels", "round"}).out,
@@ -111,7 +113,7 @@ TEST_F(SheetCommandsTest, SheetsListsTheSheetsThatHoldEveryWord) {
 
   const Run all = run({"sheets"});
   EXPECT_EQ(all.status, 0);
-  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 11) << all.out;
+  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 12) << all.out;
 
   const Run none = run({"sheets", "test", "mailing", "round"});
   EXPECT_EQ(none.status, 1);

@@ -75,7 +75,8 @@ inline constexpr const char* kGoodSheets = R"(<?xml version="1.0"?>
 
 /// Sheets of which every one but Test GOOD is damaged: a length that is no number, a missing
 /// attribute, an absurd size, a count of no labels, an entity of the file's own DOCTYPE, a description
-/// holding an escape sequence, an equivalent of no sheet and one of an equivalent.
+/// holding an escape sequence, an equivalent of no sheet and two of each other; and an equivalent of an
+/// equivalent, Test CHAIN, which is read.
 inline constexpr const char* kDamagedSheets = R"(<?xml version="1.0"?>
 <!DOCTYPE Glabels-templates [ <!ENTITY wide "2in"> ]>
 <Glabels-templates>
@@ -102,6 +103,8 @@ inline constexpr const char* kDamagedSheets = R"(<?xml version="1.0"?>
   </Template>
   <Template brand="Bad" part="NOWHERE" equiv="9999"/>
   <Template brand="Test" part="CHAIN" equiv="L30B"/>
+  <Template brand="Bad" part="LOOP1" equiv="LOOP2"/>
+  <Template brand="Bad" part="LOOP2" equiv="LOOP1"/>
 </Glabels-templates>
 )";
 

@@ -33,7 +33,9 @@ class SheetLengthTest : public ::testing::TestWithParam<LengthCase> {};
 TEST_P(SheetLengthTest, GivesPointsOrNone) {
   const std::optional<double> points = sheet_length(GetParam().text);
   ASSERT_EQ(points.has_value(), GetParam().points.has_value()) << GetParam().text;
-  if (points) EXPECT_NEAR(*points, *GetParam().points, 1e-9);
+  if (points) {
+    EXPECT_NEAR(*points, *GetParam().points, 1e-9);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

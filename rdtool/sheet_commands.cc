@@ -222,7 +222,7 @@ int run_format(ToolContext& context, const CommandLine& line) {
         << "  item " << item << " (" << trimmed(definition.item_names[item])
         << ") no longer fits on the label and was taken off: place it again in Define Print Formats\n";
   }
-  context.out << "Print on the sheet with the PDF printer (ROSTER_PRINTER=pdf:DIRECTORY) and\n"
+  context.out << "Print on the sheet with ROSTER_PRINTER=pdf:DIRECTORY and\n"
               << "  ROSTER_PAPER=" << fit->paper.name
               << " ROSTER_PRINTER_OFFSET=" << offset_setting(fit->offset) << "\nor\n  ROSTER_SHEET=\""
               << sheet->name() << "\"\n";

@@ -150,7 +150,7 @@ TEST_F(SheetCommandsTest, FormatStoresANewFormatAsDefinePrintFormatsStoresIt) {
       result.out,
       "MEMBERS: print format LABELS stored for Test L30 (US-Letter): 3 across, 24 wide, 5 lines, 1 between "
       "rows, 4 between labels, starting columns 1, 29, 57, 6 extra lines every 10 rows\n"
-      "Print on the sheet with the PDF printer (ROSTER_PRINTER=pdf:DIRECTORY) and\n"
+      "Print on the sheet with ROSTER_PRINTER=pdf:DIRECTORY and\n"
       "  ROSTER_PAPER=Letter ROSTER_PRINTER_OFFSET=15.10,5.60\n"
       "or\n"
       "  ROSTER_SHEET=\"Test L30\"\n");

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -165,6 +167,36 @@ TEST_F(SheetCommandsTest, FormatStoresANewFormatAsDefinePrintFormatsStoresIt) {
   EXPECT_EQ(std::string(directory.begin(), directory.begin() + 9), std::string("LABELS  \x1b"));
   EXPECT_EQ(ListFormats(*std::make_unique<LibraryFile>(open_library_file(fs_, "MEMBERS"))),
             (std::vector<FormatListEntry>{{1, "LABELS  "}}));
+}
+
+// The README's worked example, with the installed catalogue: what its commands print there is what
+// they print.
+TEST_F(SheetCommandsTest, TheReadmesWorkedExamplePrintsWhatTheReadmeShows) {
+  unsetenv("ROSTER_SHEETS_DIR");
+  make_list();
+  std::ifstream readme(std::filesystem::path(__FILE__).parent_path().parent_path() / "README.md");
+  std::map<std::string, std::string> shown;  // command line: the lines the README shows after it
+  std::string line, command;
+  while (std::getline(readme, line)) {
+    if (line.starts_with("       $ rdtool ")) {
+      command = line.substr(9);
+      shown[command];
+    } else if (!command.empty() && line.starts_with("       ")) {
+      shown[command] += line.substr(7) + "\n";
+    } else {
+      command.clear();
+    }
+  }
+  const std::string sheets = "rdtool sheets avery 5160";
+  const std::string format = "rdtool format MEMBERS LABELS --sheet \"Avery 5160\"";
+  ASSERT_TRUE(shown.contains(sheets) && shown.contains(format)) << "the worked example was not found";
+  const Run listed = run({"sheets", "avery", "5160"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_TRUE(shown[sheets].ends_with("...\n"));
+  EXPECT_TRUE(listed.out.starts_with(shown[sheets].substr(0, shown[sheets].size() - 4))) << listed.out;
+  const Run stored = run({"format", "MEMBERS", "LABELS", "--sheet", "Avery 5160"});
+  ASSERT_EQ(stored.status, 0) << stored.err;
+  EXPECT_EQ(stored.out, shown[format]);
 }
 
 TEST_F(SheetCommandsTest, FormatChangesAStoredFormatKeepingItsItemsWhereTheyFit) {

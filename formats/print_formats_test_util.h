@@ -13,6 +13,7 @@
 
 #include "labels/print_format.h"
 #include "storage/library_file.h"
+#include "testing/described_format.h"
 #include "testing/system_harness.h"
 #include "testing/test_list.h"
 
@@ -105,13 +106,7 @@ class PrintFormatsTest : public ::testing::Test {
   }
   /// A stored layout: `across` labels of `width` x `lines` with default starting columns.
   static PrintFormat layout(int across, int width, int lines, int between = 0) {
-    PrintFormat format;
-    format.records_across = static_cast<int16_t>(across);
-    format.label_width = static_cast<int16_t>(width);
-    format.label_lines = static_cast<int16_t>(lines);
-    format.between_chars = static_cast<int16_t>(between);
-    DefaultStartColumns(format);
-    return format;
+    return described_format("", across, width, lines, 0, between, 0, 0);
   }
 
   SystemHarness system;

@@ -26,6 +26,13 @@ inline constexpr double kPointsPerLine = 12.0;
 /// Points from the top of a line's 1/6 inch to the baseline of its characters: capitals fill the upper
 /// three quarters and descenders reach almost to the line below, as on a line printer.
 inline constexpr double kBaselineInLine = 9.0;
+/// How far a character's glyph box (as a reader of the PDF measures it, from the font's ascent to its
+/// descent) reaches above the top of its line: the ascent of the font below at the printer's size is
+/// about 11.1 points above the baseline, 2.1 above the line's top; rounded up.
+inline constexpr double kGlyphAboveLine = 2.2;
+/// How far below the top of its line the glyph box reaches: the descent (about 2.8 points) below the
+/// baseline stays within the line.
+inline constexpr double kGlyphBelowLine = kPointsPerLine;
 /// The font every character is drawn in: monospaced, with a glyph for every code page 437 character.
 inline constexpr std::string_view kLinePrinterFont = "DejaVu Sans Mono";
 

@@ -11,9 +11,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "host/code_page_437.h"
+#include "host/drive_map.h"
+#include "host/host_file_system.h"
+#include "host/label_sheet_fit.h"
+#include "host/label_sheets.h"
 #include "host/pdf_printer.h"
 
 namespace rd {
@@ -356,6 +361,37 @@ std::string find_on_path(std::string_view program) {
   return {};
 }
 
+namespace {
+
+// The paper and offset of the sheet ROSTER_SHEET names, from the catalogue; none, and why, when the
+// catalogue lacks it or the grid cannot serve it, or ROSTER_PAPER or ROSTER_PRINTER_OFFSET is set too.
+std::optional<SheetFit> fit_of_sheet_setting(const PageSettings& page, std::string* why) {
+  const std::string setting = "ROSTER_SHEET=\"" + std::string(page.sheet) + "\"";
+  if ((page.paper != nullptr && *page.paper != '\0') || (page.offset != nullptr && *page.offset != '\0')) {
+    *why = setting + " gives the paper and the offset: leave ROSTER_PAPER and ROSTER_PRINTER_OFFSET unset";
+    return std::nullopt;
+  }
+  const std::filesystem::path directory = sheets_directory(page.sheets_directory);
+  // The catalogue is read as any file outside the drives, through a file system of its own.
+  const DriveMap drives(directory);
+  HostFileSystem files(drives);
+  const SheetCatalog catalog = read_sheet_catalog(files, directory);
+  const LabelSheet* sheet = find_sheet(catalog, page.sheet);
+  if (sheet == nullptr) {
+    *why = setting + ": " +
+           (catalog.sheets.empty() && !catalog.problems.empty()
+                ? catalog.problems.front()
+                : "no such sheet in the catalogue of label sheets in " + directory.string());
+    return std::nullopt;
+  }
+  std::string refusal;
+  std::optional<SheetFit> fit = fit_sheet(*sheet, &refusal);
+  if (!fit) *why = setting + " cannot be printed on: " + refusal;
+  return fit;
+}
+
+}  // namespace
+
 std::unique_ptr<Printer> printer_from_setting(const char* setting, PageSettings page) {
   std::string value = setting ? setting : "";
   if (value.empty()) {
@@ -378,6 +414,11 @@ std::unique_ptr<Printer> printer_from_setting(const char* setting, PageSettings 
   const std::string kPdf = "pdf:";
   if (value.starts_with(kPdf) && value.size() > kPdf.size()) {
     std::string why;
+    if (page.sheet != nullptr && *page.sheet != '\0') {
+      const std::optional<SheetFit> fit = fit_of_sheet_setting(page, &why);
+      if (!fit) return std::make_unique<MissingPrinter>(why);
+      return std::make_unique<PdfPrinter>(value.substr(kPdf.size()), fit->paper, fit->offset);
+    }
     const std::optional<PaperSize> paper = paper_from_setting(page.paper, &why);
     if (!paper) return std::make_unique<MissingPrinter>(why);
     const std::optional<PrintOffset> offset = offset_from_setting(page.offset, &why);
@@ -390,7 +431,8 @@ std::unique_ptr<Printer> printer_from_setting(const char* setting, PageSettings 
 
 std::unique_ptr<Printer> printer_from_environment() {
   return printer_from_setting(std::getenv("ROSTER_PRINTER"),
-                              {std::getenv("ROSTER_PAPER"), std::getenv("ROSTER_PRINTER_OFFSET")});
+                              {std::getenv("ROSTER_PAPER"), std::getenv("ROSTER_PRINTER_OFFSET"),
+                               std::getenv("ROSTER_SHEET"), std::getenv("ROSTER_SHEETS_DIR")});
 }
 
 }  // namespace rd

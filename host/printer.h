@@ -166,10 +166,13 @@ class MissingPrinter : public Printer {
 };
 
 /// The settings of a page printer, as the environment gives them (null: not set): ROSTER_PAPER and
-/// ROSTER_PRINTER_OFFSET (host/pdf_printer.h reads them).
+/// ROSTER_PRINTER_OFFSET (host/pdf_printer.h reads them), or instead ROSTER_SHEET, a sheet of labels
+/// "BRAND PART" of the catalogue in ROSTER_SHEETS_DIR (host/label_sheets.h), which gives both.
 struct PageSettings {
   const char* paper = nullptr;
   const char* offset = nullptr;
+  const char* sheet = nullptr;
+  const char* sheets_directory = nullptr;
 };
 
 /// The printer named by the value of ROSTER_PRINTER (null or empty: not set):
@@ -178,13 +181,14 @@ struct PageSettings {
 ///   "command:PROG ARGS"  CommandPrinter; the words are split on blanks and passed as they are (no shell,
 ///                        no quoting), e.g. "command:lp -d office"
 ///   "pdf:DIRECTORY"      PdfPrinter, one PDF file per job in DIRECTORY, on the paper and with the offset
-///                        of `page`
+///                        of `page`: of its sheet when it names one (host/label_sheet_fit.h), which
+///                        the paper and offset settings must then leave unset
 /// Any other value, or a page setting that cannot be read, gives a printer that fails every job, so that
 /// a mistyped setting is reported at the first print instead of printing somewhere unexpected.
 std::unique_ptr<Printer> printer_from_setting(const char* setting, PageSettings page = {});
 
-/// printer_from_setting of the environment variables ROSTER_PRINTER, ROSTER_PAPER and
-/// ROSTER_PRINTER_OFFSET.
+/// printer_from_setting of the environment variables ROSTER_PRINTER, ROSTER_PAPER,
+/// ROSTER_PRINTER_OFFSET, ROSTER_SHEET and ROSTER_SHEETS_DIR.
 std::unique_ptr<Printer> printer_from_environment();
 
 /// The full path of `program` on the PATH of this process; empty when it is not there.

@@ -89,6 +89,8 @@ TEST_F(RdstartOptionsTest, HelpNamesEveryEnvironmentVariableWithItsDefault) {
       {"  ROSTER_PRINTER ", "Default: the lp command"},
       {"  ROSTER_PAPER ", "Default: the locale's paper"},
       {"  ROSTER_PRINTER_OFFSET", "Default: 0,0"},
+      {"  ROSTER_SHEET ", "Default: those two"},
+      {"  ROSTER_SHEETS_DIR", "Default: /usr/share/libglabels-3.0/templates"},
       {"  ESCDELAY ", "Default: 25"},
   };
   for (const Variable& variable : variables) {

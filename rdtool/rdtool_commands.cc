@@ -6,6 +6,7 @@
 #include "rdtool/duplicate_commands.h"
 #include "rdtool/list_commands.h"
 #include "rdtool/resize_command.h"
+#include "rdtool/sheet_commands.h"
 #include "rdtool/transfer_commands.h"
 
 namespace rd {
@@ -134,6 +135,39 @@ const ToolCommand kCommands[] = {
      "changed, 2 the list could not be read or written (it is then as it was), or\n"
      "the command line is wrong.\n",
      run_resize, true},
+    {"sheets", "[WORDS...]", kAnyOperands, {},
+     "list the sheets of labels whose names hold the words",
+     "Lists the sheets of labels of the catalogue whose brand, part number or\n"
+     "description holds every one of WORDS (letter case aside), or every sheet,\n"
+     "one a line: brand and part, description, paper, labels across x down, and\n"
+     "the size of a label. The catalogue is the XML files of the package\n"
+     "glabels-data (/usr/share/libglabels-3.0/templates), or of the directory\n"
+     "ROSTER_SHEETS_DIR names. A file or sheet of it that cannot be read is told\n"
+     "on standard error and left out.\n"
+     "\n"
+     "Exit status: 0 listed, 1 no sheet holds the words, 2 no catalogue.\n",
+     run_sheets},
+    {"format", "LIST NAME", 2, format_options(),
+     "store a print format laid out for a sheet of labels",
+     "Stores the print format NAME of the list LIST, a new one or the one stored\n"
+     "under that name, laid out for the sheet of labels --sheet names, as the PDF\n"
+     "printer prints it (10 characters and 6 lines per inch): the labels across,\n"
+     "the label's width in whole columns inside its inner margin and its length\n"
+     "in whole lines, the lines between rows and the extra lines that make each\n"
+     "sheet one page, and each label's starting column, the first on or right of\n"
+     "its inner left edge. Items already placed stay where they fit; the others\n"
+     "are taken off and told. Then it prints the ROSTER_PAPER and\n"
+     "ROSTER_PRINTER_OFFSET that put the print on the sheet; ROSTER_SHEET=\"BRAND\n"
+     "PART\" gives the PDF printer both from the catalogue instead. A sheet that\n"
+     "the grid cannot serve (labels that are not rectangles, more than 5 across, a\n"
+     "label narrower than the list's shortest item or shorter than one line, paper\n"
+     "other than A4 and Letter) is refused with the reason, and nothing is written.\n"
+     "The catalogue is that of rdtool sheets (ROSTER_SHEETS_DIR).\n"
+     "\n"
+     "Exit status: 0 stored, 1 the sheet or the format was refused, 2 no such\n"
+     "sheet or no catalogue, the list could not be read or written, or the command\n"
+     "line is wrong.\n",
+     run_format},
 };
 // clang-format on
 
@@ -196,7 +230,8 @@ std::string usage_text() {
       "  or:  rdtool --version\n"
       "Check the files of a Roster Desk list against each other, and rebuild its\n"
       "indexes and its chain of released records from its data file; bring its\n"
-      "records out as CSV, and addresses in from CSV; change the lengths of its items.\n"
+      "records out as CSV, and addresses in from CSV; change the lengths of its items;\n"
+      "lay print formats out for sheets of labels.\n"
       "\n"
       "Commands:\n";
   for (const ToolCommand& command : kCommands) {
@@ -209,6 +244,9 @@ std::string usage_text() {
       "LIST is a list's name as Roster Desk takes it: MEMBERS, or B:MEMBERS for a\n"
       "list on drive B. Drive C is the current directory; drives A to Z are the\n"
       "directories that ROSTER_DRIVE_A ... ROSTER_DRIVE_Z name, as for rdstart.\n"
+      "The sheets of labels (sheets, format) are those of the catalogue of the\n"
+      "package glabels-data, /usr/share/libglabels-3.0/templates, or of the\n"
+      "directory ROSTER_SHEETS_DIR names.\n"
       "\n"
       "Options:\n"
       "  -h, --help     show this help, or after a command its help, and exit\n"
@@ -218,11 +256,14 @@ std::string usage_text() {
       "Exit status:\n"
       "  0  the list is clean (check), rebuilt and clean (rebuild), written\n"
       "     (export), its file imported (import), its groups listed or their\n"
-      "     copies deleted (duplicates), or its items resized (resize)\n"
+      "     copies deleted (duplicates), its items resized (resize), sheets listed\n"
+      "     (sheets), or the format stored (format)\n"
       "  1  the list is damaged (check), damage a rebuild cannot mend remains\n"
-      "     (rebuild), the file was refused and nothing imported (import), or the\n"
-      "     resize refused and nothing changed (resize)\n"
-      "  2  the list could not be read or written, or the command line is wrong\n"
+      "     (rebuild), the file was refused and nothing imported (import), the\n"
+      "     resize refused and nothing changed (resize), no sheet holds the words\n"
+      "     (sheets), or the sheet or format was refused (format)\n"
+      "  2  the list could not be read or written, no such sheet or no catalogue of\n"
+      "     sheets, or the command line is wrong\n"
       "\n"
       "The manual page rdtool(1) says more; the manual of error numbers (ERRORS.md)\n"
       "says which fatal errors rdtool mends.\n";
@@ -255,7 +296,8 @@ int run_rdtool(std::span<const std::string> words, ToolContext& context) {
     return 0;
   }
   const int given = static_cast<int>(line.operands.size());
-  if (given < command->operand_count || (!command->more_operands && given != command->operand_count)) {
+  if (command->operand_count != kAnyOperands &&
+      (given < command->operand_count || (!command->more_operands && given != command->operand_count))) {
     const std::string who = "rdtool " + std::string(command->name);
     const std::string how_many = command->more_operands
                                      ? ", at least " + std::to_string(command->operand_count) + " operands"

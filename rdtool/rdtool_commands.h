@@ -24,12 +24,15 @@ struct ToolContext {
   DiskServices* disk = nullptr;  // the drives' free space; none: the host's, through the drive map
 };
 
+/// The operand count of a command that takes any number of operands.
+inline constexpr int kAnyOperands = -1;
+
 /// A command of rdtool: one row of the table that dispatch, the usage text and each command's help are
 /// made from, so that a new command is one more row.
 struct ToolCommand {
-  std::string_view name;                // as typed: "check"
-  std::string_view operands;            // as the usage shows them: "LIST"
-  int operand_count;                    // how many operands it takes (at least, with `more_operands`)
+  std::string_view name;      // as typed: "check"
+  std::string_view operands;  // as the usage shows them: "LIST"
+  int operand_count;          // how many operands it takes (at least, with `more_operands`), or kAnyOperands
   std::span<const ToolOption> options;  // besides -h and --help
   std::string_view summary;             // its line in the command list: one line of 63 columns at most
   std::string_view help;                // what `rdtool COMMAND --help` prints after the usage line

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "rdtool/command_line.h"
 #include "rdtool/rdtool_commands.h"

@@ -17,10 +17,10 @@ build="$root/build/fuzz"
 seconds="${ROSTER_FUZZ_SECONDS:-20}"
 jobs="${ROSTER_JOBS:-$(nproc)}"
 "$root/tools/ensure-packages.sh" clang libclang-rt-dev cmake ninja-build libncurses-dev zlib1g-dev pkg-config \
-  libcairo2-dev libfontconfig1-dev
+  libcairo2-dev libfontconfig1-dev libpugixml-dev
 
 # The longest input per target: whole index files and help files need more than the default 4096 bytes.
-declare -A max_len=([index_page_fuzzer]=16384 [help_file_fuzzer]=12000 [data_file_fuzzer]=8192)
+declare -A max_len=([index_page_fuzzer]=16384 [help_file_fuzzer]=12000 [data_file_fuzzer]=8192 [label_sheets_fuzzer]=8192)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(cd "$root/fuzz/corpus" && ls -d ./*_fuzzer | sed 's|^\./||')

@@ -51,9 +51,10 @@ void check_journal(std::span<const uint8_t> journal) {
     require(!bytes || bytes->size() <= (1u << 26), "a rollback restores lengths a file could have had");
   }
   if (!opened) return;
-  const auto left = files.bytes_of("LIST.JNL");
-  require(!left || journal_is_idle(*left),
-          "a journal rolled back is removed, or idle when the list keeps it");
+  // Idle: with no change open in it, it rolls nothing back (a kept journal, or one whose header says
+  // idle whatever its flags).
+  require(!files.bytes_of("LIST.JNL") || journal_effect(files, "LIST.JNL") == JournalEffect::kIdle,
+          "a journal rolled back is removed, or idle");
   const auto data = files.bytes_of("LIST.DAT");
   const auto index = files.bytes_of("LIST.KY1");
   journaled.open_bytes("LIST.KY1", OpenMode::kRead);

@@ -331,9 +331,10 @@ TEST_F(ReportRunTest, AMissingDataFileIsError133AtTheOpeningStep) {
 TEST_F(ReportRunTest, AnErrorWhilePrintingLeavesNoWorkFile) {
   make_list(kMembers);
   hand_over(settings(across(1)));
-  // The sort reads the header and the four records; the second read of a record while printing fails.
+  // The open reads the header, the sort the four records in one read; the second read of a record while
+  // printing fails.
   system.files().fail(
-      {FaultyFileSystem::Call::kRead, 7, FaultyFileSystem::Fault::kDeviceError, "MEMBERS.DAT"});
+      {FaultyFileSystem::Call::kRead, 4, FaultyFileSystem::Fault::kDeviceError, "MEMBERS.DAT"});
   run("{RET}", /*to_the_end=*/true);
   ASSERT_TRUE(system.fatal_error().has_value());
   EXPECT_EQ(system.fatal_error()->number, 57);

@@ -22,6 +22,7 @@ Resident SystemHarness::resident() {
   Resident modules{screen_, *keyed_access_, disk_, journaled_, terminal_};
   modules.printer = printer_in_use_;
   modules.installed_help = installed_help_;
+  modules.clock = &clock_;
   return modules;
 }
 

@@ -17,6 +17,7 @@
 #include "index/btree_keyed_access.h"
 #include "screen/screen_driver.h"
 #include "testing/captured_printer.h"
+#include "testing/fake_clock.h"
 #include "testing/fake_disk_services.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scripted_terminal.h"
@@ -63,6 +64,10 @@ class SystemHarness {
   FakeDiskServices& disk() { return disk_; }
   /// The printer: it keeps the printed lines of every job.
   CapturedPrinter& printer() { return printer_; }
+  /// The clock of the run. It moves a second at every reading, so that work paced by the clock (the
+  /// report run's poll for ESC) does its paced step every time; a test may stand it still or set its
+  /// own tick.
+  FakeClock& clock() { return clock_; }
   /// Lets a test print through a printer of its own (a real one that is not ready, say) instead.
   void use_printer(Printer& printer) { printer_in_use_ = &printer; }
   /// The file system every file access of the system goes through: it counts the calls, fails the ones
@@ -104,6 +109,11 @@ class SystemHarness {
   ScreenDriver screen_;
   CapturedPrinter printer_;
   Printer* printer_in_use_ = &printer_;
+  FakeClock clock_ = [] {
+    FakeClock clock;
+    clock.set_tick(std::chrono::seconds(1));
+    return clock;
+  }();
   HandoverBlock block_;
   std::optional<StartupTables> tables_;
   std::filesystem::path installed_help_;

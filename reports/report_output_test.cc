@@ -451,6 +451,28 @@ TEST_F(ReportOutputTest, DiskFileHoldsCodePage437BytesInCrLfLines) {
   EXPECT_EQ(printed.system.printer().jobs()[0][0].substr(0, 7), "Müller");
 }
 
+// The bytes of a long report, many blocks of the file long, as the run has always written them: each
+// label twice, three across, a line skipped after each row and two extra lines after every fifth row.
+// Pinned by their length, their first rows and a digest (FNV-1a, 64 bits) of the whole.
+TEST_F(ReportOutputTest, DiskFileOfALongReportHoldsTheBytesItAlwaysHas) {
+  make_long_list(4000, 2);
+  ReportSettings report = on(output_device::kDisk, labels(3, 1, 1));
+  report.format.extra_lines = 2;
+  report.format.extra_every = 5;
+  hand_over(report);
+  run("{RET}");
+  expect_handed_back();
+  EXPECT_EQ(totals(), totals_for(4000, 8000));
+  const std::string file = bytes("LABELS.DOC");
+  const std::string first_rows = crlf({line({{1, "Member 1"}, {23, "Member 1"}, {45, "Member 10"}}), "",
+                                       line({{1, "Member 10"}, {23, "Member 100"}, {45, "Member 100"}}), ""});
+  EXPECT_EQ(file.substr(0, first_rows.size()), first_rows);
+  uint64_t digest = 14695981039346656037ull;
+  for (const char c : file) digest = (digest ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  EXPECT_EQ(file.size(), 158720u);
+  EXPECT_EQ(digest, 8598952768674814241ull);
+}
+
 TEST_F(ReportOutputTest, DiskFileIsReplacedByEachRun) {
   make_list(members(3));
   ReportSettings report = on(output_device::kDisk, labels(1, 2, 0));

@@ -43,7 +43,7 @@ TEST_F(CopyProgressTest, RecordsReusedAndAppendedAreNotDrawnOneByOne) {
   TestList members = make_list(to_spec(), {{"Smith", "Ann", "Leeds"}, {"Gone", "", "Ely"}});
   release(members, 4);
   make_list(add_spec(), records(60));
-  system.clock().set_step(0);  // the whole copy within one interval
+  system.screen_clock().set_step(0);  // the whole copy within one interval
   // The drawings up to the Accept prompt, then those of the whole command from the start again.
   run(kUpToAccept);
   const int up_to_accept = system.terminal().shows();
@@ -62,7 +62,7 @@ TEST_F(CopyProgressTest, TheLossReportedStandsOverTheLastItemCopied) {
       make_list(to_spec(), {{"Smith", "Ann", "Leeds"}, {"A", "", "B"}, {"C", "", "D"}, {"E", "", "F"}});
   for (int record : {4, 5, 6}) release(members, record);
   make_list(add_spec(), records(3));
-  system.clock().set_step(0);
+  system.screen_clock().set_step(0);
   const int reads_before = system.files().calls(Call::kRead, "ADD.DAT");
   run(kUpToAccept);
   const int before_copy = system.files().calls(Call::kRead, "ADD.DAT") - reads_before;

@@ -6,6 +6,7 @@
 #include "frame/fatal_error.h"
 #include "frame/list_locks.h"
 #include "handover/handover_block.h"
+#include "host/clock.h"
 #include "host/disk_services.h"
 #include "host/file_system.h"
 #include "index/keyed_access.h"
@@ -31,6 +32,8 @@ struct Resident {
   // The locks of the current list and of the lists Define File works on, which last as long as the
   // run: a second process is refused those lists.
   ListLocks list_locks{files};
+  // The clock that paces the report run's poll of the keyboard; none: the host's.
+  Clock* clock = nullptr;
 };
 
 /// What a program is built with: the hand-over block, which crosses from program to program, and the

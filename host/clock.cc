@@ -1,23 +1,17 @@
 #include "host/clock.h"
 
-#include <chrono>
-
 namespace rd {
 
 namespace {
 
 class SteadyClock : public Clock {
  public:
-  int64_t milliseconds() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
+  TimePoint now() override { return std::chrono::steady_clock::now(); }
 };
 
 }  // namespace
 
-Clock& steady_clock() {
+Clock& host_clock() {
   static SteadyClock clock;
   return clock;
 }

@@ -29,6 +29,13 @@ class RecordsOverBytes : public RecordFile {
     return done == out.size();
   }
 
+  int64_t read_records(int64_t first, std::span<uint8_t> out) override {
+    assert(out.size() % static_cast<size_t>(record_length_) == 0);
+    const size_t done = file_->read_at(offset_of(first), out);
+    std::memset(out.data() + done, 0, out.size() - done);
+    return static_cast<int64_t>(done / static_cast<size_t>(record_length_));
+  }
+
   void write(int64_t record, std::span<const uint8_t> bytes) override {
     assert(bytes.size() == static_cast<size_t>(record_length_));
     file_->write_at(offset_of(record), bytes);

@@ -69,6 +69,11 @@ class RecordFile {
   /// reads its bytes followed by zero bytes, and also gives false. A record number below 1, or one whose
   /// place the host cannot address, raises 63.
   virtual bool read(int64_t record, std::span<uint8_t> out) = 0;
+  /// Reads the records from `first` on into `out` (a whole number of records) in one read of the host:
+  /// how a scan of the file in record order reads it. Gives the number of whole records read, fewer
+  /// than `out` holds only where the file ends (the bytes after them are then zero bytes). Record
+  /// numbers as for read().
+  virtual int64_t read_records(int64_t first, std::span<uint8_t> out) = 0;
   /// Writes record `record` (record_length bytes); writing past the end extends the file, the gap
   /// reading as zero bytes.
   virtual void write(int64_t record, std::span<const uint8_t> bytes) = 0;

@@ -13,6 +13,9 @@ namespace rd {
 
 namespace {
 
+// Bytes of the sorted result read at once.
+constexpr size_t kResultReadBlock = 65536;
+
 const std::string kSortingText = "[M2001KL]Sorting ...<>";
 const std::string kSortDiskFullText = "[M2001KHB]** Insufficient disk space to complete sort<>";
 
@@ -91,12 +94,9 @@ RecordSource::Preparation RecordSource::prepare_work_files() {
   std::unique_ptr<WorkFileSort> sort;
   try {
     sort = std::make_unique<WorkFileSort>(resident_.files, text_length_, ascending_, run_length_);
-    const int high_record = data_.header().high_record;
-    for (int r = kFirstDataRecord; r <= high_record; ++r) {
-      const DataRecord& record = data_.ReadRecord(r);
-      if (!record.in_use() || !profile_.MatchRecord(record)) continue;
-      sort->add(sort_key_text(block_, record), r);
-    }
+    data_.ScanRecords(kFirstDataRecord, data_.header().high_record, [&](int r, const DataRecord& record) {
+      if (record.in_use() && profile_.MatchRecord(record)) sort->add(sort_key_text(block_, record), r);
+    });
     result_name_ = sort->finish();
     result_file_ = resident_.files.open_bytes(result_name_, OpenMode::kRead);
   } catch (const RaisedError& error) {
@@ -111,8 +111,8 @@ RecordSource::Preparation RecordSource::prepare_work_files() {
     ended_ = true;
     return Preparation::kSortAbandoned;
   }
-  result_ =
-      std::make_unique<WorkFileReader>(*result_file_, result_name_, text_length_, 0, result_file_->size());
+  result_ = std::make_unique<WorkFileReader>(*result_file_, result_name_, text_length_, 0,
+                                             result_file_->size(), kResultReadBlock);
   return Preparation::kReady;
 }
 

@@ -28,7 +28,8 @@ std::string sort_key_text(const HandoverBlock& block, const DataRecord& record);
 ///   (ascending) or from its end backward with PreviousKey, and each record it names is tested against
 ///   the profile as it comes;
 /// - work files (`sort_by_work_files` -1): before any output, every record in use that passes the profile
-///   gives its sort key to the work-file sort (WorkFileSort), and the result is read line by line.
+///   gives its sort key to the work-file sort (WorkFileSort), the data file read a block of records at a
+///   time (DataFile::ScanRecords), and the result is read line by line.
 ///
 /// The data file stays the run's; the source reads each record it delivers into its record buffer.
 class RecordSource {

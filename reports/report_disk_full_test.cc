@@ -33,14 +33,16 @@ struct DiskFull {
 const char kWriteMessage[] = "** Insufficient disk space to write data to disk";
 const char kSortMessage[] = "** Insufficient disk space to complete sort";
 
+// The five rows are gathered and written at once, after the last record: a failed write finds every
+// record fetched, and only the rows that lie whole in the file count.
 // clang-format off
 const DiskFull kDiskFulls[] = {
-    {"the first line of the file", {Call::kWrite, 1, Fault::kDiskFull, "LABELS.DOC", true},
-     kWriteMessage, "{RET}", true, "", 1, 0},
-    {"the third line of the file, ESC at the pause", {Call::kWrite, 3, Fault::kDiskFull, "LABELS.DOC", true},
-     kWriteMessage, "{ESC}", true, "Adams\r\nBaker\r\n", 3, 2},
-    {"half of the fourth line landing", {Call::kWrite, 4, Fault::kShortWrite, "LABELS.DOC", true},
-     kWriteMessage, "{RET}", true, "Adams\r\nBaker\r\nClark\r\nDun", 4, 3},
+    {"the write of the file", {Call::kWrite, 1, Fault::kDiskFull, "LABELS.DOC", true},
+     kWriteMessage, "{RET}", true, "", 5, 0},
+    {"the write of the file, ESC at the pause", {Call::kWrite, 1, Fault::kDiskFull, "LABELS.DOC", true},
+     kWriteMessage, "{ESC}", true, "", 5, 0},
+    {"half of the write landing, in the third line", {Call::kWrite, 1, Fault::kShortWrite, "LABELS.DOC", true},
+     kWriteMessage, "{RET}", true, "Adams\r\nBaker\r\nCla", 5, 2},
     {"creating the file", {Call::kOpen, 1, Fault::kDiskFull, "LABELS.DOC"},
      kWriteMessage, "{RET}", false, "", 0, 0},
     {"the first work file line", {Call::kWrite, 1, Fault::kDiskFull, "QSSO.$$$", true},
@@ -77,6 +79,54 @@ TEST_P(DiskFullTest, IsToldAndTheRunEndsWithItsTotals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReportRun, DiskFullTest, ::testing::ValuesIn(kDiskFulls),
+                         [](const auto& info) { return test_name(info.param.name); });
+
+// A long report is written in blocks of whole rows as it goes. A full disk at the second block leaves the
+// first in the file, and a block half written the rows that lie whole in it; either way the copies
+// printed are the rows in the file, and the output ends there.
+struct LongDiskFull {
+  const char* name;
+  Fault fault;
+};
+
+class LongReportDiskFullTest : public ::testing::TestWithParam<LongDiskFull> {};
+
+TEST_P(LongReportDiskFullTest, CountsTheRowsInTheFile) {
+  constexpr int kRecords = 6000;  // "Member n": 13 to 15 bytes a row, over two blocks and a half
+  ReportSettings report;
+  report.device = output_device::kDisk;
+  std::string whole;
+  {
+    ReportRunFixture reference;
+    reference.make_long_list(kRecords, 1);
+    reference.hand_over(report);
+    reference.run("{RET}");
+    whole = reference.bytes("LABELS.DOC");
+    ASSERT_GT(whole.size(), 2 * DiskReportOutput::kDocumentBlock);
+  }
+  ReportRunFixture run;
+  run.make_long_list(kRecords, 1);
+  run.hand_over(report);
+  run.system.files().fail({Call::kWrite, 2, GetParam().fault, "LABELS.DOC", true});
+  run.run("{RET}{RET}");
+  run.expect_handed_back();
+  ASSERT_EQ(run.screens_at_waits(24, "Press RETURN to continue or ESC to stop:").size(), 1u);
+  const std::string file = run.bytes("LABELS.DOC");
+  ASSERT_GE(file.size(), DiskReportOutput::kDocumentBlock);
+  ASSERT_LT(file.size(), 2 * DiskReportOutput::kDocumentBlock);
+  EXPECT_EQ(file, whole.substr(0, file.size())) << "the file holds the rows as they were written";
+  int rows_in_file = 0;
+  for (size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at + 2)) ++rows_in_file;
+  // The records fetched by then are the rows laid out so far; the copies are those in the file.
+  const std::string totals = run.totals();
+  const std::string expected = ReportRunFixture::totals_for(0, rows_in_file);
+  EXPECT_TRUE(totals.ends_with(expected.substr(expected.find("profile.") + 8))) << totals;
+  EXPECT_LT(rows_in_file, kRecords);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReportRun, LongReportDiskFullTest,
+                         ::testing::Values(LongDiskFull{"disk full", Fault::kDiskFull},
+                                           LongDiskFull{"half written", Fault::kShortWrite}),
                          [](const auto& info) { return test_name(info.param.name); });
 
 // The screen and the printer write no file: a full disk there is no concern of theirs, and one met by

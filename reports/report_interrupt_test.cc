@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -167,6 +168,48 @@ TEST_F(ReportInterruptTest, YesClearsThePromptLine) {
   const auto& polled = system.terminal().screens_at_polled_keys();
   ASSERT_EQ(polled.size(), 2u);
   EXPECT_EQ(polled[1].row_text(24), std::string(80, ' '));
+  EXPECT_EQ(totals(), totals_for(1, 2));
+}
+
+// The run checks for ESC before every label position and every record, but polls the keyboard only
+// at the pace of the clock: at the first check, then once 10 ms have passed since the last poll. The
+// harness's clock moves a second at each reading, so there every check polls.
+TEST_F(ReportInterruptTest, TheKeyboardIsPolledAtThePaceOfTheClock) {
+  run_report(kMembers, three_across());
+  const int checks = system.terminal().polls();
+  ASSERT_GE(checks, 9) << "two rows: six positions and four records";
+
+  struct Pace {
+    std::chrono::milliseconds tick;
+    int polls;
+  };
+  const Pace paces[] = {
+      {std::chrono::milliseconds(0), 1},                 // the clock stands still: the first check alone
+      {std::chrono::milliseconds(5), (checks + 1) / 2},  // every second check
+      {std::chrono::milliseconds(4), (checks + 2) / 3},  // readings 0, 4, 8, 12: every third check
+  };
+  for (const Pace& pace : paces) {
+    SCOPED_TRACE(pace.tick.count());
+    ReportRunFixture run;
+    run.system.clock().set_tick(pace.tick);
+    run.run_report(kMembers, three_across());
+    run.expect_handed_back();
+    EXPECT_EQ(run.system.terminal().polls(), pace.polls);
+    EXPECT_EQ(run.totals(), totals_for(4, 5));
+  }
+}
+
+// A key pressed between two polls waits in the terminal for the next one: ESC pressed after the first
+// poll is taken at the fourth check (position 3 of the first row) when a poll is due every third check,
+// and the row in hand is completed without Baker.
+TEST_F(ReportInterruptTest, EscBetweenPollsIsTakenAtTheNextPoll) {
+  system.clock().set_tick(std::chrono::milliseconds(4));
+  system.terminal().press_while_polling("{ESC}", 1);
+  run_report(kMembers, three_across(), "Y{RET}{RET}");
+  expect_handed_back();
+  EXPECT_EQ(system.terminal().polls(), 2);
+  ASSERT_EQ(screens_at_waits(24, "Do you wish to cancel file creation (Y/N)? ").size(), 2u);
+  EXPECT_EQ(printable(bytes("LABELS.DOC")), printable(crlf({line({{1, "Adams"}, {23, "Adams"}}), ""})));
   EXPECT_EQ(totals(), totals_for(1, 2));
 }
 

@@ -5,6 +5,7 @@
 
 #include "frame/markup_literal.h"
 #include "frame/two_digits.h"
+#include "host/raised_error.h"
 #include "storage/list_names.h"
 
 namespace rd {
@@ -134,7 +135,7 @@ bool PrinterReportOutput::hand_over() {
   if (!job_open_) return true;
   job_open_ = false;
   if (printer_.end() == PrintOutcome::kPrinted) {
-    links_.handed_over();
+    handed_over();
     return true;
   }
   not_ready_ = true;
@@ -162,8 +163,17 @@ DiskReportOutput::DiskReportOutput(ScreenDriver& screen, const HandoverBlock& bl
                                    FileSystem& files)
     : ReportOutput(screen, block, std::move(links), "file creation"), files_(files) {}
 
+DiskReportOutput::~DiskReportOutput() {
+  try {
+    write_block();
+  } catch (...) {
+    // The run is ending on an error of its own; what did not reach the file is lost with it.
+  }
+}
+
 void DiskReportOutput::prepare() {
-  file_ = files_.open_text_output(report_file_name(block_.output_file_name));
+  file_ = files_.open_bytes(report_file_name(block_.output_file_name), OpenMode::kReplace);
+  block_bytes_.reserve(kDocumentBlock + kDocumentBlock / 4);
   show_interrupt_line();
 }
 
@@ -174,12 +184,47 @@ void DiskReportOutput::print_at(int column, std::string_view text) {
 }
 
 void DiskReportOutput::end_line() {
-  file_->write_line(line_);
+  block_bytes_ += line_;
+  block_bytes_ += "\r\n";
   line_.clear();
 }
 
 void DiskReportOutput::empty_lines(int count) {
-  for (int line = 0; line < count; ++line) file_->write_line("");
+  for (int line = 0; line < count; ++line) block_bytes_ += "\r\n";
+}
+
+void DiskReportOutput::row_printed() {
+  rows_.push_back({written_ + block_bytes_.size(), links_.labels_given()});
+  if (block_bytes_.size() >= kDocumentBlock) write_block();
+}
+
+void DiskReportOutput::write_block() {
+  if (!file_ || failed_ || block_bytes_.empty()) return;
+  try {
+    file_->write_at(written_,
+                    std::span(reinterpret_cast<const uint8_t*>(block_bytes_.data()), block_bytes_.size()));
+  } catch (const RaisedError&) {
+    failed_ = true;
+    // A failed write may have left part of the block in the file: the rows it holds whole count.
+    uint64_t in_file = written_;
+    try {
+      in_file = std::max(in_file, file_->size());
+    } catch (const RaisedError&) {
+    }
+    for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {
+      if (row->end <= in_file) {
+        links_.printed(row->labels);
+        break;
+      }
+    }
+    block_bytes_.clear();
+    rows_.clear();
+    throw;
+  }
+  written_ += block_bytes_.size();
+  block_bytes_.clear();
+  if (!rows_.empty()) links_.printed(rows_.back().labels);
+  rows_.clear();
 }
 
 }  // namespace rd

@@ -23,9 +23,11 @@ inline constexpr int16_t kDisk = 3;
 
 /// What a device asks of the report run it prints for.
 struct ReportRunLinks {
-  /// Everything printed so far has reached the device (the screen, NAME.DOC, a printed job): the labels
-  /// laid out so far count as printed.
-  std::function<void()> handed_over;
+  /// The labels of records laid out so far.
+  std::function<int()> labels_given;
+  /// The first `labels` labels laid out have reached the device (the screen, NAME.DOC, a printed job):
+  /// they count as printed.
+  std::function<void(int labels)> printed;
   /// Whether more records may come: false once they have run out or the user cancelled.
   std::function<bool()> more;
   /// Asked while the printer is slow to take a job; true ends the job.
@@ -60,6 +62,8 @@ class ReportOutput : public LabelOutput {
   int16_t show(const std::string& text, const std::vector<ScreenValue>& values = {});
   /// Writes labels on the screen as they are printed, drawn at most every few hundredths of a second.
   void show_progress(const std::string& text);
+  /// Everything printed so far has reached the device: the labels laid out so far count as printed.
+  void handed_over() { links_.printed(links_.labels_given()); }
   void show_interrupt_line();
   /// The pause between rows: `continue_prompt`; ESC gives false (the output ends). RETURN clears the
   /// screen, shows the interrupt line and calls screen_cleared().
@@ -89,7 +93,7 @@ class ScreenReportOutput : public ReportOutput {
   void print_at(int column, std::string_view text) override;
   void end_line() override;
   void empty_lines(int count) override;
-  void row_printed() override { links_.handed_over(); }
+  void row_printed() override { handed_over(); }
   bool wants_skip_lines(int count) override { return count + rows_ < 24; }
   bool wants_extra_lines() override { return false; }
   bool after_row() override;
@@ -149,25 +153,48 @@ class PrinterReportOutput : public ReportOutput {
 std::string report_file_name(std::string_view output_file_name);
 
 /// The labels in the disk file NAME.DOC, replaced by every run: lines of code page 437 bytes ended by CR
-/// LF, the print head moved with blanks as on the printer. Failures of the file raise (61 when the disk is
-/// full); the run handles that one.
+/// LF, the print head moved with blanks as on the printer. The lines are gathered and written in blocks
+/// of whole rows (one write of the file per block of about kDocumentBlock bytes instead of one per
+/// line); finish() writes the rest. A row counts as printed once all its lines are in the file: after a
+/// block is written, its rows; when a write fails, the rows that lie wholly within what the file then
+/// holds. Failures of the file raise (61 when the disk is full); the run handles that one. Nothing is
+/// written after a failed write; an output destroyed before finish() (an error ended the run) still
+/// writes the rows it holds, as far as the file takes them.
 class DiskReportOutput : public ReportOutput {
  public:
+  /// Bytes gathered before they are written.
+  static constexpr size_t kDocumentBlock = 32768;
+
   DiskReportOutput(ScreenDriver& screen, const HandoverBlock& block, ReportRunLinks links, FileSystem& files);
+  ~DiskReportOutput() override;
 
   /// Creates the file (emptying one of that name) and shows the interrupt line.
   void prepare() override;
+  void finish() override { write_block(); }
 
   void print_at(int column, std::string_view text) override;
   void end_line() override;
   void empty_lines(int count) override;
-  /// Each line is written as it ends, so a row whose lines are all written is in the file.
-  void row_printed() override { links_.handed_over(); }
+  void row_printed() override;
 
  private:
+  /// Writes the rows gathered and counts them as printed; a failure counts those that reached the file
+  /// and is raised.
+  void write_block();
+
+  // A row gathered and not yet written: where it ends in the file, and the labels laid out up to it.
+  struct GatheredRow {
+    uint64_t end;
+    int labels;
+  };
+
   FileSystem& files_;
-  std::unique_ptr<TextOutputFile> file_;
+  std::unique_ptr<ByteFile> file_;
   std::string line_;
+  std::string block_bytes_;  // lines ended and not yet written
+  uint64_t written_ = 0;     // bytes in the file
+  std::vector<GatheredRow> rows_;
+  bool failed_ = false;
 };
 
 }  // namespace rd

@@ -85,7 +85,7 @@ TEST_F(ReportOutputTest, ScreenShowsFourRowsOfFourLineLabelsThenPauses) {
 // The labels are drawn at most once per interval of the screen driver's clock, not item by item; every
 // screen the user waits at shows them all.
 TEST_F(ReportOutputTest, ScreenLabelsAreNotDrawnOneByOne) {
-  system.clock().set_step(0);  // the whole run within one interval
+  system.screen_clock().set_step(0);  // the whole run within one interval
   const int shows_before = system.terminal().shows();
   run_report(members(10), on(output_device::kScreen, labels(1, 4, 1)), "{RET}{RET}{RET}");
   expect_ten_members_on_three_pages();
@@ -466,6 +466,28 @@ TEST_F(ReportOutputTest, DiskFileHoldsCodePage437BytesInCrLfLines) {
                                                                             "ez"},
                                                                            {34, "Le\xA2n"}}))}));
   EXPECT_EQ(printed.system.printer().jobs()[0][0].substr(0, 7), "Müller");
+}
+
+// The bytes of a long report, many blocks of the file long, as the run has always written them: each
+// label twice, three across, a line skipped after each row and two extra lines after every fifth row.
+// Pinned by their length, their first rows and a digest (FNV-1a, 64 bits) of the whole.
+TEST_F(ReportOutputTest, DiskFileOfALongReportHoldsTheBytesItAlwaysHas) {
+  make_long_list(4000, 2);
+  ReportSettings report = on(output_device::kDisk, labels(3, 1, 1));
+  report.format.extra_lines = 2;
+  report.format.extra_every = 5;
+  hand_over(report);
+  run("{RET}");
+  expect_handed_back();
+  EXPECT_EQ(totals(), totals_for(4000, 8000));
+  const std::string file = bytes("LABELS.DOC");
+  const std::string first_rows = crlf({line({{1, "Member 1"}, {23, "Member 1"}, {45, "Member 10"}}), "",
+                                       line({{1, "Member 10"}, {23, "Member 100"}, {45, "Member 100"}}), ""});
+  EXPECT_EQ(file.substr(0, first_rows.size()), first_rows);
+  uint64_t digest = 14695981039346656037ull;
+  for (const char c : file) digest = (digest ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  EXPECT_EQ(file.size(), 158720u);
+  EXPECT_EQ(digest, 8598952768674814241ull);
 }
 
 TEST_F(ReportOutputTest, DiskFileIsReplacedByEachRun) {

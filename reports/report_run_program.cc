@@ -75,7 +75,9 @@ std::optional<std::string> ReportRunProgram::run_program() {
     at(kFinishRecords);
     source.FinishRecordSource();
   } catch (...) {
-    // Whatever ends the run, no work file outlives it; the record source has closed them.
+    // Whatever ends the run, NAME.DOC holds the rows printed before it (the output writes what it holds
+    // as it goes), and no work file outlives it; the record source has closed them.
+    output_.reset();
     if (b.sort_by_work_files == -1) delete_work_files(resident().files);
     throw;
   }
@@ -89,7 +91,8 @@ std::optional<std::string> ReportRunProgram::run_program() {
 std::unique_ptr<ReportOutput> ReportRunProgram::make_output(int label_lines) {
   Resident& modules = resident();
   ReportRunLinks links;
-  links.handed_over = [this] { copies_printed_ = labels_->labels_given(); };
+  links.labels_given = [this] { return labels_->labels_given(); };
+  links.printed = [this](int labels) { copies_printed_ = labels; };
   links.more = [this] { return labels_->more(); };
   links.stop_printing = [this] { return stop_printing(); };
   switch (block().output_device) {
@@ -127,6 +130,7 @@ void ReportRunProgram::print_labels(const PrintFormat& format) {
 }
 
 void ReportRunProgram::check_interrupt() {
+  if (!poll_pace_.due()) return;
   int16_t key = 0;
   resident().screen.poll_key(key);
   if (key != TerminalConfiguration::kEscape || !labels_->more()) return;

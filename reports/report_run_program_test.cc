@@ -333,12 +333,31 @@ TEST_F(ReportRunTest, AMissingDataFileIsError133AtTheOpeningStep) {
 }
 
 // An error that ends the run while the labels are printed leaves no work file behind.
+// The calls of the file system a long run makes: the sort reads the data file a block of records at a
+// time, the printing reads each record once, and NAME.DOC is written in blocks, not line by line.
+TEST_F(ReportRunTest, ALongRunReadsEachRecordOnceWhilePrintingAndWritesTheFileInBlocks) {
+  constexpr int kRecords = 3000;  // four blocks of the scan
+  make_long_list(kRecords, 1);
+  hand_over(settings(across(1)));
+  const int reads_before = system.files().calls(FaultyFileSystem::Call::kRead, "MEMBERS.DAT");
+  run("{RET}");
+  expect_handed_back();
+  EXPECT_EQ(totals(), totals_for(kRecords, kRecords));
+  const int reads = system.files().calls(FaultyFileSystem::Call::kRead, "MEMBERS.DAT") - reads_before;
+  EXPECT_GE(reads, kRecords);
+  EXPECT_LE(reads, kRecords + 8) << "the open's reads, the scan's blocks and each record once";
+  const size_t size = bytes("LABELS.DOC").size();
+  EXPECT_LE(system.files().calls(FaultyFileSystem::Call::kWrite, "LABELS.DOC"),
+            static_cast<int>(size / DiskReportOutput::kDocumentBlock) + 1);
+}
+
 TEST_F(ReportRunTest, AnErrorWhilePrintingLeavesNoWorkFile) {
   make_list(kMembers);
   hand_over(settings(across(1)));
-  // The sort reads the header and the four records; the second read of a record while printing fails.
+  // The open reads the header, the sort the four records in one read; the second read of a record while
+  // printing fails.
   system.files().fail(
-      {FaultyFileSystem::Call::kRead, 7, FaultyFileSystem::Fault::kDeviceError, "MEMBERS.DAT"});
+      {FaultyFileSystem::Call::kRead, 4, FaultyFileSystem::Fault::kDeviceError, "MEMBERS.DAT"});
   run("{RET}", /*to_the_end=*/true);
   ASSERT_TRUE(system.fatal_error().has_value());
   EXPECT_EQ(system.fatal_error()->number, 57);

@@ -85,7 +85,7 @@ class ScreenDriver {
   /// The least time between the drawings of two progress screens, in milliseconds.
   static constexpr int64_t kProgressInterval = 50;
 
-  explicit ScreenDriver(Terminal& terminal, Clock& clock = steady_clock());
+  explicit ScreenDriver(Terminal& terminal, Clock& clock = host_clock());
   ScreenDriver(const ScreenDriver&) = delete;
   ScreenDriver& operator=(const ScreenDriver&) = delete;
 

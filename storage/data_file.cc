@@ -194,6 +194,32 @@ const DataRecord& DataFile::ReadRecord(int record) {
   return buffer_;
 }
 
+void DataFile::ScanRecords(int first, int last,
+                           const std::function<void(int record, const DataRecord&)>& visit) {
+  if (last < first) return;
+  check_record_number(first);
+  check_record_number(last);
+  const size_t length = static_cast<size_t>(layout_.record_length);
+  const int per_block = static_cast<int>(std::max<size_t>(1, kScanBlock / length));
+  std::vector<uint8_t> block;
+  for (int start = first; start <= last; start += per_block) {
+    const int count = std::min(per_block, last - start + 1);
+    block.resize(static_cast<size_t>(count) * length);
+    const int64_t whole = file_->read_records(start, block);
+    for (int k = 0; k < count; ++k) {
+      const int record = start + k;
+      if (k >= whole) {
+        throw RaisedError(error_number::kDataFileShort,
+                          "data file ends before record " + std::to_string(record));
+      }
+      std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(k) * length), length,
+                  bytes_.begin());
+      decode_record(bytes_, layout_, buffer_);
+      visit(record, buffer_);
+    }
+  }
+}
+
 void DataFile::WriteRecord(int record) {
   check_record_number(record);
   encode_record(buffer_, layout_, bytes_);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,10 +71,18 @@ class DataFile {
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
   DataFile(DataFile&&) = default;
+  /// Bytes of records a scan reads at once.
+  static constexpr size_t kScanBlock = 65536;
   DataFile& operator=(DataFile&&) = default;
 
   /// Reads record `record` into the record buffer: its link, copies and item values.
   const DataRecord& ReadRecord(int record);
+  /// Reads records `first` to `last` in record order into the record buffer, one after the other,
+  /// calling `visit` with each record's number after it is read; the file is read a block of records
+  /// (about kScanBlock bytes) at a time, not record by record. Errors as ReadRecord's, raised when the
+  /// scan comes to the record: 144 when `first` or `last` lies outside the file, 145 at the first record
+  /// past the end of a file cut short. Nothing is read when `last` is below `first`.
+  void ScanRecords(int first, int last, const std::function<void(int record, const DataRecord&)>& visit);
   /// Writes the record buffer into record `record`: the link as last read or set, the copies and the
   /// item values (each cut or blank-padded to its item's length).
   void WriteRecord(int record);

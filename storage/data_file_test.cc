@@ -506,6 +506,54 @@ TEST_F(DataFileTest, ASizeThatIsNotTheCapacitysRecordsIsRefused) {
   }
 }
 
+// A scan reads the records in record order a block at a time (4,096 records of 16 bytes), each into the
+// record buffer as ReadRecord reads it; one past the end of a file cut short after the open is refused
+// when the scan comes to it.
+TEST_F(DataFileTest, ScanReadsTheRecordsInOrderABlockAtATime) {
+  constexpr int kLast = 9002;  // records 3 to 9002: three blocks, the last part full
+  create(kLast - 2);
+  DataFile data = open();
+  for (int r = kFirstDataRecord; r <= kLast; ++r) {
+    data.record().link = r % 3 == 0 ? -1 : 0;
+    data.record().copies = static_cast<int16_t>(r % 10);
+    data.record().values[1] = std::to_string(r % 100000);
+    data.record().values[2] = "ZZZ";
+    data.WriteRecord(r);
+  }
+  auto reads = [&] { return files_.calls(FaultyFileSystem::Call::kRead, "LIST.DAT"); };
+  const int reads_before = reads();
+  int next = kFirstDataRecord;
+  data.ScanRecords(kFirstDataRecord, kLast, [&](int r, const DataRecord& record) {
+    ASSERT_EQ(r, next++);
+    EXPECT_EQ(record.link, r % 3 == 0 ? -1 : 0);
+    EXPECT_EQ(record.copies, r % 10);
+    std::string name = std::to_string(r);
+    name.resize(5, ' ');
+    EXPECT_EQ(record.values[1], name);
+    EXPECT_EQ(record.values[2], "ZZZ");
+  });
+  EXPECT_EQ(next, kLast + 1);
+  EXPECT_EQ(reads() - reads_before, 3);
+
+  int visited = 0;
+  data.ScanRecords(kFirstDataRecord, kFirstDataRecord - 1, [&](int, const DataRecord&) { ++visited; });
+  EXPECT_EQ(visited, 0) << "an empty range reads nothing";
+  EXPECT_RAISES(data.ScanRecords(1, 10, [&](int, const DataRecord&) { ++visited; }),
+                error_number::kRecordOutsideFile);
+  EXPECT_RAISES(data.ScanRecords(3, kLast + 1, [&](int, const DataRecord&) { ++visited; }),
+                error_number::kRecordOutsideFile);
+  EXPECT_EQ(visited, 0) << "a range outside the file is refused before any record is read";
+  EXPECT_EQ(reads() - reads_before, 3);
+
+  // Cut after record 5000 and half of record 5001.
+  const std::vector<uint8_t> whole = file_bytes("LIST.DAT");
+  set_file_bytes("LIST.DAT", std::vector<uint8_t>(whole.begin(), whole.begin() + 5000 * 16 + 8));
+  next = kFirstDataRecord;
+  EXPECT_RAISES(data.ScanRecords(kFirstDataRecord, kLast, [&](int r, const DataRecord&) { next = r + 1; }),
+                error_number::kDataFileShort);
+  EXPECT_EQ(next, 5001) << "records up to the cut are visited";
+}
+
 TEST_F(DataFileTest, ShortDataFileIsRefused) {
   create(2);
   const std::vector<uint8_t> whole = file_bytes("LIST.DAT");

@@ -14,7 +14,7 @@ SystemHarness::SystemHarness()
       journaled_(files_),
       disk_(drives_),
       keyed_access_(std::make_unique<BTreeKeyedAccess>(journaled_)),
-      screen_(terminal_, clock_) {}
+      screen_(terminal_, screen_clock_) {}
 
 SystemHarness::~SystemHarness() = default;
 
@@ -22,6 +22,7 @@ Resident SystemHarness::resident() {
   Resident modules{screen_, *keyed_access_, disk_, journaled_, terminal_};
   modules.printer = printer_in_use_;
   modules.installed_help = installed_help_;
+  modules.clock = &clock_;
   return modules;
 }
 

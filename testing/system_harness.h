@@ -61,12 +61,16 @@ class SystemHarness {
   /// The resident modules, for a test that runs a program of its own over them.
   Resident resident();
   ScriptedTerminal& terminal() { return terminal_; }
-  /// The clock the screen driver paces its progress screens by. It moves on by the driver's interval at
-  /// every reading, so that every progress screen is drawn, until the test sets it otherwise.
-  FakeClock& clock() { return clock_; }
   FakeDiskServices& disk() { return disk_; }
   /// The printer: it keeps the printed lines of every job.
   CapturedPrinter& printer() { return printer_; }
+  /// The clock the screen driver paces its progress screens by. It moves on by the driver's interval at
+  /// every reading, so that every progress screen is drawn, until the test sets it otherwise.
+  FakeClock& screen_clock() { return screen_clock_; }
+  /// The clock of the run (Resident::clock, which paces the report run's poll for ESC). It moves a second
+  /// at every reading, so that every paced step is taken, until the test stands it still or sets a tick
+  /// of its own. Apart from the screen's, so that a count of polls does not depend on the screens drawn.
+  FakeClock& clock() { return clock_; }
   /// Lets a test print through a printer of its own (a real one that is not ready, say) instead.
   void use_printer(Printer& printer) { printer_in_use_ = &printer; }
   /// The file system every file access of the system goes through: it counts the calls, fails the ones
@@ -105,7 +109,8 @@ class SystemHarness {
   FakeDiskServices disk_;
   std::unique_ptr<KeyedAccess> keyed_access_;
   ScriptedTerminal terminal_;
-  FakeClock clock_{ScreenDriver::kProgressInterval};
+  FakeClock screen_clock_{ScreenDriver::kProgressInterval};
+  FakeClock clock_{1000};
   ScreenDriver screen_;
   CapturedPrinter printer_;
   Printer* printer_in_use_ = &printer_;

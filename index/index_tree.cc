@@ -449,6 +449,40 @@ void IndexTree::forget_pages_past_limit() {
 int16_t IndexTree::insert(const IndexEntry& entry) {
   if (failure_) return failure_;
   forget_pages_past_limit();
+  if (int16_t status = add_pending(entry); status != kOk) return status;
+  if (static_cast<uint64_t>(pending_header_.page_count) * kPageSize > file_size_ &&
+      smallest_tree_pages(pending_header_.entry_count, header_.key_length) <= pages_held()) {
+    return repack_with(entry);
+  }
+  return commit();
+}
+
+int16_t IndexTree::insert_sorted(std::span<const IndexEntry> batch) {
+  if (failure_) return failure_;
+  if (batch.empty()) return kOk;
+  for (size_t i = 1; i < batch.size(); ++i) {
+    if (batch[i] == batch[i - 1]) return kGreaterKeyFound;
+  }
+  forget_pages_past_limit();
+  // An empty tree is built from its leaves up, page after page, as a tree written anew is.
+  if (header_.entry_count == 0) return repack_with_all(batch);
+  // Into a filled tree the entries go one after another into the change being built, so that each page
+  // they touch is changed in memory as often as it takes and written once.
+  for (const IndexEntry& entry : batch) {
+    if (int16_t status = add_pending(entry); status != kOk) {
+      abandon();
+      return status;
+    }
+  }
+  // A batch that needs pages beyond those the file holds writes the tree anew instead: packed into
+  // them, or into the fewest pages when even the smallest tree would not fit, the file growing.
+  if (static_cast<uint64_t>(pending_header_.page_count) * kPageSize > file_size_) {
+    return repack_with_all(batch);
+  }
+  return commit();
+}
+
+int16_t IndexTree::add_pending(const IndexEntry& entry) {
   std::vector<Step> path;
   uint32_t number;
   size_t position;
@@ -552,11 +586,7 @@ int16_t IndexTree::insert(const IndexEntry& entry) {
     appended = appended && step.child + 1 == static_cast<int>(parent->children.size()) - 1;
     left_number = step.page;
   }
-  if (static_cast<uint64_t>(pending_header_.page_count) * kPageSize > file_size_ &&
-      smallest_tree_pages(pending_header_.entry_count, key_length) <= pages_held()) {
-    return repack_with(entry);
-  }
-  return commit();
+  return kOk;
 }
 
 int16_t IndexTree::shift_to_sibling(const Step* parent_step, uint32_t leaf_number, bool* shifted) {
@@ -644,6 +674,26 @@ int16_t IndexTree::repack_with(const IndexEntry& added) {
   std::vector<IndexEntry> entries;
   if (int16_t status = collect_entries(&entries); status != kOk) return status;
   entries.insert(std::lower_bound(entries.begin(), entries.end(), added), added);
+  return write_anew(entries);
+}
+
+int16_t IndexTree::repack_with_all(std::span<const IndexEntry> added) {
+  abandon();
+  std::vector<IndexEntry> held;
+  if (header_.entry_count != 0) {
+    if (int16_t status = collect_entries(&held); status != kOk) return status;
+  }
+  std::vector<IndexEntry> entries;
+  entries.reserve(held.size() + added.size());
+  std::merge(std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()), added.begin(),
+             added.end(), std::back_inserter(entries));
+  for (size_t i = 1; i < entries.size(); ++i) {
+    if (entries[i] == entries[i - 1]) return kGreaterKeyFound;
+  }
+  return write_anew(entries);
+}
+
+int16_t IndexTree::write_anew(const std::vector<IndexEntry>& entries) {
   const int key_length = header_.key_length;
   const uint64_t leaves = repacked_leaves(entries.size(), key_length, pages_held());
 

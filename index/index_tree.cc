@@ -464,8 +464,12 @@ int16_t IndexTree::insert_sorted(std::span<const IndexEntry> batch) {
     if (batch[i] == batch[i - 1]) return kGreaterKeyFound;
   }
   forget_pages_past_limit();
-  // An empty tree is built from its leaves up, page after page, as a tree written anew is.
-  if (header_.entry_count == 0) return repack_with_all(batch);
+  // An empty tree is built from its leaves up, page after page, as a tree written anew is; so is a tree
+  // that the batch outnumbers, or that must grow to take it, since most of its pages change anyway.
+  if (header_.entry_count == 0 || batch.size() >= header_.entry_count ||
+      smallest_tree_pages(header_.entry_count + batch.size(), header_.key_length) > pages_held()) {
+    return repack_with_all(batch);
+  }
   // Into a filled tree the entries go one after another into the change being built, so that each page
   // they touch is changed in memory as often as it takes and written once.
   for (const IndexEntry& entry : batch) {

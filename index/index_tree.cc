@@ -683,10 +683,9 @@ int16_t IndexTree::repack_with(const IndexEntry& added) {
 
 int16_t IndexTree::repack_with_all(std::span<const IndexEntry> added) {
   abandon();
+  if (header_.entry_count == 0) return write_anew(added);  // the batch is in order, each entry once
   std::vector<IndexEntry> held;
-  if (header_.entry_count != 0) {
-    if (int16_t status = collect_entries(&held); status != kOk) return status;
-  }
+  if (int16_t status = collect_entries(&held); status != kOk) return status;
   std::vector<IndexEntry> entries;
   entries.reserve(held.size() + added.size());
   std::merge(std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()), added.begin(),
@@ -697,7 +696,7 @@ int16_t IndexTree::repack_with_all(std::span<const IndexEntry> added) {
   return write_anew(entries);
 }
 
-int16_t IndexTree::write_anew(const std::vector<IndexEntry>& entries) {
+int16_t IndexTree::write_anew(std::span<const IndexEntry> entries) {
   const int key_length = header_.key_length;
   const uint64_t leaves = repacked_leaves(entries.size(), key_length, pages_held());
 

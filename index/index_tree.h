@@ -128,7 +128,7 @@ class IndexTree {
   int16_t repack_with_all(std::span<const IndexEntry> added);
   /// Writes a tree of exactly `entries` (in order) anew, in page order, into the pages the file holds
   /// (or the fewest leaves when even the smallest tree would not fit there, the file then growing).
-  int16_t write_anew(const std::vector<IndexEntry>& entries);
+  int16_t write_anew(std::span<const IndexEntry> entries);
   /// The entry added to the change being built, without committing it: 0 or 102 (nothing of it added),
   /// or a failure after which the change is abandoned.
   int16_t add_pending(const IndexEntry& entry);

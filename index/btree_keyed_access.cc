@@ -129,8 +129,8 @@ void BTreeKeyedAccess::InsertSortedKeys(int16_t& status, const int16_t& index_nu
   OpenIndexFile* index = open_index_of(status, index_number);
   if (!index) return;
   const size_t key_length = static_cast<size_t>(index->tree->key_length());
-  for (size_t i = 0; i < batch.size(); ++i) {
-    if (batch[i].key.size() != key_length || (i > 0 && batch[i] < batch[i - 1])) {
+  for (const IndexEntry& entry : batch) {
+    if (entry.key.size() != key_length) {
       status = kBadArgument;
       return;
     }

@@ -460,9 +460,14 @@ int16_t IndexTree::insert(const IndexEntry& entry) {
 int16_t IndexTree::insert_sorted(std::span<const IndexEntry> batch) {
   if (failure_) return failure_;
   if (batch.empty()) return kOk;
+  // Out of order the batch is no batch of this call: it would be written as a tree out of order.
+  bool twice = false;
   for (size_t i = 1; i < batch.size(); ++i) {
-    if (batch[i] == batch[i - 1]) return kGreaterKeyFound;
+    const int order = compare_entries(batch[i - 1], batch[i]);
+    if (order > 0) return kBadArgument;
+    twice = twice || order == 0;
   }
+  if (twice) return kGreaterKeyFound;
   forget_pages_past_limit();
   // An empty tree is built from its leaves up, page after page, as a tree written anew is; so is a tree
   // that the batch outnumbers, or that must grow to take it, since most of its pages change anyway.

@@ -57,7 +57,7 @@ class IndexTree {
   /// goes in as one change, each page it touches written once: into an empty tree it is built from the
   /// leaves up, as a tree written anew is; into a filled one its entries go in leaf by leaf, and a batch
   /// that would take pages beyond those the file holds writes the tree anew with it. The room rules are
-  /// those of insert. The batch must be in order (the caller checks it).
+  /// those of insert. 109 when the batch is out of order (nothing changes).
   int16_t insert_sorted(std::span<const IndexEntry> batch);
   /// Removes exactly this entry: 0, or 101 when there is no such entry.
   int16_t erase(const IndexEntry& entry);

@@ -46,6 +46,22 @@ std::vector<int> range(int from, int to, int step = 1) {
   return numbers;
 }
 
+// The multiples of `step` below `count` * `step`, in a scattered order (so that the leaves they fill
+// have room left).
+std::vector<int> scattered(int count, int step) {
+  std::vector<int> numbers;
+  for (int i = 0; i < count; ++i) numbers.push_back(static_cast<int>((i * 7919L) % count) * step);
+  return numbers;
+}
+
+// The numbers below `limit` that are not multiples of `step`.
+std::vector<int> unheld_below(int limit, int step) {
+  std::vector<int> numbers;
+  for (int i = 0; i < limit; ++i)
+    if (i % step != 0) numbers.push_back(i);
+  return numbers;
+}
+
 IndexEntry entry_of(int i, int key_length) {
   return {key_of(i, key_length), static_cast<int16_t>(i % 30000 + 1)};
 }
@@ -60,16 +76,20 @@ const BatchCase kBatches[] = {
      [] { return range(0, 32765); }, kOk},
     {"AFullListIntoATreePlannedForIt", 23, planned_last_block(32765, 23), [] { return std::vector<int>{}; },
      [] { return range(0, 32765); }, kOk},
-    {"BelowTheEntriesThere", 10, planned_last_block(3000, 10), [] { return range(1000, 2000); },
+    {"BelowTheEntriesThere", 10, planned_last_block(3000, 10), [] { return range(1000, 3000); },
      [] { return range(0, 1000); }, kOk},
-    {"AboveTheEntriesThere", 10, planned_last_block(3000, 10), [] { return range(0, 1000); },
-     [] { return range(1000, 3000); }, kOk},
-    {"InterleavedWithTheEntriesThere", 10, planned_last_block(4000, 10), [] { return range(0, 4000, 2); },
+    {"AboveTheEntriesThere", 10, planned_last_block(3000, 10), [] { return range(0, 2000); },
+     [] { return range(2000, 3000); }, kOk},
+    {"InterleavedWithTheEntriesThere", 10, planned_last_block(3000, 10), [] { return range(0, 4000, 2); },
+     [] { return range(1, 4000, 4); }, kOk},
+    {"OutnumberingTheEntriesThere", 10, planned_last_block(4000, 10), [] { return range(0, 4000, 2); },
      [] { return range(1, 4000, 2); }, kOk},
     {"AFewAmongManyTouchOnlyTheirLeaves", 23, planned_last_block(3000, 23), [] { return range(0, 3000, 3); },
      [] { return range(1, 3000, 300); }, kOk},
-    {"InterleavedIntoAOneLevelTree", 5, 20, [] { return range(0, 60, 2); }, [] { return range(1, 60, 2); },
+    {"InterleavedIntoAOneLevelTree", 5, 20, [] { return range(0, 60, 2); }, [] { return range(1, 40, 2); },
      kOk},
+    {"LeafByLeafUntilThePagesHeldRunOut", 10, 25 * 8 - 1, [] { return scattered(1000, 6); },
+     [] { return unheld_below(1100, 6); }, kOk},
     {"ThatMakesTheFileGrow", 23, planned_last_block(500, 23), [] { return range(0, 1000, 2); },
      [] { return range(1, 4000, 2); }, kOk},
     {"IntoATinyPlannedSizeFilled", 12, 0, [] { return range(0, 200, 4); }, [] { return range(1, 2000, 4); },

@@ -124,6 +124,20 @@ void BTreeKeyedAccess::InsertKey(int16_t& status, const int16_t& index_number, c
   }
 }
 
+void BTreeKeyedAccess::InsertSortedKeys(int16_t& status, const int16_t& index_number,
+                                        const std::vector<IndexEntry>& batch) {
+  OpenIndexFile* index = open_index_of(status, index_number);
+  if (!index) return;
+  const size_t key_length = static_cast<size_t>(index->tree->key_length());
+  for (const IndexEntry& entry : batch) {
+    if (entry.key.size() != key_length) {
+      status = kBadArgument;
+      return;
+    }
+  }
+  status = index->tree->insert_sorted(batch);
+}
+
 void BTreeKeyedAccess::DeleteKey(int16_t& status, const int16_t& index_number, const int16_t& record_number,
                                  const std::string& key) {
   if (OpenIndexFile* index = open_index_with_key(status, index_number, key)) {

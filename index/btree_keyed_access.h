@@ -33,6 +33,8 @@ class BTreeKeyedAccess : public KeyedAccess {
   void CloseIndex(int16_t& status, const int16_t& index_number) override;
   void InsertKey(int16_t& status, const int16_t& index_number, const int16_t& record_number,
                  const std::string& key) override;
+  void InsertSortedKeys(int16_t& status, const int16_t& index_number,
+                        const std::vector<IndexEntry>& batch) override;
   void DeleteKey(int16_t& status, const int16_t& index_number, const int16_t& record_number,
                  const std::string& key) override;
   void RewindIndex(int16_t& status, const int16_t& index_number) override;

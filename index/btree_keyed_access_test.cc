@@ -77,6 +77,11 @@ class KeyedAccessTest : public testing::Test {
     access_.DeleteKey(status, index, record, key);
     return status;
   }
+  int16_t insert_sorted(const std::vector<IndexEntry>& batch, int16_t index = 1) {
+    int16_t status = -1;
+    access_.InsertSortedKeys(status, index, batch);
+    return status;
+  }
   int16_t rewind(int16_t index = 1) {
     int16_t status = -1;
     access_.RewindIndex(status, index);
@@ -674,6 +679,103 @@ TEST_F(FailedWriteTest, AFullDiskWhenTheFileMustGrowLeavesItUnchanged) {
   EXPECT_EQ(check_tree(), "");
 }
 
+// Batches into the full leaf of SetUp: one that the file takes as it is (a leaf split, two pages), and
+// one that outnumbers the entries there and makes the file grow (the tree written anew).
+struct FailedBatchCase {
+  const char* what;
+  int16_t last_block;  // the file of SetUp copied into one planned at this size
+  int count;           // entries after those of SetUp
+};
+const FailedBatchCase kFailedBatches[] = {
+    {"ASplitInPlace", 63, 10},
+    {"ATreeWrittenAnewInAGrownFile", 15, 3 * leaf_capacity(23)},
+};
+
+std::vector<IndexEntry> batch_after_full(int count) {
+  std::vector<IndexEntry> batch;
+  for (int i = 0; i < count; ++i) {
+    char key[24];
+    std::snprintf(key, sizeof key, "%023d", (leaf_capacity(23) + i) * 10 + 5);
+    batch.push_back({key, static_cast<int16_t>(i + 1000)});
+  }
+  return batch;
+}
+
+TEST_F(FailedWriteTest, ABatchWhoseWriteFailsGivesItsStatusAndNeverASilentlyWrongTree) {
+  for (const FailedBatchCase& c : kFailedBatches) {
+    SCOPED_TRACE(c.what);
+    // The full leaf in a file of the case's size: the same pages, the room after them as planned.
+    std::vector<uint8_t> sized = full_;
+    sized.resize(std::max<size_t>(2 * kPageSize, static_cast<size_t>(c.last_block + 1) * kIndexBlockSize));
+    const std::vector<IndexEntry> batch = batch_after_full(c.count);
+    write_bytes(host_path("SPLIT.KY1"), sized);
+    ASSERT_EQ(open("SPLIT.KY1"), kOk);
+    const int before = files_.calls(Call::kWrite, "SPLIT.KY1");
+    ASSERT_EQ(insert_sorted(batch), kOk);
+    const int writes = files_.calls(Call::kWrite, "SPLIT.KY1") - before;
+    ASSERT_GE(writes, 4);  // the header, the pages, the header again
+    EXPECT_EQ(entries_on_reopen(), std::optional<uint32_t>(kFull + c.count));
+    for (int k = 1; k <= writes; ++k) {
+      SCOPED_TRACE("write " + std::to_string(k));
+      close();
+      write_bytes(host_path("SPLIT.KY1"), sized);
+      ASSERT_EQ(open("SPLIT.KY1"), kOk);
+      files_.fail({.call = Call::kWrite, .nth = k, .fault = Fault::kDeviceError, .file = "SPLIT.KY1"});
+      EXPECT_EQ(insert_sorted(batch), kIoError);
+      int16_t record = 0;
+      std::string key;
+      EXPECT_EQ(next(record, key), kIoError);  // the tree answers every call with the failure
+      const std::optional<uint32_t> entries = entries_on_reopen();
+      if (k == 1) {
+        EXPECT_EQ(entries, std::optional<uint32_t>(kFull)) << "nothing was written: the file is as it was";
+      } else {
+        EXPECT_EQ(entries, std::nullopt) << "a batch cut off halfway is marked as damage";
+      }
+    }
+  }
+}
+
+TEST_F(FailedWriteTest, TheFileAsAfterAnyWriteOfABatchIsTheOldTreeTheNewOneOrDamage) {
+  for (const FailedBatchCase& c : kFailedBatches) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> sized = full_;
+    sized.resize(std::max<size_t>(2 * kPageSize, static_cast<size_t>(c.last_block + 1) * kIndexBlockSize));
+    close();
+    write_bytes(host_path("SPLIT.KY1"), sized);
+    ASSERT_EQ(open("SPLIT.KY1"), kOk);
+    files_.start_journal();
+    ASSERT_EQ(insert_sorted(batch_after_full(c.count)), kOk);
+    const int writes = files_.journal_writes();
+    int damaged = 0;
+    for (int k = 0; k <= writes; ++k) {
+      SCOPED_TRACE("after write " + std::to_string(k));
+      close();
+      files_.restore_after_write(k);
+      const std::optional<uint32_t> entries = entries_on_reopen();
+      if (k == 0) {
+        EXPECT_EQ(entries, std::optional<uint32_t>(kFull));
+      } else if (k == writes) {
+        EXPECT_EQ(entries, std::optional<uint32_t>(kFull + c.count));
+      } else if (entries) {
+        EXPECT_TRUE(*entries == kFull || *entries == kFull + static_cast<uint32_t>(c.count)) << *entries;
+      } else {
+        ++damaged;
+      }
+    }
+    EXPECT_GT(damaged, 0) << "a batch cut off halfway is marked as damage";
+  }
+}
+
+TEST_F(FailedWriteTest, AFullDiskWhenABatchMustGrowTheFileLeavesItUnchanged) {
+  open_full();
+  files_.fail({.call = Call::kReserve, .fault = Fault::kDiskFull});
+  const std::vector<IndexEntry> batch = batch_after_full(3 * kFull);
+  EXPECT_EQ(insert_sorted(batch), kDiskFull);
+  EXPECT_EQ(read_bytes(host_path("SPLIT.KY1")), full_);
+  EXPECT_EQ(insert_sorted(batch), kOk);  // with room again the batch goes in
+  EXPECT_EQ(check_tree(), "");
+}
+
 TEST_F(KeyedAccessTest, FailuresOfTheFileSystemGiveTheirStatuses) {
   ASSERT_EQ(create("TWO.KY1", 10, 63), kOk);
   ASSERT_EQ(open("TWO.KY1"), kOk);
@@ -1154,6 +1256,25 @@ TEST_F(LongChangeTest, AChangeInsideWritesOnlyItsPagesAndTheEndOneHeader) {
   // Outside a long change an insert marks, writes and clears again.
   ASSERT_EQ(insert(key_of(101), 101), kOk);
   EXPECT_EQ(files_.calls(Call::kWrite, "LONG.KY1") - before, 3);
+}
+
+TEST_F(LongChangeTest, ABatchInsideWritesOnlyItsPages) {
+  ASSERT_EQ(begin(), kOk);
+  const std::vector<IndexEntry> batch = {{key_of(100), 100}, {key_of(101), 101}, {key_of(102), 102}};
+  int before = files_.calls(Call::kWrite, "LONG.KY1");
+  ASSERT_EQ(insert_sorted(batch), kOk);  // the leaf has room: one page
+  EXPECT_EQ(files_.calls(Call::kWrite, "LONG.KY1") - before, 1);
+  EXPECT_EQ(state_on_disk(), kStateChanging);
+  ASSERT_EQ(end(), kOk);
+  // Outside a long change a batch marks, writes and clears again.
+  before = files_.calls(Call::kWrite, "LONG.KY1");
+  ASSERT_EQ(insert_sorted({{key_of(103), 103}, {key_of(104), 104}}), kOk);
+  EXPECT_EQ(files_.calls(Call::kWrite, "LONG.KY1") - before, 3);
+  EXPECT_EQ(state_on_disk(), kStateConsistent);
+  std::vector<Entry> met;
+  EXPECT_EQ(walk_entries(met), kNoMoreEntries);
+  EXPECT_EQ(met.size(), 10u);
+  EXPECT_EQ(check_tree(), "");
 }
 
 TEST_F(LongChangeTest, TheFileAsAfterAnyWriteInsideIsMarkedAndAfterTheEndComplete) {

@@ -89,6 +89,15 @@
 //     number of leaves half way between the fewest that hold them and the most that fit, the children
 //     evenly over the fewest interior pages, every page left over on the free list. That is one change
 //     like any other (the order of writes below), only with every page in it.
+// A batch of entries in order (IndexTree::insert_sorted, the keyed-access call InsertSortedKeys) is
+// one change under the same rules, each page it touches written once. Into an empty tree, into one the
+// batch outnumbers, and whenever the file must grow to take it, the tree is written anew with the batch
+// as above (the leaves filled as any tree written anew fills them, so that later additions find room in
+// the leaves and free pages for their splits); into the pages the file holds when even the smallest
+// tree would not fit there, the fewest full leaves, the file then growing. Into a filled tree a smaller
+// batch goes in leaf by leaf, each leaf taking its entries (shifting or splitting as above) in memory
+// before the change is written; when that needs a page beyond those the file holds, the tree is
+// written anew instead. A batch with an entry that is there already, or twice, changes nothing.
 // Define File plans each index at (n + 1) / (95.875 / (k + 2) - 0.233) + 13 blocks for n records,
 // rounded up to whole allocation units; for every n up to 32,765, every key length and units of 512
 // bytes or more, the smallest tree of n entries fits in that many bytes, so an index planned for n

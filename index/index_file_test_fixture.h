@@ -143,6 +143,11 @@ class IndexFileTest : public testing::Test {
     access_->InsertKey(status, index, record, key);
     return status;
   }
+  int16_t insert_sorted(const std::vector<IndexEntry>& batch, int16_t index = 1) {
+    int16_t status = -1;
+    access_->InsertSortedKeys(status, index, batch);
+    return status;
+  }
   int16_t delete_key(const std::string& key, int16_t record, int16_t index = 1) {
     int16_t status = -1;
     access_->DeleteKey(status, index, record, key);

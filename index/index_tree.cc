@@ -448,6 +448,49 @@ void IndexTree::forget_pages_past_limit() {
 int16_t IndexTree::insert(const IndexEntry& entry) {
   if (failure_) return failure_;
   forget_pages_past_limit();
+  if (int16_t status = add_pending(entry); status != kOk) return status;
+  if (static_cast<uint64_t>(pending_header_.page_count) * kPageSize > file_size_ &&
+      smallest_tree_pages(pending_header_.entry_count, header_.key_length) <= pages_held()) {
+    return repack_with(entry);
+  }
+  return commit();
+}
+
+int16_t IndexTree::insert_sorted(std::span<const IndexEntry> batch) {
+  if (failure_) return failure_;
+  if (batch.empty()) return kOk;
+  // Out of order the batch is no batch of this call: it would be written as a tree out of order.
+  bool twice = false;
+  for (size_t i = 1; i < batch.size(); ++i) {
+    const int order = compare_entries(batch[i - 1], batch[i]);
+    if (order > 0) return kBadArgument;
+    twice = twice || order == 0;
+  }
+  if (twice) return kGreaterKeyFound;
+  forget_pages_past_limit();
+  // An empty tree is built from its leaves up, page after page, as a tree written anew is; so is a tree
+  // that the batch outnumbers, or that must grow to take it, since most of its pages change anyway.
+  if (header_.entry_count == 0 || batch.size() >= header_.entry_count ||
+      smallest_tree_pages(header_.entry_count + batch.size(), header_.key_length) > pages_held()) {
+    return repack_with_all(batch);
+  }
+  // Into a filled tree the entries go one after another into the change being built, so that each page
+  // they touch is changed in memory as often as it takes and written once.
+  for (const IndexEntry& entry : batch) {
+    if (int16_t status = add_pending(entry); status != kOk) {
+      abandon();
+      return status;
+    }
+  }
+  // A batch that needs pages beyond those the file holds writes the tree anew instead: packed into
+  // them, or into the fewest pages when even the smallest tree would not fit, the file growing.
+  if (static_cast<uint64_t>(pending_header_.page_count) * kPageSize > file_size_) {
+    return repack_with_all(batch);
+  }
+  return commit();
+}
+
+int16_t IndexTree::add_pending(const IndexEntry& entry) {
   std::vector<Step> path;
   uint32_t number;
   size_t position;
@@ -551,11 +594,7 @@ int16_t IndexTree::insert(const IndexEntry& entry) {
     appended = appended && step.child + 1 == static_cast<int>(parent->children.size()) - 1;
     left_number = step.page;
   }
-  if (static_cast<uint64_t>(pending_header_.page_count) * kPageSize > file_size_ &&
-      smallest_tree_pages(pending_header_.entry_count, key_length) <= pages_held()) {
-    return repack_with(entry);
-  }
-  return commit();
+  return kOk;
 }
 
 int16_t IndexTree::shift_to_sibling(const Step* parent_step, uint32_t leaf_number, bool* shifted) {
@@ -643,6 +682,25 @@ int16_t IndexTree::repack_with(const IndexEntry& added) {
   std::vector<IndexEntry> entries;
   if (int16_t status = collect_entries(&entries); status != kOk) return status;
   entries.insert(std::lower_bound(entries.begin(), entries.end(), added), added);
+  return write_anew(entries);
+}
+
+int16_t IndexTree::repack_with_all(std::span<const IndexEntry> added) {
+  abandon();
+  if (header_.entry_count == 0) return write_anew(added);  // the batch is in order, each entry once
+  std::vector<IndexEntry> held;
+  if (int16_t status = collect_entries(&held); status != kOk) return status;
+  std::vector<IndexEntry> entries;
+  entries.reserve(held.size() + added.size());
+  std::merge(std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()), added.begin(),
+             added.end(), std::back_inserter(entries));
+  for (size_t i = 1; i < entries.size(); ++i) {
+    if (entries[i] == entries[i - 1]) return kGreaterKeyFound;
+  }
+  return write_anew(entries);
+}
+
+int16_t IndexTree::write_anew(std::span<const IndexEntry> entries) {
   const int key_length = header_.key_length;
   const uint64_t leaves = repacked_leaves(entries.size(), key_length, pages_held());
 

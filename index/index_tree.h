@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,6 +52,13 @@ class IndexTree {
   /// only when even the smallest tree of all the entries would not fit in the pages it holds; short of
   /// that, a change that needs a page beyond them writes the tree anew, packed into them.
   int16_t insert(const IndexEntry& entry);
+  /// Adds a batch of entries in ascending order (by key, then record number), none of them in the tree
+  /// yet: 0, or 102 when one of them is already there or comes twice (nothing changes then). The batch
+  /// goes in as one change, each page it touches written once: into an empty tree it is built from the
+  /// leaves up, as a tree written anew is; into a filled one its entries go in leaf by leaf, and a batch
+  /// that would take pages beyond those the file holds writes the tree anew with it. The room rules are
+  /// those of insert. 109 when the batch is out of order (nothing changes).
+  int16_t insert_sorted(std::span<const IndexEntry> batch);
   /// Removes exactly this entry: 0, or 101 when there is no such entry.
   int16_t erase(const IndexEntry& entry);
   /// The first entry above `bound` (at or above it when `inclusive`); without a bound the first entry of
@@ -115,6 +123,15 @@ class IndexTree {
   int16_t collect_entries(std::vector<IndexEntry>* entries);
   /// Writes the tree anew with `added` among its entries, packed into the pages the file holds.
   int16_t repack_with(const IndexEntry& added);
+  /// Writes the tree anew with `added` (in order, none of them there yet) among its entries: 0, or 102
+  /// when one of them is there already.
+  int16_t repack_with_all(std::span<const IndexEntry> added);
+  /// Writes a tree of exactly `entries` (in order) anew, in page order, into the pages the file holds
+  /// (or the fewest leaves when even the smallest tree would not fit there, the file then growing).
+  int16_t write_anew(std::span<const IndexEntry> entries);
+  /// The entry added to the change being built, without committing it: 0 or 102 (nothing of it added),
+  /// or a failure after which the change is abandoned.
+  int16_t add_pending(const IndexEntry& entry);
   /// The pages the file holds, which the tree may use without the file growing.
   uint64_t pages_held() const { return file_size_ / kPageSize; }
   int16_t commit();

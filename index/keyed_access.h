@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "index/index_file_format.h"
 
 namespace rd {
 
@@ -39,6 +42,12 @@ class KeyedAccess {
   /// Adds the entry; 102 when exactly this entry (key and record number) is already there.
   virtual void InsertKey(int16_t& status, const int16_t& index_number, const int16_t& record_number,
                          const std::string& key) = 0;
+  /// Adds a batch of entries in ascending order (by key, then record number), none of them in the index
+  /// yet, as one change: what a run of InsertKey calls in that order would add, each page written once.
+  /// 0; 102 when one of them is already there or comes twice (nothing is added then); 109 when a key is
+  /// not of the index's length or the batch is out of order; a failure 104 to 108.
+  virtual void InsertSortedKeys(int16_t& status, const int16_t& index_number,
+                                const std::vector<IndexEntry>& batch) = 0;
   /// Removes exactly the entry with this key and record number; 101 when there is no such entry.
   virtual void DeleteKey(int16_t& status, const int16_t& index_number, const int16_t& record_number,
                          const std::string& key) = 0;

@@ -359,10 +359,19 @@ void add_records(FileSystem& fs, KeyedAccess& keyed_access, std::string_view bas
     for (size_t j = 0; j < indexes.size(); ++j) {
       std::sort(keys[j].begin(), keys[j].end());
       const int16_t number = static_cast<int16_t>(indexes[j].number);
+      // The records are new ones, so none of their keys is in the index yet: one batch, each page
+      // written once. An index that names one of them already (an entry left for a released record)
+      // refuses the batch whole; then they go in one by one, the entry that is there kept as it is.
+      int16_t status = 0;
+      keyed_access.InsertSortedKeys(status, number, keys[j]);
+      raise_above(status, 102, "adding the records' keys to " + indexes[j].file);
       for (const IndexEntry& entry : keys[j]) {
-        int16_t status = 0;
-        keyed_access.InsertKey(status, number, entry.record, entry.key);
-        raise_above(status, 102, "adding record " + std::to_string(entry.record) + " to " + indexes[j].file);
+        if (status == 102) {
+          int16_t single = 0;
+          keyed_access.InsertKey(single, number, entry.record, entry.key);
+          raise_above(single, 102,
+                      "adding record " + std::to_string(entry.record) + " to " + indexes[j].file);
+        }
         step();
       }
       open.close(indexes[j]);

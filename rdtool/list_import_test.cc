@@ -326,6 +326,24 @@ TEST_F(AddRecordsTest, ReleasedRecordsFirstThenAboveTheHighest_EveryIndexKeyed) 
   EXPECT_EQ(data.ReadRecord(8).copies, 4);
 }
 
+// An index that already names a record the import takes (an entry left behind for a released record)
+// refuses the batch of new keys whole; the keys then go in one by one, the entry there kept once.
+TEST_F(AddRecordsTest, AnEntryLeftForAReleasedRecordIsKeptAndEveryOtherKeyAdded) {
+  int16_t status = 0;
+  keyed_access_.OpenIndex(status, index_file(1), 1);
+  ASSERT_EQ(status, 0);
+  keyed_access_.InsertKey(status, 1, 6, "ZIMMER         ");  // record 6 is released: the first one taken
+  ASSERT_EQ(status, 0);
+  keyed_access_.CloseIndex(status, 1);
+  add_records(fs_, keyed_access_, kName, definition(),
+              records({{"ZIMMER", "ANN", "BOSTON"}, {"ADAMS", "ZOE", "AUSTIN"}}));
+  const std::vector<IndexEntryRead> primary = {
+      {"ADAMS", 4}, {"BROWN", 5}, {"CLARK", 7}, {"SMITH", 3}, {"ZIMMER", 6}};
+  EXPECT_EQ(entries(1), primary);
+  const ListCheck after = check();
+  EXPECT_EQ(after.outcome, CheckOutcome::kClean) << ::testing::PrintToString(lines(after));
+}
+
 TEST_F(AddRecordsTest, ProgressIsToldUpToTheTotal) {
   std::vector<int64_t> told;
   int64_t total = 0;

@@ -458,6 +458,9 @@ class ScriptedKeyedAccess : public KeyedAccess {
   void OpenIndex(int16_t& status, const std::string&, const int16_t&) override { status = open_status; }
   void CloseIndex(int16_t& status, const int16_t&) override { status = close_status; }
   void InsertKey(int16_t& status, const int16_t&, const int16_t&, const std::string&) override { status = 0; }
+  void InsertSortedKeys(int16_t& status, const int16_t&, const std::vector<IndexEntry>&) override {
+    status = 0;
+  }
   void DeleteKey(int16_t& status, const int16_t&, const int16_t&, const std::string&) override { status = 0; }
   void RewindIndex(int16_t& status, const int16_t&) override { status = 0; }
   void SeekIndexEnd(int16_t& status, const int16_t&) override {

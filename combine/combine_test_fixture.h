@@ -25,7 +25,7 @@ namespace rd {
 
 /// One call on the keyed-access module as the copy made it.
 struct KeyedCall {
-  std::string call;  // "open", "begin", "insert", "end", "close"
+  std::string call;  // "open", "begin", "insert" (one a key, of a batch too), "end", "close"
   int16_t index = 0;
   int16_t record = 0;  // insert only
   std::string key;     // insert only
@@ -50,6 +50,12 @@ class LoggingKeyedAccess : public BTreeKeyedAccess {
                  const std::string& key) override {
     log("insert", index_number, record_number, key);
     BTreeKeyedAccess::InsertKey(status, index_number, record_number, key);
+  }
+  // A batch is logged as the inserts it makes, in its order.
+  void InsertSortedKeys(int16_t& status, const int16_t& index_number,
+                        const std::vector<IndexEntry>& batch) override {
+    for (const IndexEntry& entry : batch) log("insert", index_number, entry.record, entry.key);
+    BTreeKeyedAccess::InsertSortedKeys(status, index_number, batch);
   }
   void begin_long_change(int16_t& status, const int16_t& index_number) override {
     log("begin", index_number);

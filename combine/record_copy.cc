@@ -251,12 +251,28 @@ void RecordCopy::index_appended(int16_t index, int first_new) {
       batch.push_back({fitted(out.ReadRecord(next).values[item], key_length), static_cast<int16_t>(next)});
     }
     shell_sort(batch);
-    for (const KeyedRecord& keyed : batch) {
-      program_.at(kAppendedKeyInserted + index);
-      int16_t status = 0;
-      keys.InsertKey(status, index, keyed.record, keyed.key);
+    // The index takes the batch in one change, in its own order: equal keys by record number, which the
+    // Shell sort leaves in any order.
+    std::vector<IndexEntry> entries;
+    entries.reserve(batch.size());
+    for (KeyedRecord& keyed : batch) entries.push_back({std::move(keyed.key), keyed.record});
+    for (size_t run = 0; run < entries.size();) {
+      size_t end = run + 1;
+      while (end < entries.size() && entries[end].key == entries[run].key) ++end;
+      std::sort(entries.begin() + static_cast<ptrdiff_t>(run), entries.begin() + static_cast<ptrdiff_t>(end));
+      run = end;
+    }
+    program_.at(kAppendedKeyInserted + index);
+    int16_t status = 0;
+    keys.InsertSortedKeys(status, index, entries);
+    if (status > kHighestAcceptedInsert) raise_status(status, "keying the records appended");
+    if (status == 0) continue;
+    // An index that names one of them already (an entry left for a released record) refuses the batch
+    // whole: they go in one by one, the entry that is there kept as it is.
+    for (const IndexEntry& entry : entries) {
+      keys.InsertKey(status, index, entry.record, entry.key);
       if (status > kHighestAcceptedInsert)
-        raise_status(status, "keying record " + std::to_string(keyed.record));
+        raise_status(status, "keying record " + std::to_string(entry.record));
     }
   }
 }

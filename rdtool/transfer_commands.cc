@@ -125,22 +125,32 @@ int run_export(ToolContext& context, const CommandLine& line) {
     return 0;
   }
   const std::string file = line.value_of("--output");
-  std::ofstream output(file, std::ios::binary | std::ios::trunc);
+  // The file is made when the first piece is ready: a list that cannot be read (most damage is found
+  // while the order of the records is worked out) leaves a file already there as it was.
+  std::ofstream output;
+  bool made = false;
+  auto make = [&] {
+    if (made) return;
+    output.open(file, std::ios::binary | std::ios::trunc);
+    made = true;
+  };
   int rows = 0;
-  if (output) {
-    try {
-      rows = export_list(context.files, *name, settings, [&](std::string_view piece) {
-        output.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-      });
-    } catch (const RaisedError& error) {
+  try {
+    rows = export_list(context.files, *name, settings, [&](std::string_view piece) {
+      make();
+      if (output) output.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
+  } catch (const RaisedError& error) {
+    if (made) {
       // No part of a list is left behind as though it were the whole.
       output.close();
       std::error_code ignored;
       std::filesystem::remove(file, ignored);
-      context.err << "rdtool export: cannot read the list " << *name << ": " << error.what() << "\n";
-      return 2;
     }
+    context.err << "rdtool export: cannot read the list " << *name << ": " << error.what() << "\n";
+    return 2;
   }
+  make();
   if (output) output.close();
   if (!output) {
     context.err << "rdtool export: cannot write " << file << ": " << std::strerror(errno) << "\n";

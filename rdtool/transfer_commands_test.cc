@@ -491,6 +491,18 @@ TEST_F(TransferTest, ByteOrderMarkAndDelimiterOfSpreadsheets) {
   EXPECT_EQ(run({"import", "--delimiter", "\"", "COPY", host_file("semi.csv")}).status, 2);
 }
 
+// The export's file is made once the list has been read for the order of its records: a list that
+// cannot be read leaves a file of that name as it was.
+TEST_F(TransferTest, AListThatCannotBeReadLeavesTheOutputFileAsItWas) {
+  make_list("MEMBERS", {{"SMITH", "JOHN", "", "", ""}});
+  std::filesystem::remove(dir_ / "MEMBERS.DAT");
+  write_host_file("old.csv", "an export of yesterday\r\n");
+  const Run failed = run({"export", "MEMBERS", "-o", host_file("old.csv")});
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_NE(failed.err.find("cannot read the list MEMBERS: error 133"), std::string::npos) << failed.err;
+  EXPECT_EQ(read_host_file("old.csv"), "an export of yesterday\r\n");
+}
+
 // A file of another delimiter read with the comma has one column of a long name: the refusal says
 // what the file looks like, and how to read it.
 TEST_F(TransferTest, AFileThatLooksSemicolonOrTabSeparatedIsToldSo) {

@@ -318,7 +318,7 @@ class RowMaker {
  private:
   RecordLayout layout_;
   std::vector<std::string> item_names_;
-  const DataRecord& assumed_;
+  DataRecord assumed_;  // a copy: the caller's may be gone before the second pass ends
   bool truncate_;
   std::vector<int> targets_;
   size_t header_values_;

@@ -7,9 +7,12 @@
 //
 // Checks: the check never crashes and gives faults with a line and a column inside the file, or
 // records, never both; no more records than the room; every record's values as wide as their items and
-// copies 0 to 9; a map that names an item the list has is never a command-line fault; and every row the
-// reader gives, written again and read back, gives the same fields.
+// copies 0 to 9; a map that names an item the list has is never a command-line fault; the streaming
+// reader fed a byte at a time reads what it reads from the whole text; the check that keeps only the
+// first faults keeps those of the whole check and counts them all; and every row the reader gives,
+// written again and read back, gives the same fields.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -68,7 +71,44 @@ void check_import(std::span<const uint8_t> input) {
               "each value is as wide as its item");
   }
 
+  const ImportPlan capped = check_import(definition, assumed, room, text_source(csv), settings, {}, 2);
+  require(capped.fault_count == plan.faults.size(), "the capped check counts every fault");
+  require(capped.faults.size() == std::min<size_t>(2, plan.faults.size()),
+          "the capped check keeps the first");
+  for (size_t i = 0; i < capped.faults.size(); ++i)
+    require(capped.faults[i].line == plan.faults[i].line && capped.faults[i].text == plan.faults[i].text,
+            "the faults kept are the first of the whole check");
+
   const CsvTable table = read_csv(csv);
+  {
+    std::string_view rest = csv;
+    CsvReader reader([&rest](std::span<char> out) {
+      if (rest.empty() || out.empty()) return size_t{0};
+      out[0] = rest[0];
+      rest.remove_prefix(1);
+      return size_t{1};
+    });
+    CsvRow row;
+    CsvFault fault;
+    size_t rows = 0;
+    size_t faults = 0;
+    for (CsvReader::Read read; (read = reader.next(row, fault)) != CsvReader::Read::kEnd;) {
+      if (read == CsvReader::Read::kFault) {
+        require(faults < table.faults.size() && table.faults[faults].line == fault.line &&
+                    table.faults[faults].column == fault.column,
+                "a byte at a time, the same faults");
+        ++faults;
+        continue;
+      }
+      require(rows < table.rows.size() && table.rows[rows].fields.size() == row.fields.size() &&
+                  table.rows[rows].line == row.line,
+              "a byte at a time, the same rows");
+      for (size_t f = 0; f < row.fields.size(); ++f)
+        require(table.rows[rows].fields[f].text == row.fields[f].text, "a byte at a time, the same fields");
+      ++rows;
+    }
+    require(rows == table.rows.size() && faults == table.faults.size(), "a byte at a time, as many");
+  }
   std::string written;
   for (const CsvRow& row : table.rows) {
     std::vector<std::string> fields;

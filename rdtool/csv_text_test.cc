@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/generated_text.h"
 #include "testing/test_names.h"
 
 namespace rd {
@@ -23,6 +24,42 @@ struct ReadCase {
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.why; }
+
+// The rows (their fields joined by "|", after their line) and the faults ("line:column: text") of a
+// reader read to its end.
+struct ReadOut {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<int> lines;
+  std::vector<std::string> faults;
+};
+
+ReadOut read_all(CsvSource source, char delimiter = ',') {
+  CsvReader reader(std::move(source), delimiter);
+  ReadOut read;
+  CsvRow row;
+  CsvFault fault;
+  for (CsvReader::Read got; (got = reader.next(row, fault)) != CsvReader::Read::kEnd;) {
+    if (got == CsvReader::Read::kFault) {
+      read.faults.push_back(std::to_string(fault.line) + ":" + std::to_string(fault.column) + ": " +
+                            fault.text);
+      continue;
+    }
+    read.rows.emplace_back();
+    for (const CsvField& field : row.fields) read.rows.back().push_back(field.text);
+    read.lines.push_back(row.line);
+  }
+  return read;
+}
+
+// `text` a byte at a time, so that a chunk ends at every place of it.
+CsvSource byte_at_a_time(std::string_view text) {
+  return [text](std::span<char> out) mutable {
+    if (text.empty() || out.empty()) return size_t{0};
+    out[0] = text[0];
+    text.remove_prefix(1);
+    return size_t{1};
+  };
+}
 
 class ReadCsvTest : public ::testing::TestWithParam<ReadCase> {};
 
@@ -41,6 +78,11 @@ TEST_P(ReadCsvTest, Reads) {
   EXPECT_EQ(rows, GetParam().rows);
   EXPECT_EQ(lines, GetParam().lines);
   EXPECT_EQ(faults, GetParam().faults);
+
+  const ReadOut dribbled = read_all(byte_at_a_time(GetParam().text));
+  EXPECT_EQ(dribbled.rows, GetParam().rows) << "read a byte at a time";
+  EXPECT_EQ(dribbled.lines, GetParam().lines);
+  EXPECT_EQ(dribbled.faults, GetParam().faults);
 }
 
 constexpr const char* kStrayQuote =
@@ -79,6 +121,64 @@ const ReadCase kReadCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Text, ReadCsvTest, ::testing::ValuesIn(kReadCases), NameBy<&ReadCase::why>());
+
+// A hostile stream of hundreds of megabytes, made as it is read: the row that is too long is refused
+// with its line and column as soon as the reader has read past the limit, and reading goes on at the
+// next line.
+struct HugeCase {
+  const char* why;
+  std::string head;
+  std::string pattern;
+  size_t repeats;
+  std::string tail;
+  std::string fault;  // "line:column: text"
+};
+
+void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.why; }
+
+class HugeRowTest : public ::testing::TestWithParam<HugeCase> {};
+
+TEST_P(HugeRowTest, IsRefusedWithItsPlaceAndReadingGoesOn) {
+  const HugeCase& c = GetParam();
+  const ReadOut read = read_all(generated_text(c.head, c.pattern, c.repeats, c.tail));
+  EXPECT_EQ(read.faults, std::vector<std::string>{c.fault});
+  EXPECT_EQ(read.rows, (std::vector<std::vector<std::string>>{{"Name", "City"}, {"BROWN", "OGDEN"}}));
+  ASSERT_EQ(read.lines.size(), 2u);
+  EXPECT_EQ(read.lines[1], 3);
+}
+
+constexpr size_t k200MB = 200 * 1000 * 1000;
+const std::string kValueTooLong =
+    "the value is longer than 1,048,576 bytes, far more than any item of a list holds";
+
+// clang-format off
+const HugeCase kHugeCases[] = {
+    {"a line of 200 MB in one value", "Name,City\r\nSMITH,", "y", k200MB, "\r\nBROWN,OGDEN\r\n",
+     "2:2: " + kValueTooLong},
+    {"a quoted value of 200 MB", "Name,City\r\nSMITH,\"", "y\"\"", k200MB / 3, "\",x\r\nBROWN,OGDEN\r\n",
+     "2:2: " + kValueTooLong},
+    {"a row of 200 MB in values of 2,000 bytes", "Name,City\r\n", std::string(2000, 'z') + ",", k200MB / 2001,
+     "\r\nBROWN,OGDEN\r\n", "2:2097: the row is longer than 4,194,304 bytes, far more than any record of a list holds"},
+    {"a row of 200 MB of empty values", "Name,City\r\n", ",", k200MB, "\r\nBROWN,OGDEN\r\n",
+     "2:4097: the row has more than 4,096 values, far more than a list has items"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Stream, HugeRowTest, ::testing::ValuesIn(kHugeCases), NameBy<&HugeCase::why>());
+
+TEST(CsvDelimiterTest, ReadsAndWritesAnotherDelimiter) {
+  const CsvTable table = read_csv("a;b,c;\"d;e\"\r\n", ';');
+  ASSERT_EQ(table.rows.size(), 1u);
+  ASSERT_EQ(table.rows[0].fields.size(), 3u);
+  EXPECT_EQ(table.rows[0].fields[1].text, "b,c");
+  EXPECT_EQ(table.rows[0].fields[2].text, "d;e");
+  std::string written;
+  const std::vector<std::string> fields = {"a;b", "c,d", "e"};
+  append_csv_row(written, fields, ';');
+  EXPECT_EQ(written, "\"a;b\";c,d;e\r\n");
+  EXPECT_EQ(read_csv("\"a\"x;b\r\n", ';').faults.at(0).text,
+            "after a value's closing quote comes the delimiter or the end of the line");
+}
 
 TEST(CsvFieldTest, QuotesOnlyWhatNeedsIt) {
   const struct {

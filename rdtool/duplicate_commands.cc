@@ -40,13 +40,6 @@ constexpr std::string_view kStreetWords[] = {"STREET", "ADDRESS", "ROAD"};
 constexpr std::string_view kZipWords[] = {"ZIP", "POST", "PLZ"};
 constexpr std::string_view kCityWords[] = {"CITY", "TOWN"};
 
-// The items the records are compared on (1 to n, in the order compared) and the place among them of
-// the item that blocks the comparisons.
-struct ComparedItems {
-  std::vector<int> items;
-  std::optional<size_t> block_item;
-};
-
 bool suggests(const std::string& column, std::span<const std::string_view> words) {
   const std::string capitals = capital_letters(column);
   return std::any_of(words.begin(), words.end(),
@@ -63,8 +56,8 @@ std::optional<size_t> block_item_of(const std::vector<int>& items, const std::ve
   return std::nullopt;
 }
 
-// The items whose names suggest a name, a street, and a zip or (when no item suggests a zip) a city,
-// in item order.
+}  // namespace
+
 ComparedItems suggested_items(const std::vector<std::string>& columns) {
   const bool has_zip = std::any_of(columns.begin(), columns.end(),
                                    [](const std::string& column) { return suggests(column, kZipWords); });
@@ -78,6 +71,8 @@ ComparedItems suggested_items(const std::vector<std::string>& columns) {
   chosen.block_item = block_item_of(chosen.items, columns);
   return chosen;
 }
+
+namespace {
 
 // The items --items names, letter case aside; none, with `error` said, for a name no column has.
 std::optional<ComparedItems> named_items(std::string_view text, const std::vector<std::string>& columns,

@@ -1,11 +1,25 @@
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "rdtool/command_line.h"
 #include "rdtool/rdtool_commands.h"
 
 namespace rd {
+
+/// The items records are compared on (1 to n, in the order compared) and the place among them of the
+/// item that blocks the comparisons (duplicate_finder.h).
+struct ComparedItems {
+  std::vector<int> items;
+  std::optional<size_t> block_item;
+};
+
+/// The items whose names (`columns`, list_columns.h) suggest a name, a street, and a zip or (when no
+/// item suggests a zip) a city, in item order: those rdtool duplicates compares by default.
+ComparedItems suggested_items(const std::vector<std::string>& columns);
 
 /// The options of `rdtool duplicates`: --items, --csv, --remove, --dry-run.
 std::span<const ToolOption> duplicates_options();

@@ -473,8 +473,10 @@ TEST_F(RdtoolTest, EachCommandHasItsHelp) {
   const std::map<std::string_view, std::string> usage = {
       {"check", "Usage: rdtool check LIST\n"},
       {"rebuild", "Usage: rdtool rebuild LIST\n"},
-      {"export", "Usage: rdtool export [-o FILE] [--order WAY] LIST\n"},
-      {"import", "Usage: rdtool import [--map MAP] [--truncate] [--dry-run] LIST FILE\n"},
+      {"export", "Usage: rdtool export [-o FILE] [--order WAY] [--delimiter C] [--bom] LIST\n"},
+      {"import",
+       "Usage: rdtool import [--map MAP] [--truncate] [--delimiter C]\n"
+       "                     [--skip-duplicates] [--dry-run] LIST FILE\n"},
   };
   for (const ToolCommand& command : tool_commands()) {
     const Run help = run({std::string(command.name), "--help"});

@@ -21,43 +21,58 @@ std::string without_trailing_blanks(const std::string& value) {
 }  // namespace
 
 std::string export_list(FileSystem& fs, std::string_view base, ExportOrder order, int* rows) {
+  std::string csv;
+  const int written =
+      export_list(fs, base, {.order = order}, [&csv](std::string_view piece) { csv += piece; });
+  if (rows) *rows = written;
+  return csv;
+}
+
+int export_list(FileSystem& fs, std::string_view base, const ExportSettings& settings,
+                const std::function<void(std::string_view)>& write) {
   const FileDefinition definition = open_library_file(fs, base).ReadFileDefinition();
   const RecordLayout layout = RecordLayout::of(definition);
   DataFile data = OpenDataFile(fs, base, layout);
 
-  struct Row {
-    IndexEntry order;  // the primary key and the record number
-    std::vector<std::string> fields;
-  };
   const int key_item = definition.index_item(1);
-  const bool by_key = order == ExportOrder::kPrimaryIndex && key_item >= 1 && key_item <= layout.item_count;
+  const bool by_key =
+      settings.order == ExportOrder::kPrimaryIndex && key_item >= 1 && key_item <= layout.item_count;
   const size_t key_length = by_key ? static_cast<size_t>(definition.key_length(1)) : 0;
-  std::vector<Row> found;
+  std::vector<IndexEntry> found;  // the primary key (by key) and the record number
   found.reserve(data.header().used_count);
   for (int record = kFirstDataRecord; record <= data.header().high_record; ++record) {
     const DataRecord& read = data.ReadRecord(record);
     if (!read.in_use()) continue;
-    Row row;
-    row.order.record = static_cast<int16_t>(record);
-    if (by_key) row.order.key = read.values[key_item].substr(0, key_length);
-    row.fields.reserve(layout.item_count + 1);
-    for (int item = 1; item <= layout.item_count; ++item)
-      row.fields.push_back(list_text_to_utf8(without_trailing_blanks(read.values[item])));
-    row.fields.push_back(std::to_string(read.copies));
-    found.push_back(std::move(row));
+    IndexEntry entry;
+    entry.record = static_cast<int16_t>(record);
+    if (by_key) entry.key = read.values[key_item].substr(0, key_length);
+    found.push_back(std::move(entry));
   }
-  if (by_key) {
-    std::sort(found.begin(), found.end(), [](const Row& a, const Row& b) { return a.order < b.order; });
-  }
+  if (by_key) std::sort(found.begin(), found.end());
 
-  std::vector<std::string> header;
-  for (const std::string& column : item_columns(definition)) header.push_back(list_text_to_utf8(column));
-  header.emplace_back(kCopiesColumn);
-  std::string csv;
-  append_csv_row(csv, header);
-  for (const Row& row : found) append_csv_row(csv, row.fields);
-  if (rows) *rows = static_cast<int>(found.size());
-  return csv;
+  // The CSV is handed on in pieces of about this many bytes.
+  constexpr size_t kPieceBytes = 64 * 1024;
+  std::string piece;
+  piece.reserve(kPieceBytes + 4096);
+  if (settings.byte_order_mark) piece += "\xEF\xBB\xBF";
+  std::vector<std::string> fields;
+  for (const std::string& column : item_columns(definition)) fields.push_back(list_text_to_utf8(column));
+  fields.emplace_back(kCopiesColumn);
+  append_csv_row(piece, fields, settings.delimiter);
+  fields.resize(layout.item_count + 1);
+  for (const IndexEntry& entry : found) {
+    const DataRecord& read = data.ReadRecord(entry.record);
+    for (int item = 1; item <= layout.item_count; ++item)
+      fields[item - 1] = list_text_to_utf8(without_trailing_blanks(read.values[item]));
+    fields[layout.item_count] = std::to_string(read.copies);
+    append_csv_row(piece, fields, settings.delimiter);
+    if (piece.size() >= kPieceBytes) {
+      write(piece);
+      piece.clear();
+    }
+  }
+  if (!piece.empty()) write(piece);
+  return static_cast<int>(found.size());
 }
 
 }  // namespace rd

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -234,54 +235,52 @@ std::optional<std::vector<std::pair<std::string, std::string>>> parse_column_map
   return map;
 }
 
-ImportPlan plan_import(const FileDefinition& definition, const DataRecord& assumed, int room,
-                       std::string_view csv, const ImportSettings& settings) {
-  ImportPlan plan;
-  CsvTable table = read_csv(csv);
-  for (const CsvFault& fault : table.faults) plan.faults.push_back({fault.line, fault.column, fault.text});
-  if (table.rows.empty() || (!table.faults.empty() && table.faults.front().line < table.rows.front().line)) {
-    plan.faults.insert(plan.faults.begin(), {1, 0, "the file has no header row of column names"});
-    return plan;
-  }
-  const CsvRow& header = table.rows.front();
-  for (const CsvField& field : header.fields) plan.columns.push_back(field.text);
-  const std::vector<int> targets = ColumnMatch(definition, settings, header, plan).targets();
-  if (!plan.map_error.empty()) return plan;
+namespace {
 
-  const RecordLayout layout = RecordLayout::of(definition);
-  const std::vector<std::string> item_names = item_columns(definition);
-  const size_t data_rows = table.rows.size() - 1;
-  plan.records.reserve(std::min<size_t>(data_rows, std::max(room, 0)));
-  for (size_t r = 1; r < table.rows.size(); ++r) {
-    const CsvRow& row = table.rows[r];
-    if (static_cast<int>(r) > room) {
-      plan.faults.push_back({row.line, 0,
-                             "the list has room for " + std::to_string(std::max(room, 0)) +
-                                 (room == 1 ? " more record" : " more records") + ", and the file holds " +
-                                 std::to_string(data_rows) + " rows: from this one on they do not fit"});
-      break;
+// Counts every fault, and keeps the first ones.
+struct FaultSink {
+  std::vector<ImportFault>& kept;
+  size_t most;
+  size_t count = 0;
+  void add(ImportFault fault) {
+    ++count;
+    if (kept.size() < most) kept.push_back(std::move(fault));
+  }
+};
+
+// Makes the record of each row, as an addition in Update File makes it.
+class RowMaker {
+ public:
+  RowMaker(const FileDefinition& definition, const DataRecord& assumed, const ImportSettings& settings,
+           std::vector<int> targets, size_t header_values)
+      : layout_(RecordLayout::of(definition)),
+        item_names_(item_columns(definition)),
+        assumed_(assumed),
+        truncate_(settings.truncate),
+        targets_(std::move(targets)),
+        header_values_(header_values) {}
+
+  // The record of `row` into `record`; false, with its faults added to `faults`, when it has any.
+  bool make(const CsvRow& row, ImportedRecord& record, std::vector<ImportFault>& faults) const {
+    if (row.fields.size() != header_values_) {
+      faults.push_back({row.line, 0,
+                        "the row has " + std::to_string(row.fields.size()) + " values; the header row has " +
+                            std::to_string(header_values_)});
+      return false;
     }
-    if (row.fields.size() != header.fields.size()) {
-      plan.faults.push_back({row.line, 0,
-                             "the row has " + std::to_string(row.fields.size()) +
-                                 " values; the header row has " + std::to_string(header.fields.size())});
-      continue;
-    }
-    ImportedRecord record;
-    record.copies = assumed.copies;
-    for (int item = 1; item <= layout.item_count; ++item) record.values[item] = assumed.values[item];
+    record.copies = assumed_.copies;
+    for (int item = 1; item <= layout_.item_count; ++item) record.values[item] = assumed_.values[item];
     bool sound = true;
     for (size_t c = 0; c < row.fields.size(); ++c) {
-      const int target = targets[c];
+      const int target = targets_[c];
       if (target < kCopies) continue;
       const CsvField& field = row.fields[c];
       const int column = static_cast<int>(c) + 1;
       ListTextFault text_fault;
       std::optional<std::string> value = utf8_to_list_text(field.text, &text_fault);
       if (!value) {
-        plan.faults.push_back(
-            {field.line + line_breaks_before(field.text, text_fault.offset), column,
-             text_fault.text + " (character " + std::to_string(text_fault.character) + ")"});
+        faults.push_back({field.line + line_breaks_before(field.text, text_fault.offset), column,
+                          text_fault.text + " (character " + std::to_string(text_fault.character) + ")"});
         sound = false;
         continue;
       }
@@ -289,7 +288,7 @@ ImportPlan plan_import(const FileDefinition& definition, const DataRecord& assum
         const std::string number = trimmed(*value, true);
         if (number.empty()) continue;
         if (number.size() != 1 || number[0] < '0' || number[0] > '9') {
-          plan.faults.push_back(
+          faults.push_back(
               {field.line, column, in_quotes(field.text) + " is not a number of copies from 0 to 9"});
           sound = false;
           continue;
@@ -298,13 +297,13 @@ ImportPlan plan_import(const FileDefinition& definition, const DataRecord& assum
         continue;
       }
       std::string text = trimmed(*value, false);
-      const size_t length = static_cast<size_t>(layout.item_lengths[target]);
+      const size_t length = static_cast<size_t>(layout_.item_lengths[target]);
       if (text.size() > length) {
-        if (!settings.truncate) {
-          plan.faults.push_back({field.line, column,
-                                 "the value is " + std::to_string(text.size()) + " characters long, and " +
-                                     in_quotes(list_text_to_utf8(item_names[target - 1])) + " holds " +
-                                     std::to_string(length) + " (--truncate cuts such values)"});
+        if (!truncate_) {
+          faults.push_back({field.line, column,
+                            "the value is " + std::to_string(text.size()) + " characters long, and " +
+                                in_quotes(list_text_to_utf8(item_names_[target - 1])) + " holds " +
+                                std::to_string(length) + " (--truncate cuts such values)"});
           sound = false;
           continue;
         }
@@ -313,19 +312,194 @@ ImportPlan plan_import(const FileDefinition& definition, const DataRecord& assum
       text.resize(length, ' ');
       record.values[target] = std::move(text);
     }
-    if (sound) plan.records.push_back(std::move(record));
+    return sound;
   }
-  std::stable_sort(plan.faults.begin(), plan.faults.end(),
-                   [](const ImportFault& a, const ImportFault& b) { return a.line < b.line; });
-  if (!plan.faults.empty()) plan.records.clear();
+
+ private:
+  RecordLayout layout_;
+  std::vector<std::string> item_names_;
+  DataRecord assumed_;  // a copy: the caller's may be gone before the second pass ends
+  bool truncate_;
+  std::vector<int> targets_;
+  size_t header_values_;
+};
+
+// The delimiter a header row of one value seems to be separated by instead (0 when none).
+char other_delimiter(const CsvRow& header, char delimiter) {
+  if (delimiter != ',' || header.fields.size() != 1) return 0;
+  for (const char other : {';', '\t'})
+    if (header.fields[0].text.find(other) != std::string::npos) return other;
+  return 0;
+}
+
+CompareKeys compared_keys(const ImportedRecord& record, const std::vector<int>& items) {
+  std::vector<std::string> values;
+  values.reserve(items.size());
+  for (const int item : items) values.push_back(record.values[item]);
+  return compare_keys(values);
+}
+
+}  // namespace
+
+ImportPlan check_import(const FileDefinition& definition, const DataRecord& assumed, int room,
+                        const CsvSource& csv, const ImportSettings& settings,
+                        std::span<const CompareKeys> in_list, size_t faults_kept) {
+  ImportPlan plan;
+  CsvReader reader(csv, settings.delimiter);
+  CsvRow row;
+  CsvFault fault;
+  CsvReader::Read read = reader.next(row, fault);
+  if (read != CsvReader::Read::kRow) {
+    FaultSink sink{plan.faults, faults_kept};
+    sink.add({1, 0, "the file has no header row of column names"});
+    for (; read != CsvReader::Read::kEnd; read = reader.next(row, fault))
+      if (read == CsvReader::Read::kFault) sink.add({fault.line, fault.column, fault.text});
+    plan.fault_count = sink.count;
+    return plan;
+  }
+  const CsvRow header = row;
+  for (const CsvField& field : header.fields) plan.columns.push_back(field.text);
+  std::vector<int> targets = ColumnMatch(definition, settings, header, plan).targets();
+  if (!plan.map_error.empty()) return plan;
+  FaultSink sink{plan.faults, faults_kept, plan.faults.size()};
+  if (plan.faults.size() > faults_kept) plan.faults.resize(faults_kept);
+  const RowMaker maker(definition, assumed, settings, std::move(targets), header.fields.size());
+
+  const bool compared = !settings.compared_items.empty();
+  DuplicateMatcher matcher(settings.block_item);
+  if (compared)
+    for (size_t k = 0; k < in_list.size(); ++k) matcher.add(static_cast<int>(k), in_list[k]);
+  size_t data_rows = 0;
+  std::optional<size_t> room_fault;  // its place among the faults kept, its words told at the end
+  bool past_room = false;
+  ImportedRecord record;
+  std::vector<ImportFault> row_faults;
+  while ((read = reader.next(row, fault)) != CsvReader::Read::kEnd) {
+    if (read == CsvReader::Read::kFault) {
+      sink.add({fault.line, fault.column, fault.text});
+      continue;
+    }
+    ++data_rows;
+    if (past_room) continue;
+    row_faults.clear();
+    const bool sound = maker.make(row, record, row_faults);
+    std::optional<CompareKeys> keys;
+    if (compared && sound) {
+      keys = compared_keys(record, settings.compared_items);
+      if (matcher.exact(*keys)) {
+        plan.duplicate_rows.push_back(data_rows);
+        continue;
+      }
+    }
+    if (data_rows - plan.duplicate_rows.size() > static_cast<size_t>(std::max(room, 0))) {
+      if (plan.faults.size() < faults_kept) room_fault = plan.faults.size();
+      sink.add({row.line, 0, ""});
+      past_room = true;
+      continue;
+    }
+    for (ImportFault& row_fault : row_faults) sink.add(std::move(row_fault));
+    if (!sound) continue;
+    ++plan.record_count;
+    if (keys) matcher.add(-static_cast<int>(data_rows), *keys);
+  }
+  if (room_fault) {
+    plan.faults[*room_fault].text = "the list has room for " + std::to_string(std::max(room, 0)) +
+                                    (room == 1 ? " more record" : " more records") + ", and the file holds " +
+                                    std::to_string(data_rows) + " rows: from this one on they do not fit";
+  }
+  plan.fault_count = sink.count;
+  if (plan.fault_count > 0) plan.looks_delimited_by = other_delimiter(header, settings.delimiter);
+  return plan;
+}
+
+struct ImportedRows::Rows {
+  Rows(CsvSource csv, const ImportSettings& settings) : reader(std::move(csv), settings.delimiter) {}
+  CsvReader reader;
+  std::optional<RowMaker> maker;
+  const ImportPlan* plan = nullptr;
+  size_t row = 0;        // data rows read
+  size_t given = 0;      // records given
+  size_t duplicate = 0;  // the next of the plan's duplicate rows
+  CsvRow read;
+  std::vector<ImportFault> faults;
+};
+
+namespace {
+
+[[noreturn]] void changed_since_checked() {
+  throw RaisedError(error_number::kInputPastEnd, "the CSV file changed since it was checked");
+}
+
+}  // namespace
+
+ImportedRows::ImportedRows(const FileDefinition& definition, const DataRecord& assumed, CsvSource csv,
+                           const ImportSettings& settings, const ImportPlan& plan)
+    : rows_(std::make_unique<Rows>(std::move(csv), settings)) {
+  rows_->plan = &plan;
+  CsvFault fault;
+  if (rows_->reader.next(rows_->read, fault) != CsvReader::Read::kRow ||
+      rows_->read.fields.size() != plan.columns.size())
+    changed_since_checked();
+  ImportPlan matched;
+  std::vector<int> targets = ColumnMatch(definition, settings, rows_->read, matched).targets();
+  rows_->maker.emplace(definition, assumed, settings, std::move(targets), plan.columns.size());
+}
+
+ImportedRows::~ImportedRows() = default;
+
+bool ImportedRows::next(ImportedRecord& record) {
+  Rows& rows = *rows_;
+  CsvFault fault;
+  while (true) {
+    const CsvReader::Read read = rows.reader.next(rows.read, fault);
+    if (read == CsvReader::Read::kFault) changed_since_checked();
+    if (read == CsvReader::Read::kEnd) {
+      if (rows.given != rows.plan->record_count) changed_since_checked();
+      return false;
+    }
+    ++rows.row;
+    const std::vector<size_t>& duplicates = rows.plan->duplicate_rows;
+    if (rows.duplicate < duplicates.size() && duplicates[rows.duplicate] == rows.row) {
+      ++rows.duplicate;
+      continue;
+    }
+    rows.faults.clear();
+    if (!rows.maker->make(rows.read, record, rows.faults) || ++rows.given > rows.plan->record_count)
+      changed_since_checked();
+    return true;
+  }
+}
+
+ImportPlan plan_import(const FileDefinition& definition, const DataRecord& assumed, int room,
+                       std::string_view csv, const ImportSettings& settings) {
+  ImportPlan plan = check_import(definition, assumed, room, text_source(csv), settings, {},
+                                 std::numeric_limits<size_t>::max());
+  if (!plan.map_error.empty() || plan.fault_count > 0) return plan;
+  ImportedRows rows(definition, assumed, text_source(csv), settings, plan);
+  ImportedRecord record;
+  while (rows.next(record)) plan.records.push_back(record);
   return plan;
 }
 
 void add_records(FileSystem& fs, KeyedAccess& keyed_access, std::string_view base,
                  const FileDefinition& definition, std::span<const ImportedRecord> records,
                  const ImportProgress& progress) {
+  size_t given = 0;
+  add_records(
+      fs, keyed_access, base, definition, records.size(),
+      [&](ImportedRecord& record) {
+        if (given == records.size()) return false;
+        record = records[given++];
+        return true;
+      },
+      progress);
+}
+
+void add_records(FileSystem& fs, KeyedAccess& keyed_access, std::string_view base,
+                 const FileDefinition& definition, size_t count,
+                 const std::function<bool(ImportedRecord&)>& next, const ImportProgress& progress) {
   const std::vector<ListIndex> indexes = list_indexes(definition, base);
-  const int64_t total = static_cast<int64_t>(records.size()) * static_cast<int64_t>(1 + indexes.size());
+  const int64_t total = static_cast<int64_t>(count) * static_cast<int64_t>(1 + indexes.size());
   int64_t done = 0;
   auto step = [&] {
     ++done;
@@ -342,8 +516,9 @@ void add_records(FileSystem& fs, KeyedAccess& keyed_access, std::string_view bas
     OpenIndexes open(keyed_access);
     for (const ListIndex& index : indexes) open.open(index);
     std::vector<std::vector<IndexEntry>> keys(indexes.size());
-    for (std::vector<IndexEntry>& batch : keys) batch.reserve(records.size());
-    for (const ImportedRecord& imported : records) {
+    for (std::vector<IndexEntry>& batch : keys) batch.reserve(count);
+    ImportedRecord imported;
+    while (next(imported)) {
       const int record = data.AllocateRecord(HeaderWrite::kLater);
       DataRecord& buffer = data.record();
       buffer.copies = imported.copies;

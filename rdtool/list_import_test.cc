@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "host/change_journal.h"
+#include "host/raised_error.h"
 #include "repair/damaged_list_test_util.h"
 #include "storage/library_file.h"
 #include "storage/list_change.h"
 #include "testing/faulty_file_system.h"
+#include "testing/generated_text.h"
 #include "testing/test_names.h"
 
 namespace rd {
@@ -230,6 +232,57 @@ TEST(ImportPlanTest, AMapToAnItemTheListHasNotIsACommandLineFault) {
       "--map: the list has no item \"Telephone\" (its items: Last name, First name, Address, Address/2, "
       "City, and copies)");
   EXPECT_TRUE(checked.records.empty());
+}
+
+// The check reads a stream of 200 MB, never held: the value too long is one fault, at its line and
+// column, and the rows after it are checked as usual.
+TEST(ImportPlanTest, AValueOf200MBIsOneFaultAtItsPlace) {
+  const ImportPlan checked = check_import(
+      address_list(), assumed_values(), 10,
+      generated_text("Last name,City\r\nSMITH,", "x", 200 * 1000 * 1000, "\r\nBROWN,\r\nA,B,C\r\n"), {}, {},
+      20);
+  EXPECT_EQ(faults_of(checked),
+            (std::vector<std::string>{
+                "2:2: the value is longer than 1,048,576 bytes, far more than any item of a list holds",
+                "4:0: the row has 3 values; the header row has 2"}));
+  EXPECT_EQ(checked.fault_count, 2u);
+}
+
+// Of many faults the first ones are kept and all counted; the room fault, told at the end of the file,
+// counts every row.
+TEST(ImportPlanTest, TheFaultsKeptAreTheFirstAndAllAreCounted) {
+  std::string csv = "Last name,copies\r\n";
+  for (int i = 0; i < 8; ++i) csv += "A,x\r\n";
+  const ImportPlan checked = check_import(address_list(), assumed_values(), 4, text_source(csv), {}, {}, 5);
+  EXPECT_EQ(checked.fault_count, 5u) << "four copies faults and the room";
+  ASSERT_EQ(checked.faults.size(), 5u);
+  EXPECT_EQ(
+      checked.faults[4].text,
+      "the list has room for 4 more records, and the file holds 8 rows: from this one on they do not fit");
+  const ImportPlan kept = check_import(address_list(), assumed_values(), 10, text_source(csv), {}, {}, 3);
+  EXPECT_EQ(kept.fault_count, 8u);
+  EXPECT_EQ(faults_of(kept).size(), 3u);
+  EXPECT_EQ(kept.faults[2].line, 4);
+}
+
+// The second pass reads the file anew: one that changed since it was checked is not imported.
+TEST(ImportPlanTest, AFileChangedBetweenTheTwoReadsRaises62) {
+  const std::string checked_text = "Last name\r\nA\r\nB\r\n";
+  const ImportPlan checked =
+      check_import(address_list(), assumed_values(), 10, text_source(checked_text), {}, {}, 20);
+  ASSERT_EQ(checked.record_count, 2u);
+  for (const std::string changed : {"Last name\r\nA\r\n", "Last name\r\nA\r\nB\r\nC\r\n",
+                                    "Last name\r\nA\r\nB,C\r\n", "City,copies\r\n"}) {
+    ImportedRecord record;
+    try {
+      ImportedRows rows(address_list(), assumed_values(), text_source(changed), {}, checked);
+      while (rows.next(record)) {
+      }
+      ADD_FAILURE() << "read without a fault: " << changed;
+    } catch (const RaisedError& error) {
+      EXPECT_EQ(error.number(), 62) << changed;
+    }
+  }
 }
 
 TEST(ImportPlanTest, ParseColumnMap) {

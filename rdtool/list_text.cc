@@ -1,5 +1,6 @@
 #include "rdtool/list_text.h"
 
+#include <array>
 #include <cstdint>
 
 #include "host/code_page_437.h"
@@ -72,14 +73,27 @@ std::optional<char32_t> next_code_point(std::string_view text, size_t& at) {
 }  // namespace
 
 std::string list_text_to_utf8(std::string_view bytes) {
+  // Each byte's UTF-8, worked out once: an export converts every value of every record.
+  static const std::array<std::string, 256> kUtf8 = [] {
+    std::array<std::string, 256> table;
+    for (int byte = 0; byte < 256; ++byte) {
+      if (byte == '\r' || byte == '\n') {
+        table[byte] = std::string(1, static_cast<char>(byte));
+      } else {
+        append_utf8(table[byte], cp437_to_unicode(static_cast<uint8_t>(byte)));
+      }
+    }
+    return table;
+  }();
   std::string out;
   out.reserve(bytes.size());
   for (char ch : bytes) {
-    if (ch == '\r' || ch == '\n') {
-      out += ch;
-      continue;
+    const auto byte = static_cast<uint8_t>(ch);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += ch;  // printable ASCII is itself
+    } else {
+      out += kUtf8[byte];
     }
-    append_utf8(out, cp437_to_unicode(static_cast<uint8_t>(ch)));
   }
   return out;
 }

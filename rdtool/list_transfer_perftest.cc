@@ -93,10 +93,13 @@ void import(benchmark::State& state, bool journaled) {
     make_empty_full_list(drive.host, drive.plain_keyed_access, kEmpty);
     DataRecord assumed = OpenDataFile(drive.host, kEmpty, RecordLayout::of(definition)).ReadRecord(2);
     state.ResumeTiming();
-    const ImportPlan plan = plan_import(definition, assumed, full_list_records(), csv, {});
-    if (!plan.faults.empty() || plan.records.size() != static_cast<size_t>(full_list_records()))
+    const ImportPlan plan =
+        check_import(definition, assumed, full_list_records(), text_source(csv), {}, {}, 20);
+    if (plan.fault_count > 0 || plan.record_count != static_cast<size_t>(full_list_records()))
       fail("the import was refused");
-    add_records(fs, keyed_access, kEmpty, definition, plan.records);
+    ImportedRows rows(definition, assumed, text_source(csv), {}, plan);
+    add_records(fs, keyed_access, kEmpty, definition, plan.record_count,
+                [&rows](ImportedRecord& record) { return rows.next(record); });
   }
   state.counters["rows"] = full_list_records();
 }
@@ -119,17 +122,41 @@ void import_full_list_plain(benchmark::State& state) {
 BENCHMARK(import_full_list_plain)->Unit(benchmark::kMillisecond);
 
 // The import as the user runs it, `rdtool import EMPTY FULL.csv` (the whole program, its CSV read from
-// the file), beside `sqlite3 .import` of the same file into a table of the same five columns with an
-// index on each of the three indexed items, made before the import, as the empty list's index files
-// are. Each is one transaction that flushes (fdatasync) at its commit, or neither flushes
-// (ROSTER_SYNC=off and PRAGMA synchronous=OFF). The empty list and the empty table are made afresh
-// before each run, untimed.
+// the file, checked in a first pass and written in a second), beside `sqlite3 .import` of the same file into
+// a table of the same five columns with an index on each of the three indexed items, made before the import,
+// as the empty list's index files are. Each is one transaction that flushes (fdatasync) at its commit, or
+// neither flushes (ROSTER_SYNC=off and PRAGMA synchronous=OFF). The empty list and the empty table are made
+// afresh before each run, untimed. rdtool runs under /usr/bin/time -v, whose "Maximum resident set size"
+// gives the counter ours_peak_kib. ROSTER_RDTOOL, when set, names another rdtool to run (an older build, to
+// compare).
+
 // A count as the labels write it: 32,765.
 std::string with_thousands(int count) {
   std::string digits = std::to_string(count);
   for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
     digits.insert(static_cast<size_t>(at), ",");
   return digits;
+}
+
+std::string rdtool_binary() {
+  const char* other = std::getenv("ROSTER_RDTOOL");
+  return other != nullptr && *other != '\0' ? other : ROSTER_RDTOOL_BINARY;
+}
+
+// `command` run under /usr/bin/time -v (when the machine has it), its peak memory written to `times`.
+std::string measured(const std::string& command, const std::string& times) {
+  if (std::system("test -x /usr/bin/time") != 0) return command;
+  return "/usr/bin/time -v -o " + times + " " + command;
+}
+
+// The peak memory /usr/bin/time -v wrote into `times`, in KiB (0 when it wrote none).
+double peak_kib(const std::filesystem::path& times) {
+  std::error_code ignored;
+  if (!std::filesystem::exists(times, ignored)) return 0;
+  const std::string text = read_file_text(times);
+  const std::string label = "Maximum resident set size (kbytes): ";
+  const size_t at = text.find(label);
+  return at == std::string::npos ? 0 : std::stod(text.substr(at + label.size()));
 }
 
 void import_beside_sqlite3(benchmark::State& state) {
@@ -146,8 +173,9 @@ void import_beside_sqlite3(benchmark::State& state) {
   const std::filesystem::path& directory = drive.directory.path();
   write_file_text(directory / "FULL.csv", export_list(drive.host, kFull, ExportOrder::kPrimaryIndex));
   const std::string in_directory = "cd '" + directory.string() + "' && ";
-  const std::string rdtool = in_directory + (flushing ? "" : "ROSTER_SYNC=off ") + "'" +
-                             ROSTER_RDTOOL_BINARY + "' import EMPTY FULL.csv >/dev/null 2>rdtool.err";
+  const std::string rdtool = in_directory + (flushing ? "" : "ROSTER_SYNC=off ") +
+                             measured("'" + rdtool_binary() + "' import EMPTY FULL.csv", "rdtool.time") +
+                             " >/dev/null 2>rdtool.err";
   const std::string schema =
       in_directory +
       "rm -f full.db && sqlite3 full.db 'CREATE TABLE members (last_name TEXT, first_name TEXT, city TEXT, "
@@ -181,6 +209,7 @@ void import_beside_sqlite3(benchmark::State& state) {
   state.counters["ours_ms"] = 1000 * rdtool_s / runs;
   state.counters["anchor_ms"] = 1000 * sqlite3_s / runs;
   state.counters["ours_per_anchor"] = rdtool_s / sqlite3_s;
+  state.counters["ours_peak_kib"] = peak_kib(directory / "rdtool.time");
 }
 BENCHMARK(import_beside_sqlite3)
     ->Arg(1)
@@ -188,6 +217,58 @@ BENCHMARK(import_beside_sqlite3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();
+
+// `rdtool export FULL -o FULL.csv` (the whole program, the CSV written into a file as it is made) beside
+// sqlite3 writing the same table, in the order of its index on the last name, as CSV with its header
+// into a file (.once), both through the page cache. The table is filled by sqlite3 .import, untimed.
+// rdtool's peak memory is the counter ours_peak_kib, as for the import.
+void export_beside_sqlite3(benchmark::State& state) {
+  state.SetLabel("page cache: rdtool export of " + with_thousands(full_list_records()) +
+                 " records in primary-index order to a file; beside sqlite3 SELECT ... ORDER BY to a file");
+  if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) {
+    state.SkipWithError("sqlite3 is not installed (run-benchmarks installs it)");
+    return;
+  }
+  Drive drive;
+  make_full_list(drive.host, drive.keyed_access);
+  const std::filesystem::path& directory = drive.directory.path();
+  write_file_text(directory / "IN.csv", export_list(drive.host, kFull, ExportOrder::kPrimaryIndex));
+  const std::string in_directory = "cd '" + directory.string() + "' && ";
+  const std::string table =
+      in_directory +
+      "rm -f full.db && sqlite3 full.db 'CREATE TABLE members (last_name TEXT, first_name TEXT, city TEXT, "
+      "street TEXT, copies INTEGER); CREATE INDEX by_last_name ON members (last_name);' "
+      "'.import --csv --skip 1 IN.csv members'";
+  if (std::system(table.c_str()) != 0) fail("the sqlite3 table was not made");
+  const std::string rdtool = in_directory +
+                             measured("'" + rdtool_binary() + "' export FULL -o FULL.csv", "rdtool.time") +
+                             " >/dev/null 2>rdtool.err";
+  const std::string sqlite3 = in_directory +
+                              "sqlite3 full.db '.headers on' '.mode csv' '.once members.csv' "
+                              "'SELECT * FROM members ORDER BY last_name'";
+  using Clock = std::chrono::steady_clock;
+  double rdtool_s = 0;
+  double sqlite3_s = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    if (std::system(rdtool.c_str()) != 0)
+      fail("rdtool export failed: " + read_file_text(directory / "rdtool.err"));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    rdtool_s += seconds;
+    state.SetIterationTime(seconds);
+    start = Clock::now();
+    if (std::system(sqlite3.c_str()) != 0) fail("sqlite3 did not write the table");
+    sqlite3_s += std::chrono::duration<double>(Clock::now() - start).count();
+    if (read_file_text(directory / "FULL.csv") != read_file_text(directory / "IN.csv"))
+      fail("rdtool exported another CSV");
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = 1000 * rdtool_s / runs;
+  state.counters["anchor_ms"] = 1000 * sqlite3_s / runs;
+  state.counters["ours_per_anchor"] = rdtool_s / sqlite3_s;
+  state.counters["ours_peak_kib"] = peak_kib(directory / "rdtool.time");
+}
+BENCHMARK(export_beside_sqlite3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 }  // namespace
 }  // namespace rd

@@ -61,7 +61,8 @@ const ToolCommand kCommands[] = {
      "the labels a report prints for the record. Then comes one row per record in\n"
      "use, by its primary index (records of equal keys by record number) or by\n"
      "record number, its values without their trailing blanks. Nothing is written\n"
-     "to the list.\n"
+     "to the list. --delimiter ';' separates the values by semicolons, as spreadsheets\n"
+     "of some locales read CSV; --bom begins the file with a UTF-8 byte order mark.\n"
      "\n"
      "Exit status: 0 written, 2 the list could not be read or the file written.\n",
      run_export},
@@ -79,9 +80,12 @@ const ToolCommand kCommands[] = {
      "has too few or too many values, a column that goes to no item, a character the\n"
      "list cannot hold (code page 437), a value longer than its item, copies that are\n"
      "not 0 to 9, or more rows than the list has room for are told with their line\n"
-     "and column, and then nothing is imported. The import is one change of the\n"
-     "list: cut short by a full disk or a killed process, it leaves the list as it\n"
-     "was.\n"
+     "and column, and then nothing is imported. A file that looks separated by\n"
+     "semicolons or tabs is told so (--delimiter reads it). The import is one change\n"
+     "of the list: cut short by a full disk or a killed process, it leaves the list\n"
+     "as it was. --skip-duplicates leaves out the rows equal to a record of the list\n"
+     "or to an earlier row (as rdtool duplicates finds exact groups) and says how\n"
+     "many.\n"
      "\n"
      "Exit status: 0 imported (with --dry-run: the file would be), 1 the file was\n"
      "refused and nothing imported, 2 the list or the file could not be read, the\n"
@@ -190,9 +194,20 @@ std::string option_form(const ToolOption& option) {
 }
 
 std::string usage_line(const ToolCommand& command) {
-  std::string line = "Usage: rdtool " + std::string(command.name);
-  for (const ToolOption& option : command.options) line += " [" + option_form(option) + "]";
-  return line + " " + std::string(command.operands) + "\n";
+  // Wrapped at 80 columns, a continued line indented past the command's name.
+  std::string text = "Usage: rdtool " + std::string(command.name);
+  const std::string indent(text.size() + 1, ' ');
+  size_t line_start = 0;
+  auto add = [&](const std::string& word) {
+    if (text.size() - line_start + 1 + word.size() > 80) {
+      text += "\n" + indent.substr(1);
+      line_start = text.size() - indent.size() + 1;
+    }
+    text += " " + word;
+  };
+  for (const ToolOption& option : command.options) add("[" + option_form(option) + "]");
+  add(std::string(command.operands));
+  return text + "\n";
 }
 
 // The command's options, one a paragraph, for its help.

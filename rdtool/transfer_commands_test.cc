@@ -431,5 +431,98 @@ TEST_F(TransferTest, AFailedWriteLeavesTheListAsItWas) {
   EXPECT_EQ(list_bytes("MEMBERS"), before);
 }
 
+// --skip-duplicates leaves out a row equal (as rdtool duplicates finds exact groups: letter case,
+// punctuation and "Street" aside) to a record of the list or to an earlier row, and says how many.
+TEST_F(TransferTest, SkipDuplicatesLeavesOutRowsEqualToTheListOrAnEarlierRow) {
+  TestList& list = make_list("MEMBERS", {{"SMITH", "JOHN", "1 Main St", "", "SPRINGFIELD"}});
+  write_host_file("book.csv",
+                  "Last name,First name,Address,City\r\n"
+                  "smith,john,1 Main Street,Springfield\r\n"  // the list's record 3
+                  "ADAMS,ZOE,2 Elm St,BOSTON\r\n"
+                  "Adams,Zoe,\"2 ELM ST.\",Boston\r\n"  // the row before
+                  "ADAMS,ANN,2 Elm St,BOSTON\r\n");
+  const std::string file = host_file("book.csv");
+  const Run checked = run({"import", "--skip-duplicates", "--dry-run", "MEMBERS", file});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out, "MEMBERS: " + file +
+                             " checked: its 2 records would be imported, 2 rows would be left out as "
+                             "duplicates; nothing imported (--dry-run)\n");
+  const Run imported = run({"import", "--skip-duplicates", "MEMBERS", file});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, "MEMBERS: 2 records imported from " + file + ", 2 rows left out as duplicates\n");
+  EXPECT_EQ(list.header()[3], 3) << "records in use";
+  EXPECT_EQ(list.values(4), (std::vector<std::string>{"ADAMS", "ZOE", "2 Elm St", "", "BOSTON"}));
+  EXPECT_EQ(list.values(5), (std::vector<std::string>{"ADAMS", "ANN", "2 Elm St", "", "BOSTON"}));
+  EXPECT_EQ(check_list(fs_, "MEMBERS").outcome, CheckOutcome::kClean);
+
+  write_host_file("new.csv", "Last name,First name\r\nCLARK,EVE\r\n");
+  const Run none = run({"import", "--skip-duplicates", "MEMBERS", host_file("new.csv")});
+  EXPECT_EQ(none.out,
+            "MEMBERS: 1 record imported from " + host_file("new.csv") + ", 0 rows left out as duplicates\n");
+  const Run without = run({"import", "--dry-run", "MEMBERS", file});
+  EXPECT_EQ(without.out,
+            "MEMBERS: " + file + " checked: its 4 records would be imported; nothing imported (--dry-run)\n")
+      << "without the option every row is a record";
+}
+
+TEST_F(TransferTest, ByteOrderMarkAndDelimiterOfSpreadsheets) {
+  make_list("MEMBERS",
+            {{"SMITH", "JOHN", "1 Main St, Flat 2", "", "SPRINGFIELD"}, {"O;NEIL", "ANN", "", "", ""}});
+  const std::string rows = "O;NEIL,ANN,,,,1\r\nSMITH,JOHN,\"1 Main St, Flat 2\",,SPRINGFIELD,1\r\n";
+  const Run marked = run({"export", "--bom", "MEMBERS", "-o", host_file("marked.csv")});
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(read_host_file("marked.csv"), "\xEF\xBB\xBF" + std::string(kHeader) + rows);
+  EXPECT_EQ(run({"export", "--bom", "MEMBERS"}).out, "\xEF\xBB\xBF" + std::string(kHeader) + rows);
+
+  const Run semicolons = run({"export", "--delimiter", ";", "MEMBERS", "-o", host_file("semi.csv")});
+  ASSERT_EQ(semicolons.status, 0) << semicolons.err;
+  EXPECT_EQ(read_host_file("semi.csv"),
+            "Last name;First name;Address;Address/2;City;copies\r\n"
+            "\"O;NEIL\";ANN;;;;1\r\nSMITH;JOHN;1 Main St, Flat 2;;SPRINGFIELD;1\r\n");
+  make_list("COPY", {});
+  const Run imported = run({"import", "--delimiter", ";", "COPY", host_file("semi.csv")});
+  EXPECT_EQ(imported.status, 0) << imported.out << imported.err;
+  EXPECT_EQ(run({"export", "COPY"}).out, std::string(kHeader) + rows);
+
+  EXPECT_EQ(run({"export", "--delimiter=tab", "MEMBERS"}).out.substr(0, 20), "Last name\tFirst name");
+  const Run wrong = run({"export", "--delimiter", ";;", "MEMBERS"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err, "rdtool export: --delimiter takes one character (or tab), not ';;'\n");
+  EXPECT_EQ(run({"import", "--delimiter", "\"", "COPY", host_file("semi.csv")}).status, 2);
+}
+
+// The export's file is made once the list has been read for the order of its records: a list that
+// cannot be read leaves a file of that name as it was.
+TEST_F(TransferTest, AListThatCannotBeReadLeavesTheOutputFileAsItWas) {
+  make_list("MEMBERS", {{"SMITH", "JOHN", "", "", ""}});
+  std::filesystem::remove(dir_ / "MEMBERS.DAT");
+  write_host_file("old.csv", "an export of yesterday\r\n");
+  const Run failed = run({"export", "MEMBERS", "-o", host_file("old.csv")});
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_NE(failed.err.find("cannot read the list MEMBERS: error 133"), std::string::npos) << failed.err;
+  EXPECT_EQ(read_host_file("old.csv"), "an export of yesterday\r\n");
+}
+
+// A file of another delimiter read with the comma has one column of a long name: the refusal says
+// what the file looks like, and how to read it.
+TEST_F(TransferTest, AFileThatLooksSemicolonOrTabSeparatedIsToldSo) {
+  make_list("MEMBERS", {});
+  for (const auto& [text, hint] : {std::pair<std::string, std::string>{"Last name;City\r\nSMITH;OGDEN\r\n",
+                                                                       "separated by semicolons, not commas: "
+                                                                       "--delimiter ';' reads it so"},
+                                   {"Last name\tCity\r\nSMITH\tOGDEN\r\n",
+                                    "separated by tabs, not commas: --delimiter tab reads it so"}}) {
+    write_host_file("other.csv", text);
+    const Run refused = run({"import", "MEMBERS", host_file("other.csv")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find(host_file("other.csv") + ": its header row looks " + hint + "\n"),
+              std::string::npos)
+        << refused.out;
+  }
+  write_host_file("plain.csv", "Surname\r\nSMITH\r\n");
+  EXPECT_EQ(run({"import", "MEMBERS", host_file("plain.csv")}).out.find("looks separated"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace rd

@@ -40,14 +40,14 @@ int export_list(FileSystem& fs, std::string_view base, const ExportSettings& set
   const size_t key_length = by_key ? static_cast<size_t>(definition.key_length(1)) : 0;
   std::vector<IndexEntry> found;  // the primary key (by key) and the record number
   found.reserve(data.header().used_count);
-  for (int record = kFirstDataRecord; record <= data.header().high_record; ++record) {
-    const DataRecord& read = data.ReadRecord(record);
-    if (!read.in_use()) continue;
+  // The records in use and their keys, read a block at a time.
+  data.ScanRecords(kFirstDataRecord, data.header().high_record, [&](int record, const DataRecord& read) {
+    if (!read.in_use()) return;
     IndexEntry entry;
     entry.record = static_cast<int16_t>(record);
     if (by_key) entry.key = read.values[key_item].substr(0, key_length);
     found.push_back(std::move(entry));
-  }
+  });
   if (by_key) std::sort(found.begin(), found.end());
 
   // The CSV is handed on in pieces of about this many bytes.

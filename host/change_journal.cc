@@ -1,6 +1,7 @@
 #include "host/change_journal.h"
 
 #include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -75,6 +76,25 @@ sigset_t deferred_signals() {
   sigaddset(&set, SIGQUIT);
   sigaddset(&set, SIGTERM);
   return set;
+}
+
+// Milliseconds on the coarse monotonic clock: read without a system call, to a few milliseconds.
+int64_t coarse_now_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Whether one of the held-back signals is waiting, and would take effect (is not ignored).
+bool deferred_signal_waiting() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (const int number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    if (sigismember(&pending, number) != 1) continue;
+    struct sigaction action {};
+    if (sigaction(number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) return true;
+  }
+  return false;
 }
 
 bool carries_bytes(uint8_t kind) { return kind == kOldBytes || kind == kRenamed || kind == kRemoval; }
@@ -266,6 +286,7 @@ class JournaledByteFile : public ByteFile {
 
   void write_at(uint64_t offset, std::span<const uint8_t> bytes) override {
     if (!owner_.in_change_) return real_->write_at(offset, bytes);
+    owner_.stop_if_signalled();
     JournaledFileSystem::FileState& state = owner_.protect(name_, real_.get(), offset, offset + bytes.size());
     owner_.hold(state, *real_, offset, bytes);
     if (owner_.held_bytes_ > JournaledFileSystem::kMostHeld) owner_.write_through();
@@ -275,6 +296,7 @@ class JournaledByteFile : public ByteFile {
   // goes in the journal, flushed, before it.
   void reserve(uint64_t size) override {
     if (owner_.in_change_) {
+      owner_.stop_if_signalled();
       owner_.protect(name_, real_.get(), size, size);
       if (size > real_->size()) owner_.write_through();
     }
@@ -283,6 +305,7 @@ class JournaledByteFile : public ByteFile {
 
   void truncate(uint64_t size) override {
     if (owner_.in_change_) {
+      owner_.stop_if_signalled();
       owner_.protect(name_, real_.get(), size, std::max(size, this->size()));
       owner_.write_through();
     }
@@ -358,6 +381,20 @@ void JournaledFileSystem::begin_change(std::string_view journal) {
   held_bytes_ = 0;
   names_changed_ = false;
   journal_let_go_ = false;
+  begun_ms_ = coarse_now_ms();
+  next_look_ms_ = begun_ms_ + kShortChange.count();
+  stopped_ = false;
+}
+
+void JournaledFileSystem::stop_if_signalled() {
+  if (stopped_) return;
+  const int64_t now = coarse_now_ms();
+  if (now < next_look_ms_) return;
+  next_look_ms_ = now + 5;
+  if (!deferred_signal_waiting()) return;
+  // Once: the writes made on the way out (indexes closed) go on into the change that is rolled back.
+  stopped_ = true;
+  throw RaisedError(error_number::kDeviceIo, "a signal stopped the change of " + journal_);
 }
 
 JournaledFileSystem::FileState& JournaledFileSystem::protect(std::string_view name, ByteFile* file,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -102,6 +103,10 @@ class JournaledFileSystem : public FileSystem {
   /// The most bytes a change holds in memory: past it the journal is flushed and the held bytes written,
   /// and the change goes on holding from there (a big batch costs a journal flush a mebibyte).
   static constexpr uint64_t kMostHeld = uint64_t{1} << 20;
+  /// How long a change runs before a signal waiting for it (SIGHUP, SIGINT, SIGQUIT, SIGTERM) stops it
+  /// instead: its next write then fails as a device error would (57), so that the change is abandoned,
+  /// rolled back, and the signal takes effect then. A shorter change (an addition) is let finish.
+  static constexpr std::chrono::milliseconds kShortChange{250};
 
   /// What a change's journal is made of, for working out the room one takes: its header (of a kept
   /// journal), and each entry, which holds a file's name without the drive and what it carries (a
@@ -157,6 +162,10 @@ class JournaledFileSystem : public FileSystem {
   void append_entry(uint8_t kind, const std::string& name, uint64_t offset, uint32_t count,
                     const uint8_t* bytes);
   void end_change();
+  /// Raises 57 once in a change that has run past kShortChange when one of the signals it holds back
+  /// is waiting (and is not ignored). Looks at the clock cheaply and at the signals every few
+  /// milliseconds at most.
+  void stop_if_signalled();
   /// Finishes a removal cut short under the journal of `name`'s list, unless it is the open change's.
   void finish_removal_of(std::string_view name);
   /// Removes each file of `names` (without the drive `prefix`) that is there, then the journal.
@@ -191,6 +200,9 @@ class JournaledFileSystem : public FileSystem {
   bool names_changed_ = false;   // a file created, renamed or removed in the change
   bool journal_let_go_ = false;  // the commit is removing the journal: the change counts as made
   sigset_t saved_mask_{};
+  int64_t begun_ms_ = 0;      // when the change began, on the coarse monotonic clock
+  int64_t next_look_ms_ = 0;  // when the pending signals are looked at next
+  bool stopped_ = false;      // the change was stopped by a signal: it is being abandoned
 };
 
 }  // namespace rd

@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host_file_system.h"
@@ -775,6 +776,38 @@ TEST_P(DeferredSignalTest, TakesEffectAfterTheChange) {
     files.abandon_change();
     EXPECT_EQ(signals_caught, 2);
   }
+  ::sigaction(signal_number, &saved, nullptr);
+}
+
+// A signal that arrives in a change that has run past the moment a short change is let finish stops the
+// change at its next write: the write fails as a failed write does, the change is rolled back, and the
+// signal takes effect once it is, with every file as before the change.
+TEST_P(DeferredSignalTest, StopsALongChangeAtItsNextWriteAndIsDeliveredAfterTheRollback) {
+  const int signal_number = GetParam();
+  struct sigaction caught {};
+  caught.sa_handler = catch_signal;
+  struct sigaction saved {};
+  ASSERT_EQ(::sigaction(signal_number, &caught, &saved), 0);
+  signals_caught = 0;
+  const Files before = list_files();
+  {
+    JournaledFileSystem files(faulty_);
+    files.begin_change("LIST.JNL");
+    auto data = files.open_bytes("LIST.DAT", OpenMode::kUpdate);
+    data->write_at(0, pattern(600, 0));
+    // Long past the moment: a write made through to the disk, then a signal waiting.
+    std::this_thread::sleep_for(JournaledFileSystem::kShortChange + std::chrono::milliseconds(50));
+    data->write_at(600, pattern(2 << 20, 1));
+    ::raise(signal_number);
+    EXPECT_EQ(signals_caught, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the signals are looked at that often
+    EXPECT_RAISES(data->write_at(4000, pattern(10, 2)), error_number::kDeviceIo);
+    EXPECT_EQ(signals_caught, 0) << "not before the change is rolled back";
+    data.reset();
+    EXPECT_TRUE(files.abandon_change());
+    EXPECT_EQ(signals_caught, 1);
+  }
+  EXPECT_EQ(list_files(), before);
   ::sigaction(signal_number, &saved, nullptr);
 }
 

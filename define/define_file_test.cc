@@ -208,7 +208,7 @@ TEST_F(DefineFileTest, ThreeIndexesShareTheDiskAndZeroRecordsReservesTheTwoFixed
   system.type("DF{RET}MEMBERS{RET}" + items_keys("Club", items) + kYes + index_keys("", "2", "3") + kYes +
               "0{RET}");
   system.run_until_script_ends();
-  EXPECT_NE(waited_with(24, "Reserve space for      0 records. (1452 will fill this disk)"), nullptr);
+  EXPECT_NE(waited_with(24, "Reserve space for      0 records. (1462 will fill this disk)"), nullptr);
   // The index files are planned again for no records: 13 blocks, rounded up to 2 units of 8 blocks.
   ASSERT_EQ(keyed_->creations.size(), 3u);
   const int kKeyLengths[] = {20, 15, 5};

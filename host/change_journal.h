@@ -114,6 +114,9 @@ class JournaledFileSystem : public FileSystem {
   /// kJournalBlock bytes, each block once per change.
   static constexpr uint64_t kJournalHeader = 16;
   static constexpr uint64_t kJournalBlock = 512;
+  /// The bytes of a file's old length entry past the fixed part: a sample of its old bytes, by which a
+  /// rollback knows the file is the one its journal was written for (none for a file that was not there).
+  static constexpr uint64_t kJournalSample = 80;
   static constexpr uint64_t entry_bytes(uint64_t name_length, uint64_t carried) {
     return 1 + 1 + 8 + 4 + 4 + name_length + carried;
   }
@@ -127,7 +130,8 @@ class JournaledFileSystem : public FileSystem {
     uint32_t length = 0;  // the file's bytes in the block: it may end inside it
   };
   struct FileState {
-    std::string stored_name;  // the name in the journal: without the drive
+    std::string stored_name;  // the file's name without the drive
+    std::string entry_name;   // its name in the journal: the extension alone for a file of the list
     bool existed = true;
     uint64_t old_size = 0;
     std::set<uint64_t> saved_blocks;

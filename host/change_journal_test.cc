@@ -286,6 +286,82 @@ TEST_F(ChangeJournalTest, ADeathAfterAnyWriteLeavesTheListAsBeforeOrAsAfter) {
   }
 }
 
+// A journal cut short by a death, moved or copied to another directory: with the list's files copied too,
+// it rolls the copy back to the list as before the change and never touches the list it came from; beside
+// another list of the same name it is refused (156) and nothing is changed, not even the journal; a
+// journal of the older version naming another list's files is refused too.
+TEST_F(ChangeJournalTest, AJournalRollsBackOnlyTheFilesItWasWrittenFor) {
+  const Files before = list_files();
+  faulty_.start_journal();
+  {
+    JournaledFileSystem files(faulty_);
+    make_change(files);
+  }
+  int last_list_write = 0;
+  for (size_t i = 0; i < faulty_.journal().size(); ++i) {
+    if (faulty_.journal()[i].write != 0 && faulty_.journal()[i].file != temp_.path() / "LIST.JNL")
+      last_list_write = faulty_.journal()[i].write;
+  }
+  faulty_.restore_after_write(last_list_write - 1);  // a death before the change's last write
+  const Files cut_short = list_files();
+  ASSERT_NE(cut_short, before);
+
+  TemporaryDirectory other_dir;
+  DriveMap other_drives(other_dir.path());
+  HostFileSystem other_host(other_drives);
+  JournaledFileSystem other(other_host);
+  auto other_files = [&] {
+    Files files;
+    for (const char* name : {"LIST.DAT", "LIST.KY1", "LIST.KY2", "LIST.JNL"}) {
+      const std::filesystem::path path = other_dir.path() / name;
+      files[name] = std::filesystem::exists(path) ? std::optional(read_file_bytes(path)) : std::nullopt;
+    }
+    return files;
+  };
+  // Another list LIST there, the journal moved beside it.
+  std::ofstream(other_dir.path() / "LIST.DAT", std::ios::binary) << std::string(1500, 'x');
+  std::ofstream(other_dir.path() / "LIST.KY1", std::ios::binary) << std::string(1024, 'y');
+  std::filesystem::copy_file(temp_.path() / "LIST.JNL", other_dir.path() / "LIST.JNL");
+  const Files other_list = other_files();
+  EXPECT_RAISES(other.roll_back("LIST.JNL"), error_number::kForeignJournal);
+  EXPECT_RAISES(other.open_bytes("LIST.DAT", OpenMode::kRead), error_number::kForeignJournal);
+  EXPECT_EQ(other_files(), other_list);
+
+  // The list's files copied there with it.
+  for (const auto& [path, bytes] : cut_short) {
+    std::filesystem::remove(other_dir.path() / path.filename());
+    if (bytes) std::filesystem::copy_file(path, other_dir.path() / path.filename());
+  }
+  EXPECT_TRUE(other.roll_back("LIST.JNL"));
+  Files copy_before;
+  for (const auto& [path, bytes] : before) copy_before[other_dir.path() / path.filename()] = bytes;
+  Files copy_now;
+  for (const auto& [path, bytes] : before) {
+    const std::filesystem::path there = other_dir.path() / path.filename();
+    copy_now[there] = std::filesystem::exists(there) ? std::optional(read_file_bytes(there)) : std::nullopt;
+  }
+  EXPECT_EQ(copy_now, copy_before) << "the copy as the list was before the change";
+  EXPECT_EQ(list_files(), cut_short) << "the list it came from untouched";
+
+  // A journal of version 2 (full names) renamed to OTHER.JNL still names LIST's files.
+  Bytes old_journal = {'R', 'D', 'J', 'N', 'L', 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const std::string name = "LIST.DAT";
+  Bytes entry = {1, static_cast<uint8_t>(name.size())};
+  entry.insert(entry.end(), name.begin(), name.end());
+  for (int i = 0; i < 12; ++i) entry.push_back(i == 0 ? 0x10 : 0);  // old length 16, count 0
+  uint32_t hash = 2166136261u;
+  for (int i = 0; i < 8; ++i) hash = (hash ^ 0) * 16777619u;  // the generation's bytes: 0
+  for (uint8_t b : entry) hash = (hash ^ b) * 16777619u;
+  for (int i = 0; i < 4; ++i) entry.push_back(static_cast<uint8_t>(hash >> (8 * i)));
+  old_journal.insert(old_journal.end(), entry.begin(), entry.end());
+  put("OTHER.JNL", old_journal);
+  put("OTHER.DAT", pattern(100, 5));
+  JournaledFileSystem files(faulty_);
+  EXPECT_RAISES(files.roll_back("OTHER.JNL"), error_number::kForeignJournal);
+  EXPECT_EQ(list_files(), cut_short);
+  EXPECT_EQ(bytes_of("OTHER.JNL"), old_journal);
+}
+
 // A death in the middle of rolling back leaves a journal that rolls back to the same files.
 TEST_F(ChangeJournalTest, ADeathWhileRollingBackIsRolledBackAgain) {
   const Files before = list_files();

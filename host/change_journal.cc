@@ -710,17 +710,14 @@ void JournaledFileSystem::append_entry(uint8_t kind, const std::string& name, ui
   put_number(pending_, checksum(entry_start_, pending_.data() + start, pending_.size() - start), 4);
 }
 
-void JournaledFileSystem::remove_all(std::string_view journal, std::span<const std::string> names) {
+void JournaledFileSystem::remove_all_sparing(std::string_view journal, std::span<const std::string> names,
+                                             std::string_view spare) {
   assert(!in_change_);
   const std::string prefix(drive_of(journal));
   std::vector<std::string> there;
-  std::vector<uint8_t> listed;
   for (const std::string& name : names) {
     assert(drive_of(name) == prefix && journal_name_of(name) == journal);
-    if (!real_.exists(name)) continue;
-    there.emplace_back(without_drive(name));
-    listed.push_back(static_cast<uint8_t>(there.back().size()));
-    listed.insert(listed.end(), there.back().begin(), there.back().end());
+    if (real_.exists(name)) there.emplace_back(without_drive(name));
   }
   if (there.empty()) return;
   const sigset_t deferred = deferred_signals();
@@ -731,25 +728,63 @@ void JournaledFileSystem::remove_all(std::string_view journal, std::span<const s
     ~SignalsBack() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
   } signals_back{saved};
 
-  pending_.assign(kMagic.begin(), kMagic.end());
-  entry_start_ = kChecksumStart;  // a removal's journal is of version 1
-  append_entry(kRemoval, std::string(), 0, static_cast<uint32_t>(listed.size()), listed.data());
-  std::vector<uint8_t> bytes = std::move(pending_);
-  pending_.clear();
-  try {
-    std::unique_ptr<ByteFile> file = real_.open_bytes(journal, OpenMode::kReplace);
-    file->write_at(0, bytes);
+  // The journal: a removal (of version 1) naming every file of `there`.
+  auto removal_journal = [&] {
+    std::vector<uint8_t> listed;
+    for (const std::string& name : there) {
+      listed.push_back(static_cast<uint8_t>(name.size()));
+      listed.insert(listed.end(), name.begin(), name.end());
+    }
+    pending_.assign(kMagic.begin(), kMagic.end());
+    entry_start_ = kChecksumStart;
+    append_entry(kRemoval, std::string(), 0, static_cast<uint32_t>(listed.size()), listed.data());
+    std::vector<uint8_t> bytes = std::move(pending_);
+    pending_.clear();
+    return bytes;
+  };
+  // Written over the bytes of a file there, within its length: no byte of the disk is needed. What lies
+  // past the removal's entry ends the journal.
+  auto write_in_place = [&] {
+    std::unique_ptr<ByteFile> file = real_.open_bytes(journal, OpenMode::kUpdate);
+    file->write_at(0, removal_journal());
     file->flush();
-    // The journal's name is lasting before the first removal: a power cut cannot lose the point of no
-    // return and leave a list half removed with nothing to finish it.
     real_.flush_directory(journal);
-  } catch (const RaisedError&) {
+  };
+  bool kept = false;
+  if (real_.exists(journal)) {
+    const JournalHead head = read_head(real_, journal);
+    kept = head.known && head.kept && head.idle;
+  }
+  try {
+    if (kept) {
+      // The list's kept journal holds the room.
+      write_in_place();
+    } else {
+      std::unique_ptr<ByteFile> file = real_.open_bytes(journal, OpenMode::kReplace);
+      file->write_at(0, removal_journal());
+      file->flush();
+      // The journal's name is lasting before the first removal: a power cut cannot lose the point of no
+      // return and leave a list half removed with nothing to finish it.
+      real_.flush_directory(journal);
+    }
+  } catch (const RaisedError& error) {
     // Nothing is removed yet: the files stay. A journal left cut short names nothing to remove.
     try {
       if (real_.exists(journal)) real_.remove(journal);
     } catch (const RaisedError&) {
     }
-    throw;
+    const std::string spared(without_drive(spare));
+    const auto lender = std::find(there.begin(), there.end(), spared);
+    if (kept || error.number() != error_number::kDiskFull || spare.empty() || lender == there.end() ||
+        there.size() < 2) {
+      throw;
+    }
+    // No byte free: the spare file lends its room. Renamed (which takes no byte), it is the journal;
+    // cut short before the journal is flushed, the list lacks that file alone, and the journal, holding
+    // nothing, is removed at the next open.
+    real_.rename(spare, journal);
+    there.erase(lender);
+    write_in_place();
   }
   // From here the removal goes forward: a failure leaves the journal, and the next open finishes it.
   remove_listed(prefix, there, journal);

@@ -97,8 +97,15 @@ class JournaledFileSystem : public FileSystem {
   /// own. Raises the file system's failures (61 when the disk has not the room), leaving none made.
   void keep_journal(std::string_view journal, uint64_t size) override;
   /// Outside a change only: the journal, naming every file of `names` that is there, is written and
-  /// flushed (the point of no return), then the files are removed in that order, then the journal.
-  void remove_all(std::string_view journal, std::span<const std::string> names) override;
+  /// flushed (the point of no return), then the files are removed in that order, then the journal. It
+  /// needs no free byte: it is written over the list's kept journal when that is there and idle, and
+  /// on a disk too full for a journal of its own in the room of `spare`, renamed to the journal first
+  /// (a failure before the point of no return then leaves the list without that file).
+  void remove_all(std::string_view journal, std::span<const std::string> names) override {
+    remove_all_sparing(journal, names, {});
+  }
+  void remove_all_sparing(std::string_view journal, std::span<const std::string> names,
+                          std::string_view spare) override;
 
   /// The most bytes a change holds in memory: past it the journal is flushed and the held bytes written,
   /// and the change goes on holding from there (a big batch costs a journal flush a mebibyte).

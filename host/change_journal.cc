@@ -7,6 +7,7 @@
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <exception>
 
 #include "host/raised_error.h"
 
@@ -486,7 +487,8 @@ void JournaledFileSystem::begin_change(std::string_view journal) {
 }
 
 void JournaledFileSystem::stop_if_signalled() {
-  if (stopped_) return;
+  // Never while a failure is on its way out already (a write made by a destructor).
+  if (stopped_ || std::uncaught_exceptions() > 0) return;
   const int64_t now = coarse_now_ms();
   if (now < next_look_ms_) return;
   next_look_ms_ = now + 5;

@@ -343,23 +343,30 @@ TEST_F(ChangeJournalTest, AJournalRollsBackOnlyTheFilesItWasWrittenFor) {
   EXPECT_EQ(copy_now, copy_before) << "the copy as the list was before the change";
   EXPECT_EQ(list_files(), cut_short) << "the list it came from untouched";
 
-  // A journal of version 2 (full names) renamed to OTHER.JNL still names LIST's files.
-  Bytes old_journal = {'R', 'D', 'J', 'N', 'L', 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  const std::string name = "LIST.DAT";
-  Bytes entry = {1, static_cast<uint8_t>(name.size())};
-  entry.insert(entry.end(), name.begin(), name.end());
-  for (int i = 0; i < 12; ++i) entry.push_back(i == 0 ? 0x10 : 0);  // old length 16, count 0
-  uint32_t hash = 2166136261u;
-  for (int i = 0; i < 8; ++i) hash = (hash ^ 0) * 16777619u;  // the generation's bytes: 0
-  for (uint8_t b : entry) hash = (hash ^ b) * 16777619u;
-  for (int i = 0; i < 4; ++i) entry.push_back(static_cast<uint8_t>(hash >> (8 * i)));
-  old_journal.insert(old_journal.end(), entry.begin(), entry.end());
-  put("OTHER.JNL", old_journal);
-  put("OTHER.DAT", pattern(100, 5));
+  // A journal of version 2 (full names, no samples), as an older build left it: one naming OTHER.DAT
+  // under OTHER.JNL is still rolled back; one naming LIST's file, renamed to OTHER.JNL, is refused.
+  auto old_journal = [](const std::string& name) {
+    Bytes journal = {'R', 'D', 'J', 'N', 'L', 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes entry = {1, static_cast<uint8_t>(name.size())};
+    entry.insert(entry.end(), name.begin(), name.end());
+    for (int i = 0; i < 12; ++i) entry.push_back(i == 0 ? 0x10 : 0);  // old length 16, count 0
+    uint32_t hash = 2166136261u;
+    for (int i = 0; i < 8; ++i) hash = (hash ^ 0) * 16777619u;  // the generation's bytes: 0
+    for (uint8_t b : entry) hash = (hash ^ b) * 16777619u;
+    for (int i = 0; i < 4; ++i) entry.push_back(static_cast<uint8_t>(hash >> (8 * i)));
+    journal.insert(journal.end(), entry.begin(), entry.end());
+    return journal;
+  };
   JournaledFileSystem files(faulty_);
+  put("OTHER.DAT", pattern(100, 5));
+  put("OTHER.JNL", old_journal("OTHER.DAT"));
+  EXPECT_TRUE(files.roll_back("OTHER.JNL"));
+  EXPECT_EQ(bytes_of("OTHER.DAT"), pattern(16, 5));
+  EXPECT_FALSE(bytes_of("OTHER.JNL"));
+  put("OTHER.JNL", old_journal("LIST.DAT"));
   EXPECT_RAISES(files.roll_back("OTHER.JNL"), error_number::kForeignJournal);
   EXPECT_EQ(list_files(), cut_short);
-  EXPECT_EQ(bytes_of("OTHER.JNL"), old_journal);
+  EXPECT_EQ(bytes_of("OTHER.JNL"), old_journal("LIST.DAT"));
 }
 
 // A death in the middle of rolling back leaves a journal that rolls back to the same files.

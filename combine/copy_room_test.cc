@@ -27,29 +27,30 @@ struct RoomCase {
 void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.what; }
 
 const RoomCase kRoomCases[] = {
-    // The data file is one block of 480 bytes, whatever the copy fills in it: 16 + (29 + 541) for it,
-    // 29 + 2 x 541 for the 1,024 bytes of index 1 and 29 + 4 x 541 for the 2,048 of index 2.
+    // The data file is one block of 480 bytes, whatever the copy fills in it: 16 + (102 + 534) for it
+    // (each file named by its extension: its old length with its sample, 18 + 4 + 80; a block 18 + 4 +
+    // 512), 102 + 2 x 534 for the 1,024 bytes of index 1 and 102 + 4 x 534 for the 2,048 of index 2.
     {"a small list: its whole data file and every index block",
      "MEMBERS",
      40,
      {12, 4, 4, 1},
      6,
      {1024, 2048},
-     16 + 570 + 1111 + 2193},
+     16 + 636 + 1170 + 2238},
     // 18 freed records (500 - 2 - 480), each in at most two blocks; 32 appended from byte 50,000 to
-    // 53,200, blocks 97 to 103; the header's block: 44 blocks of 25 + 512, and an empty index.
+    // 53,200, blocks 97 to 103; the header's block: 44 blocks of 22 + 512, and an empty index.
     {"a big data file on drive B: the blocks of the records filled",
      "B:BIG",
      100,
      {1000, 500, 3, 480},
      50,
      {0},
-     16 + 25 + 44 * 537 + 25},
+     16 + 102 + 44 * 534 + 102},
     // More freed records than records copied: only as many are reused, the rest is not appended.
-    {"fewer records than freed ones", "B:BIG", 100, {1000, 500, 3, 480}, 4, {0}, 16 + 25 + 9 * 537 + 25},
+    {"fewer records than freed ones", "B:BIG", 100, {1000, 500, 3, 480}, 4, {0}, 16 + 102 + 9 * 534 + 102},
     // A header that counts more in use than handed out reuses none: the header's block, and records 11
     // and 12 in blocks 1 and 2.
-    {"a header of impossible counts", "B:BIG", 100, {1000, 10, 0, 20}, 2, {0}, 16 + 25 + 3 * 537 + 25},
+    {"a header of impossible counts", "B:BIG", 100, {1000, 10, 0, 20}, 2, {0}, 16 + 102 + 3 * 534 + 102},
 };
 
 class CopyRoomTest : public ::testing::TestWithParam<RoomCase> {};

@@ -45,6 +45,7 @@ constexpr int32_t kNewNameLookedFor = 5320;
 constexpr int32_t kNewNameFreeSpaceChecked = 5330;
 constexpr int32_t kNewNameLocked = 5335;
 constexpr int32_t kFilesRenamed = 5340;
+constexpr int32_t kRenameDiskFullTold = 5345;
 constexpr int32_t kDeletionAsked = 5350;
 constexpr int32_t kFilesDeleted = 5360;
 constexpr int32_t kSavedListLocked = 5395;
@@ -468,7 +469,13 @@ DefineFileProgram::Step DefineFileProgram::new_name_dialogue(int16_t choice) {
 
 void DefineFileProgram::rename_list(const std::string& new_name) {
   at(kFilesRenamed);
-  rd::rename_list(resident().files, entered_name_, new_name);
+  if (!rd::rename_list(resident().files, entered_name_, new_name)) {
+    // A list without its kept journal on a full disk: every file is under the old name still.
+    at(kRenameDiskFullTold);
+    tell_disk_full("[M2401ZLB]");
+    resident().list_locks.keep_only({saved_name_, entered_name_});
+    return;
+  }
   entered_name_ = new_name;
   // The old name is free again, unless it is the list to be made current again when the command ends.
   resident().list_locks.keep_only({saved_name_, entered_name_});

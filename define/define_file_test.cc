@@ -208,7 +208,7 @@ TEST_F(DefineFileTest, ThreeIndexesShareTheDiskAndZeroRecordsReservesTheTwoFixed
   system.type("DF{RET}MEMBERS{RET}" + items_keys("Club", items) + kYes + index_keys("", "2", "3") + kYes +
               "0{RET}");
   system.run_until_script_ends();
-  EXPECT_NE(waited_with(24, "Reserve space for      0 records. (1452 will fill this disk)"), nullptr);
+  EXPECT_NE(waited_with(24, "Reserve space for      0 records. (1462 will fill this disk)"), nullptr);
   // The index files are planned again for no records: 13 blocks, rounded up to 2 units of 8 blocks.
   ASSERT_EQ(keyed_->creations.size(), 3u);
   const int kKeyLengths[] = {20, 15, 5};
@@ -1245,6 +1245,67 @@ TEST_F(NameInUseTest, AListCurrentWithoutItsLockIsNotMadeCurrentAgainWhenAnother
   EXPECT_TRUE(system.block().item_names[0].empty());
   EXPECT_TRUE(system.screen_shows("Enter selection:"));
 }
+
+// A full disk can always be made less full: on a drive with no unit free, with the list's kept journal
+// (a list made now) or without one (a list made by an older Roster Desk), Define File deletes the list,
+// every file of it gone, and renames it, or says "Disk full - press RETURN" with every file as it was.
+// Neither ends in the error trap.
+struct FullDriveCase {
+  const char* what;
+  bool kept_journal;
+  std::string keys;  // after the list's name
+  bool deletes;
+  bool disk_full_told;  // a rename with no room for its journal
+};
+
+void PrintTo(const FullDriveCase& c, std::ostream* os) { *os << c.what; }
+
+class FullDriveDefineTest : public DefineFileTest, public ::testing::WithParamInterface<FullDriveCase> {};
+
+TEST_P(FullDriveDefineTest, DeletesOrRenamesTheListOrTellsTheFullDisk) {
+  const FullDriveCase& c = GetParam();
+  type_new_list("OLD");
+  system.run_until_script_ends();
+  if (!c.kept_journal) std::filesystem::remove(path("OLD.JNL"));
+  const std::vector<std::string> extensions = {"QSB", "DAT", "KY1", "JNL"};
+  std::map<std::string, std::optional<std::vector<uint8_t>>> before;
+  for (const std::string& extension : extensions)
+    before[extension] = exists("OLD." + extension) ? std::optional(bytes("OLD." + extension)) : std::nullopt;
+  constexpr uint64_t kUnit = 512;
+  system.files().limit_room(kUnit, FaultyFileSystem::units_used(system.drive_c(), kUnit));
+  system.type("DF{RET}OLD{RET}" + c.keys);
+  system.run_until_script_ends();
+  bool disk_full_told = false;
+  for (const VirtualScreen& screen : system.terminal().screens_at_waits()) {
+    EXPECT_FALSE(screen.row_text(23).starts_with("* * FATAL ERROR:")) << screen.dump();
+    if (screen.dump().find("Disk full - press RETURN") != std::string::npos) disk_full_told = true;
+  }
+  for (const std::string& extension : extensions) {
+    if (c.deletes) {
+      EXPECT_FALSE(exists("OLD." + extension)) << extension;
+    } else if (disk_full_told) {
+      EXPECT_EQ(exists("OLD." + extension) ? std::optional(bytes("OLD." + extension)) : std::nullopt,
+                before[extension])
+          << extension << ": as it was";
+      EXPECT_FALSE(exists("NEW." + extension)) << extension;
+    } else {
+      EXPECT_FALSE(exists("OLD." + extension)) << extension;
+      if (extension != "JNL") EXPECT_EQ(bytes("NEW." + extension), *before[extension]) << extension;
+    }
+  }
+  EXPECT_EQ(disk_full_told, c.disk_full_told);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, FullDriveDefineTest,
+                         ::testing::Values(FullDriveCase{"a deletion, the list keeping its journal", true,
+                                                         "2{RET}{RET}2{RET}Y{RET}", true, false},
+                                           FullDriveCase{"a deletion of an older list without one", false,
+                                                         "2{RET}{RET}2{RET}Y{RET}", true, false},
+                                           FullDriveCase{"a rename, the list keeping its journal", true,
+                                                         "1{RET}NEW{RET}4{RET}", false, false},
+                                           FullDriveCase{"a rename of an older list without one", false,
+                                                         "1{RET}NEW{RET}{RET}4{RET}", false, true}),
+                         NameBy<&FullDriveCase::what>());
 
 }  // namespace
 }  // namespace rd

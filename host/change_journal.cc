@@ -1,11 +1,13 @@
 #include "host/change_journal.h"
 
 #include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <exception>
 
 #include "host/raised_error.h"
 
@@ -20,6 +22,11 @@ constexpr std::array<uint8_t, 8> kMagic = {'R', 'D', 'J', 'N', 'L', 1, 0, 0};
 // then the change's generation (8 bytes, little end first) that every entry's checksum starts from, so
 // that the entries an earlier change left past this change's are never read as this change's.
 constexpr uint8_t kVersion2 = 2;
+// Version 3 is laid out as version 2, but names each file of its own list by its extension alone
+// (".DAT" for NAME.DAT beside NAME.JNL), so that a journal copied or moved with its list's files under
+// another name rolls back those files and no other list's, and keeps with each file's old length a
+// sample of its old bytes, so that a journal beside files it was not written for is refused.
+constexpr uint8_t kVersion3 = 3;
 constexpr size_t kHeader2 = 16;
 constexpr uint8_t kIdle = 0;
 constexpr uint8_t kOpen = 1;
@@ -77,7 +84,61 @@ sigset_t deferred_signals() {
   return set;
 }
 
+// Milliseconds on the coarse monotonic clock: read without a system call, to a few milliseconds.
+int64_t coarse_now_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Whether one of the held-back signals is waiting, and would take effect (is not ignored).
+bool deferred_signal_waiting() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (const int number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    if (sigismember(&pending, number) != 1) continue;
+    struct sigaction action {};
+    if (sigaction(number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) return true;
+  }
+  return false;
+}
+
 bool carries_bytes(uint8_t kind) { return kind == kOldBytes || kind == kRenamed || kind == kRemoval; }
+
+// The bytes an entry carries: an old length of version 3 carries the file's sample (none for a file that
+// was not there).
+size_t carried(uint8_t kind, uint32_t count, bool sampled) {
+  if (kind == kOldLength) return sampled && count != kWasNotThere ? count : 0;
+  return carries_bytes(kind) ? count : 0;
+}
+
+// Where a file's sample is taken: kSamples pieces of kSampleBytes spread over its old length, the
+// first at its start and the last at its end, each cut at the old length (and the rest zeros).
+constexpr size_t kSamples = 5;
+constexpr size_t kSampleBytes = 16;
+static_assert(kSamples * kSampleBytes == JournaledFileSystem::kJournalSample);
+uint64_t sample_at(uint64_t old_size, size_t k) {
+  if (k + 1 == kSamples) return old_size > kSampleBytes ? old_size - kSampleBytes : 0;
+  return old_size / (kSamples - 1) * k;
+}
+
+// The name a journal of version 3 keeps for `name` (without the drive): the extension alone when it is
+// a file of the journal's own list (`journal_file`, the journal without the drive), else all of it.
+std::string entry_name(std::string_view name, std::string_view journal_file) {
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0 &&
+      name.substr(0, dot) == journal_file.substr(0, journal_file.size() - 4))
+    return std::string(name.substr(dot));
+  return std::string(name);
+}
+
+// The file an entry's name stands for in a journal of version 3: a name that is an extension alone is
+// that file beside the journal.
+std::string file_named(std::string name, std::string_view journal_file, bool relative) {
+  if (relative && !name.empty() && name[0] == '.')
+    return std::string(journal_file.substr(0, journal_file.size() - 4)) + name;
+  return name;
+}
 
 // One entry read back from a journal.
 struct Entry {
@@ -112,10 +173,11 @@ std::optional<std::vector<std::string>> removed_files(const std::vector<uint8_t>
 
 // What a journal's header says.
 struct JournalHead {
-  bool known = false;  // a header of version 1 or 2; anything else holds no entry
-  bool kept = false;   // kept at its size when its change ends, not removed
-  bool idle = false;   // no change open in it: nothing to roll back
-  bool made = false;   // made by the change open in it
+  bool known = false;     // a header of version 1 or 2; anything else holds no entry
+  bool kept = false;      // kept at its size when its change ends, not removed
+  bool idle = false;      // no change open in it: nothing to roll back
+  bool made = false;      // made by the change open in it
+  bool relative = false;  // version 3: names its own list's files by their extensions, samples them
   uint64_t generation = 0;
   size_t entries_at = 0;  // where the entries begin
   uint32_t start = kChecksumStart;
@@ -129,13 +191,15 @@ JournalHead head_of(std::span<const uint8_t> bytes) {
     return head;
   }
   if (bytes.size() < kHeader2 || !std::equal(kMagic.begin(), kMagic.begin() + 5, bytes.begin()) ||
-      bytes[5] != kVersion2 || bytes[6] > kOpen || (bytes[7] & ~(kKept | kMade)) != 0) {
+      (bytes[5] != kVersion2 && bytes[5] != kVersion3) || bytes[6] > kOpen ||
+      (bytes[7] & ~(kKept | kMade)) != 0) {
     return head;
   }
   head.known = true;
   head.kept = (bytes[7] & kKept) != 0;
   head.idle = bytes[6] == kIdle;
   head.made = (bytes[7] & kMade) != 0;
+  head.relative = bytes[5] == kVersion3;
   head.generation = get_number(bytes.data() + 8, 8);
   head.entries_at = kHeader2;
   head.start = checksum_start(head.generation);
@@ -144,7 +208,7 @@ JournalHead head_of(std::span<const uint8_t> bytes) {
 
 std::vector<uint8_t> header2(uint8_t state, bool kept, uint64_t generation, bool made = false) {
   std::vector<uint8_t> bytes(kMagic.begin(), kMagic.begin() + 5);
-  bytes.push_back(kVersion2);
+  bytes.push_back(kVersion3);
   bytes.push_back(state);
   bytes.push_back(static_cast<uint8_t>((kept ? kKept : 0) | (made ? kMade : 0)));
   put_number(bytes, generation, 8);
@@ -177,13 +241,19 @@ std::vector<Entry> entries_of(const std::vector<uint8_t>& journal, std::string_v
     e.name.assign(reinterpret_cast<const char*>(p + 2), name_length);
     e.offset = get_number(p + 2 + name_length, 8);
     e.count = static_cast<uint32_t>(get_number(p + 10 + name_length, 4));
-    const size_t data = carries_bytes(e.kind) ? e.count : 0;
+    const size_t data = carried(e.kind, e.count, head.relative);
     const size_t whole = kEntryFixed + name_length + data;
     if (journal.size() - at < whole) break;
     const uint8_t* sum = p + whole - 4;
     if (checksum(head.start, p, whole - 4) != get_number(sum, 4)) break;
     if (e.kind != kOldBytes && e.kind != kOldLength && e.kind != kRenamed && e.kind != kRemoval) break;
     e.bytes.assign(p + 14 + name_length, p + 14 + name_length + data);
+    e.name = file_named(std::move(e.name), journal_file, head.relative);
+    if (e.kind == kRenamed) {
+      const std::string to =
+          file_named(std::string(e.bytes.begin(), e.bytes.end()), journal_file, head.relative);
+      e.bytes.assign(to.begin(), to.end());
+    }
     if (!entries.empty() && entries.front().kind == kRemoval) break;
     if (e.kind == kRemoval) {
       if (!entries.empty()) break;
@@ -195,6 +265,56 @@ std::vector<Entry> entries_of(const std::vector<uint8_t>& journal, std::string_v
     at += whole;
   }
   return entries;
+}
+
+// Raises 156, before anything is changed, unless every file the entries of the journal `journal` name
+// is one of the journal's own list and, where the journal keeps its sample, is the file the journal was
+// written for: the sample's bytes as the file holds them now, or as the journal's old bytes put them back.
+void check_own_files(FileSystem& files, std::string_view journal, const std::vector<Entry>& entries) {
+  const std::string prefix(drive_of(journal));
+  const std::string_view journal_file = without_drive(journal);
+  auto refuse = [&](const std::string& name, const char* why) {
+    throw RaisedError(error_number::kForeignJournal,
+                      std::string(journal) + ": " + prefix + name + " " + why + "; nothing was rolled back");
+  };
+  for (const Entry& e : entries) {
+    if (e.kind == kRemoval) continue;
+    const std::string own = e.kind == kRenamed ? std::string(e.bytes.begin(), e.bytes.end()) : e.name;
+    if (journal_name_of(own) != journal_file) refuse(own, "is a file of another list");
+  }
+  for (const Entry& e : entries) {
+    if (e.kind != kOldLength || e.bytes.size() != JournaledFileSystem::kJournalSample) continue;
+    // A file renamed in the change and not yet given its old name back is read under its new one.
+    std::string name = e.name;
+    if (!files.exists(prefix + name)) {
+      for (const Entry& r : entries) {
+        if (r.kind == kRenamed && r.name == name) name.assign(r.bytes.begin(), r.bytes.end());
+      }
+    }
+    // A file the change removed (an index written anew) is made again from its old bytes.
+    if (!files.exists(prefix + name)) continue;
+    std::unique_ptr<ByteFile> file = files.open_bytes(prefix + name, OpenMode::kRead);
+    for (size_t k = 0; k < kSamples; ++k) {
+      const uint64_t at = sample_at(e.offset, k);
+      const size_t count = static_cast<size_t>(std::min<uint64_t>(kSampleBytes, e.offset - at));
+      std::array<int, kSampleBytes> seen;
+      seen.fill(-1);
+      std::array<uint8_t, kSampleBytes> now{};
+      const size_t read = file->read_at(at, std::span<uint8_t>(now.data(), count));
+      for (size_t i = 0; i < read; ++i) seen[i] = now[i];
+      for (const Entry& old : entries) {
+        if (old.kind != kOldBytes || old.name != e.name) continue;
+        for (size_t i = 0; i < count; ++i) {
+          if (at + i >= old.offset && at + i < old.offset + old.bytes.size())
+            seen[i] = old.bytes[static_cast<size_t>(at + i - old.offset)];
+        }
+      }
+      for (size_t i = 0; i < count; ++i) {
+        if (seen[i] != e.bytes[k * kSampleBytes + i])
+          refuse(e.name, "is not the file this journal was written for");
+      }
+    }
+  }
 }
 
 std::vector<uint8_t> bytes_of(FileSystem& files, std::string_view name) {
@@ -266,6 +386,7 @@ class JournaledByteFile : public ByteFile {
 
   void write_at(uint64_t offset, std::span<const uint8_t> bytes) override {
     if (!owner_.in_change_) return real_->write_at(offset, bytes);
+    owner_.stop_if_signalled();
     JournaledFileSystem::FileState& state = owner_.protect(name_, real_.get(), offset, offset + bytes.size());
     owner_.hold(state, *real_, offset, bytes);
     if (owner_.held_bytes_ > JournaledFileSystem::kMostHeld) owner_.write_through();
@@ -275,6 +396,7 @@ class JournaledByteFile : public ByteFile {
   // goes in the journal, flushed, before it.
   void reserve(uint64_t size) override {
     if (owner_.in_change_) {
+      owner_.stop_if_signalled();
       owner_.protect(name_, real_.get(), size, size);
       if (size > real_->size()) owner_.write_through();
     }
@@ -283,6 +405,7 @@ class JournaledByteFile : public ByteFile {
 
   void truncate(uint64_t size) override {
     if (owner_.in_change_) {
+      owner_.stop_if_signalled();
       owner_.protect(name_, real_.get(), size, std::max(size, this->size()));
       owner_.write_through();
     }
@@ -358,6 +481,21 @@ void JournaledFileSystem::begin_change(std::string_view journal) {
   held_bytes_ = 0;
   names_changed_ = false;
   journal_let_go_ = false;
+  begun_ms_ = coarse_now_ms();
+  next_look_ms_ = begun_ms_ + kShortChange.count();
+  stopped_ = false;
+}
+
+void JournaledFileSystem::stop_if_signalled() {
+  // Never while a failure is on its way out already (a write made by a destructor).
+  if (stopped_ || std::uncaught_exceptions() > 0) return;
+  const int64_t now = coarse_now_ms();
+  if (now < next_look_ms_) return;
+  next_look_ms_ = now + 5;
+  if (!deferred_signal_waiting()) return;
+  // Once: the writes made on the way out (indexes closed) go on into the change that is rolled back.
+  stopped_ = true;
+  throw RaisedError(error_number::kDeviceIo, "a signal stopped the change of " + journal_);
 }
 
 JournaledFileSystem::FileState& JournaledFileSystem::protect(std::string_view name, ByteFile* file,
@@ -374,8 +512,18 @@ JournaledFileSystem::FileState& JournaledFileSystem::protect(std::string_view na
       file = reader.get();
     }
     state.old_size = state.existed ? file->size() : 0;
-    const uint32_t count = state.existed ? 0 : kWasNotThere;
-    append_entry(kOldLength, state.stored_name, state.old_size, count, nullptr);
+    state.entry_name = entry_name(state.stored_name, without_drive(journal_));
+    if (state.existed) {
+      std::array<uint8_t, kJournalSample> sample{};
+      for (size_t k = 0; k < kSamples; ++k) {
+        const uint64_t at = sample_at(state.old_size, k);
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(kSampleBytes, state.old_size - at));
+        file->read_at(at, std::span<uint8_t>(sample.data() + k * kSampleBytes, count));
+      }
+      append_entry(kOldLength, state.entry_name, state.old_size, kJournalSample, sample.data());
+    } else {
+      append_entry(kOldLength, state.entry_name, 0, kWasNotThere, nullptr);
+    }
     it = files_.emplace(key, std::move(state)).first;
   }
   FileState& state = it->second;
@@ -390,7 +538,7 @@ JournaledFileSystem::FileState& JournaledFileSystem::protect(std::string_view na
       }
       block.resize(std::min(kBlock, state.old_size - b * kBlock));
       block.resize(file->read_at(b * kBlock, block));
-      append_entry(kOldBytes, state.stored_name, b * kBlock, static_cast<uint32_t>(block.size()),
+      append_entry(kOldBytes, state.entry_name, b * kBlock, static_cast<uint32_t>(block.size()),
                    block.data());
       state.saved_blocks.insert(b);
     }
@@ -450,9 +598,9 @@ void JournaledFileSystem::rename(std::string_view from, std::string_view to) {
   }
   // A file that is not there is not moved: nothing to put back (and a file of the new name must stay).
   if (in_change_ && real_.exists(from)) {
-    const std::string new_name(without_drive(to));
-    append_entry(kRenamed, std::string(without_drive(from)), 0, static_cast<uint32_t>(new_name.size()),
-                 reinterpret_cast<const uint8_t*>(new_name.data()));
+    const std::string new_name = entry_name(without_drive(to), without_drive(journal_));
+    append_entry(kRenamed, entry_name(without_drive(from), without_drive(journal_)), 0,
+                 static_cast<uint32_t>(new_name.size()), reinterpret_cast<const uint8_t*>(new_name.data()));
     write_through();
     let_go(from, true);
     names_changed_ = true;
@@ -560,21 +708,18 @@ void JournaledFileSystem::append_entry(uint8_t kind, const std::string& name, ui
   pending_.insert(pending_.end(), name.begin(), name.end());
   put_number(pending_, offset, 8);
   put_number(pending_, count, 4);
-  if (carries_bytes(kind)) pending_.insert(pending_.end(), bytes, bytes + count);
+  pending_.insert(pending_.end(), bytes, bytes + carried(kind, count, true));
   put_number(pending_, checksum(entry_start_, pending_.data() + start, pending_.size() - start), 4);
 }
 
-void JournaledFileSystem::remove_all(std::string_view journal, std::span<const std::string> names) {
+void JournaledFileSystem::remove_all_sparing(std::string_view journal, std::span<const std::string> names,
+                                             std::string_view spare) {
   assert(!in_change_);
   const std::string prefix(drive_of(journal));
   std::vector<std::string> there;
-  std::vector<uint8_t> listed;
   for (const std::string& name : names) {
     assert(drive_of(name) == prefix && journal_name_of(name) == journal);
-    if (!real_.exists(name)) continue;
-    there.emplace_back(without_drive(name));
-    listed.push_back(static_cast<uint8_t>(there.back().size()));
-    listed.insert(listed.end(), there.back().begin(), there.back().end());
+    if (real_.exists(name)) there.emplace_back(without_drive(name));
   }
   if (there.empty()) return;
   const sigset_t deferred = deferred_signals();
@@ -585,25 +730,63 @@ void JournaledFileSystem::remove_all(std::string_view journal, std::span<const s
     ~SignalsBack() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
   } signals_back{saved};
 
-  pending_.assign(kMagic.begin(), kMagic.end());
-  entry_start_ = kChecksumStart;  // a removal's journal is of version 1
-  append_entry(kRemoval, std::string(), 0, static_cast<uint32_t>(listed.size()), listed.data());
-  std::vector<uint8_t> bytes = std::move(pending_);
-  pending_.clear();
-  try {
-    std::unique_ptr<ByteFile> file = real_.open_bytes(journal, OpenMode::kReplace);
-    file->write_at(0, bytes);
+  // The journal: a removal (of version 1) naming every file of `there`.
+  auto removal_journal = [&] {
+    std::vector<uint8_t> listed;
+    for (const std::string& name : there) {
+      listed.push_back(static_cast<uint8_t>(name.size()));
+      listed.insert(listed.end(), name.begin(), name.end());
+    }
+    pending_.assign(kMagic.begin(), kMagic.end());
+    entry_start_ = kChecksumStart;
+    append_entry(kRemoval, std::string(), 0, static_cast<uint32_t>(listed.size()), listed.data());
+    std::vector<uint8_t> bytes = std::move(pending_);
+    pending_.clear();
+    return bytes;
+  };
+  // Written over the bytes of a file there, within its length: no byte of the disk is needed. What lies
+  // past the removal's entry ends the journal.
+  auto write_in_place = [&] {
+    std::unique_ptr<ByteFile> file = real_.open_bytes(journal, OpenMode::kUpdate);
+    file->write_at(0, removal_journal());
     file->flush();
-    // The journal's name is lasting before the first removal: a power cut cannot lose the point of no
-    // return and leave a list half removed with nothing to finish it.
     real_.flush_directory(journal);
-  } catch (const RaisedError&) {
+  };
+  bool kept = false;
+  if (real_.exists(journal)) {
+    const JournalHead head = read_head(real_, journal);
+    kept = head.known && head.kept && head.idle;
+  }
+  try {
+    if (kept) {
+      // The list's kept journal holds the room.
+      write_in_place();
+    } else {
+      std::unique_ptr<ByteFile> file = real_.open_bytes(journal, OpenMode::kReplace);
+      file->write_at(0, removal_journal());
+      file->flush();
+      // The journal's name is lasting before the first removal: a power cut cannot lose the point of no
+      // return and leave a list half removed with nothing to finish it.
+      real_.flush_directory(journal);
+    }
+  } catch (const RaisedError& error) {
     // Nothing is removed yet: the files stay. A journal left cut short names nothing to remove.
     try {
       if (real_.exists(journal)) real_.remove(journal);
     } catch (const RaisedError&) {
     }
-    throw;
+    const std::string spared(without_drive(spare));
+    const auto lender = std::find(there.begin(), there.end(), spared);
+    if (kept || error.number() != error_number::kDiskFull || spare.empty() || lender == there.end() ||
+        there.size() < 2) {
+      throw;
+    }
+    // No byte free: the spare file lends its room. Renamed (which takes no byte), it is the journal;
+    // cut short before the journal is flushed, the list lacks that file alone, and the journal, holding
+    // nothing, is removed at the next open.
+    real_.rename(spare, journal);
+    there.erase(lender);
+    write_in_place();
   }
   // From here the removal goes forward: a failure leaves the journal, and the next open finishes it.
   remove_listed(prefix, there, journal);
@@ -719,6 +902,7 @@ bool JournaledFileSystem::roll_back(std::string_view journal) {
     remove_listed(prefix, entries.front().removed, journal);
     return true;
   }
+  check_own_files(real_, journal, entries);
   // Renamed files back under their old names first (the last renamed first; one already back, or never
   // moved, is left), then the old bytes, then every file its old length (or gone, when the change made
   // it).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -96,12 +97,23 @@ class JournaledFileSystem : public FileSystem {
   /// own. Raises the file system's failures (61 when the disk has not the room), leaving none made.
   void keep_journal(std::string_view journal, uint64_t size) override;
   /// Outside a change only: the journal, naming every file of `names` that is there, is written and
-  /// flushed (the point of no return), then the files are removed in that order, then the journal.
-  void remove_all(std::string_view journal, std::span<const std::string> names) override;
+  /// flushed (the point of no return), then the files are removed in that order, then the journal. It
+  /// needs no free byte: it is written over the list's kept journal when that is there and idle, and
+  /// on a disk too full for a journal of its own in the room of `spare`, renamed to the journal first
+  /// (a failure before the point of no return then leaves the list without that file).
+  void remove_all(std::string_view journal, std::span<const std::string> names) override {
+    remove_all_sparing(journal, names, {});
+  }
+  void remove_all_sparing(std::string_view journal, std::span<const std::string> names,
+                          std::string_view spare) override;
 
   /// The most bytes a change holds in memory: past it the journal is flushed and the held bytes written,
   /// and the change goes on holding from there (a big batch costs a journal flush a mebibyte).
   static constexpr uint64_t kMostHeld = uint64_t{1} << 20;
+  /// How long a change runs before a signal waiting for it (SIGHUP, SIGINT, SIGQUIT, SIGTERM) stops it
+  /// instead: its next write then fails as a device error would (57), so that the change is abandoned,
+  /// rolled back, and the signal takes effect then. A shorter change (an addition) is let finish.
+  static constexpr std::chrono::milliseconds kShortChange{250};
 
   /// What a change's journal is made of, for working out the room one takes: its header (of a kept
   /// journal), and each entry, which holds a file's name without the drive and what it carries (a
@@ -109,6 +121,9 @@ class JournaledFileSystem : public FileSystem {
   /// kJournalBlock bytes, each block once per change.
   static constexpr uint64_t kJournalHeader = 16;
   static constexpr uint64_t kJournalBlock = 512;
+  /// The bytes of a file's old length entry past the fixed part: a sample of its old bytes, by which a
+  /// rollback knows the file is the one its journal was written for (none for a file that was not there).
+  static constexpr uint64_t kJournalSample = 80;
   static constexpr uint64_t entry_bytes(uint64_t name_length, uint64_t carried) {
     return 1 + 1 + 8 + 4 + 4 + name_length + carried;
   }
@@ -122,7 +137,8 @@ class JournaledFileSystem : public FileSystem {
     uint32_t length = 0;  // the file's bytes in the block: it may end inside it
   };
   struct FileState {
-    std::string stored_name;  // the name in the journal: without the drive
+    std::string stored_name;  // the file's name without the drive
+    std::string entry_name;   // its name in the journal: the extension alone for a file of the list
     bool existed = true;
     uint64_t old_size = 0;
     std::set<uint64_t> saved_blocks;
@@ -157,6 +173,10 @@ class JournaledFileSystem : public FileSystem {
   void append_entry(uint8_t kind, const std::string& name, uint64_t offset, uint32_t count,
                     const uint8_t* bytes);
   void end_change();
+  /// Raises 57 once in a change that has run past kShortChange when one of the signals it holds back
+  /// is waiting (and is not ignored). Looks at the clock cheaply and at the signals every few
+  /// milliseconds at most.
+  void stop_if_signalled();
   /// Finishes a removal cut short under the journal of `name`'s list, unless it is the open change's.
   void finish_removal_of(std::string_view name);
   /// Removes each file of `names` (without the drive `prefix`) that is there, then the journal.
@@ -191,6 +211,9 @@ class JournaledFileSystem : public FileSystem {
   bool names_changed_ = false;   // a file created, renamed or removed in the change
   bool journal_let_go_ = false;  // the commit is removing the journal: the change counts as made
   sigset_t saved_mask_{};
+  int64_t begun_ms_ = 0;      // when the change began, on the coarse monotonic clock
+  int64_t next_look_ms_ = 0;  // when the pending signals are looked at next
+  bool stopped_ = false;      // the change was stopped by a signal: it is being abandoned
 };
 
 }  // namespace rd

@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host_file_system.h"
@@ -283,6 +284,89 @@ TEST_F(ChangeJournalTest, ADeathAfterAnyWriteLeavesTheListAsBeforeOrAsAfter) {
       }
     }
   }
+}
+
+// A journal cut short by a death, moved or copied to another directory: with the list's files copied too,
+// it rolls the copy back to the list as before the change and never touches the list it came from; beside
+// another list of the same name it is refused (156) and nothing is changed, not even the journal; a
+// journal of the older version naming another list's files is refused too.
+TEST_F(ChangeJournalTest, AJournalRollsBackOnlyTheFilesItWasWrittenFor) {
+  const Files before = list_files();
+  faulty_.start_journal();
+  {
+    JournaledFileSystem files(faulty_);
+    make_change(files);
+  }
+  int last_list_write = 0;
+  for (size_t i = 0; i < faulty_.journal().size(); ++i) {
+    if (faulty_.journal()[i].write != 0 && faulty_.journal()[i].file != temp_.path() / "LIST.JNL")
+      last_list_write = faulty_.journal()[i].write;
+  }
+  faulty_.restore_after_write(last_list_write - 1);  // a death before the change's last write
+  const Files cut_short = list_files();
+  ASSERT_NE(cut_short, before);
+
+  TemporaryDirectory other_dir;
+  DriveMap other_drives(other_dir.path());
+  HostFileSystem other_host(other_drives);
+  JournaledFileSystem other(other_host);
+  auto other_files = [&] {
+    Files files;
+    for (const char* name : {"LIST.DAT", "LIST.KY1", "LIST.KY2", "LIST.JNL"}) {
+      const std::filesystem::path path = other_dir.path() / name;
+      files[name] = std::filesystem::exists(path) ? std::optional(read_file_bytes(path)) : std::nullopt;
+    }
+    return files;
+  };
+  // Another list LIST there, the journal moved beside it.
+  std::ofstream(other_dir.path() / "LIST.DAT", std::ios::binary) << std::string(1500, 'x');
+  std::ofstream(other_dir.path() / "LIST.KY1", std::ios::binary) << std::string(1024, 'y');
+  std::filesystem::copy_file(temp_.path() / "LIST.JNL", other_dir.path() / "LIST.JNL");
+  const Files other_list = other_files();
+  EXPECT_RAISES(other.roll_back("LIST.JNL"), error_number::kForeignJournal);
+  EXPECT_RAISES(other.open_bytes("LIST.DAT", OpenMode::kRead), error_number::kForeignJournal);
+  EXPECT_EQ(other_files(), other_list);
+
+  // The list's files copied there with it.
+  for (const auto& [path, bytes] : cut_short) {
+    std::filesystem::remove(other_dir.path() / path.filename());
+    if (bytes) std::filesystem::copy_file(path, other_dir.path() / path.filename());
+  }
+  EXPECT_TRUE(other.roll_back("LIST.JNL"));
+  Files copy_before;
+  for (const auto& [path, bytes] : before) copy_before[other_dir.path() / path.filename()] = bytes;
+  Files copy_now;
+  for (const auto& [path, bytes] : before) {
+    const std::filesystem::path there = other_dir.path() / path.filename();
+    copy_now[there] = std::filesystem::exists(there) ? std::optional(read_file_bytes(there)) : std::nullopt;
+  }
+  EXPECT_EQ(copy_now, copy_before) << "the copy as the list was before the change";
+  EXPECT_EQ(list_files(), cut_short) << "the list it came from untouched";
+
+  // A journal of version 2 (full names, no samples), as an older build left it: one naming OTHER.DAT
+  // under OTHER.JNL is still rolled back; one naming LIST's file, renamed to OTHER.JNL, is refused.
+  auto old_journal = [](const std::string& name) {
+    Bytes journal = {'R', 'D', 'J', 'N', 'L', 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes entry = {1, static_cast<uint8_t>(name.size())};
+    entry.insert(entry.end(), name.begin(), name.end());
+    for (int i = 0; i < 12; ++i) entry.push_back(i == 0 ? 0x10 : 0);  // old length 16, count 0
+    uint32_t hash = 2166136261u;
+    for (int i = 0; i < 8; ++i) hash = (hash ^ 0) * 16777619u;  // the generation's bytes: 0
+    for (uint8_t b : entry) hash = (hash ^ b) * 16777619u;
+    for (int i = 0; i < 4; ++i) entry.push_back(static_cast<uint8_t>(hash >> (8 * i)));
+    journal.insert(journal.end(), entry.begin(), entry.end());
+    return journal;
+  };
+  JournaledFileSystem files(faulty_);
+  put("OTHER.DAT", pattern(100, 5));
+  put("OTHER.JNL", old_journal("OTHER.DAT"));
+  EXPECT_TRUE(files.roll_back("OTHER.JNL"));
+  EXPECT_EQ(bytes_of("OTHER.DAT"), pattern(16, 5));
+  EXPECT_FALSE(bytes_of("OTHER.JNL"));
+  put("OTHER.JNL", old_journal("LIST.DAT"));
+  EXPECT_RAISES(files.roll_back("OTHER.JNL"), error_number::kForeignJournal);
+  EXPECT_EQ(list_files(), cut_short);
+  EXPECT_EQ(bytes_of("OTHER.JNL"), old_journal("LIST.DAT"));
 }
 
 // A death in the middle of rolling back leaves a journal that rolls back to the same files.
@@ -775,6 +859,38 @@ TEST_P(DeferredSignalTest, TakesEffectAfterTheChange) {
     files.abandon_change();
     EXPECT_EQ(signals_caught, 2);
   }
+  ::sigaction(signal_number, &saved, nullptr);
+}
+
+// A signal that arrives in a change that has run past the moment a short change is let finish stops the
+// change at its next write: the write fails as a failed write does, the change is rolled back, and the
+// signal takes effect once it is, with every file as before the change.
+TEST_P(DeferredSignalTest, StopsALongChangeAtItsNextWriteAndIsDeliveredAfterTheRollback) {
+  const int signal_number = GetParam();
+  struct sigaction caught {};
+  caught.sa_handler = catch_signal;
+  struct sigaction saved {};
+  ASSERT_EQ(::sigaction(signal_number, &caught, &saved), 0);
+  signals_caught = 0;
+  const Files before = list_files();
+  {
+    JournaledFileSystem files(faulty_);
+    files.begin_change("LIST.JNL");
+    auto data = files.open_bytes("LIST.DAT", OpenMode::kUpdate);
+    data->write_at(0, pattern(600, 0));
+    // Long past the moment: a write made through to the disk, then a signal waiting.
+    std::this_thread::sleep_for(JournaledFileSystem::kShortChange + std::chrono::milliseconds(50));
+    data->write_at(600, pattern(2 << 20, 1));
+    ::raise(signal_number);
+    EXPECT_EQ(signals_caught, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the signals are looked at that often
+    EXPECT_RAISES(data->write_at(4000, pattern(10, 2)), error_number::kDeviceIo);
+    EXPECT_EQ(signals_caught, 0) << "not before the change is rolled back";
+    data.reset();
+    EXPECT_TRUE(files.abandon_change());
+    EXPECT_EQ(signals_caught, 1);
+  }
+  EXPECT_EQ(list_files(), before);
   ::sigaction(signal_number, &saved, nullptr);
 }
 

@@ -200,6 +200,14 @@ class FileSystem {
   /// of the journal's list; a failure before that leaves every file there. A file system without a
   /// journal removes them one after another, in the order given. Failures raise.
   virtual void remove_all(std::string_view journal, std::span<const std::string> names);
+  /// As remove_all, `spare` (one of `names`) a file whose loss loses nothing that cannot be made again
+  /// (an index): on a disk too full for the journal it may lend its room, renamed to the journal and
+  /// written over.
+  virtual void remove_all_sparing(std::string_view journal, std::span<const std::string> names,
+                                  std::string_view spare) {
+    (void)spare;
+    remove_all(journal, names);
+  }
 
   /// Opens a record file, creating an empty one when it does not exist.
   std::unique_ptr<RecordFile> open_records(std::string_view name, int record_length);

@@ -40,6 +40,7 @@ constexpr int16_t kDriveNotMapped = 68;     // the drive letter names no host di
 constexpr int16_t kPermissionDenied = 70;   // the host refuses access (read-only file or file system)
 constexpr int16_t kPathAccess = 75;         // any other host failure; a name that is not a plain file
 constexpr int16_t kPathNotFound = 76;       // the drive's directory (or a directory on the way) is missing
+constexpr int16_t kForeignJournal = 156;    // a journal beside files it was not written for: not rolled back
 constexpr int16_t kDamagedFile = 140;       // reserved for the list files: shorter than its layout or
                                             // contradicting itself
 }  // namespace error_number

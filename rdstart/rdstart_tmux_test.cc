@@ -15,14 +15,18 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "host/change_journal.h"
 #include "host/drive_map.h"
 #include "host/file_system.h"
 #include "host/host_file_system.h"
 #include "rdstart/install_test_util.h"
+#include "repair/list_check.h"
+#include "storage/list_change.h"
 #include "testing/temporary_directory.h"
 #include "testing/test_list.h"
 
@@ -299,6 +303,79 @@ TEST_P(RefusedTerminalTest, GivesTheShellItsModesBack) {
 INSTANTIATE_TEST_SUITE_P(Types, RefusedTerminalTest, ::testing::Values("dumb", "no-such-terminal"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param[0] == 'd' ? "Dumb" : "Unknown");
+                         });
+
+// A signal that ends Roster Desk while Combine Files copies (a closed window, Ctrl-C, kill) stops the copy
+// at its next write: the change is rolled back, the To File as before it with its indexes sound, and the
+// run ends within a few seconds rather than after the whole copy.
+class CombineSignalTest : public RdstartTmuxTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CombineSignalTest, RollsTheCopyBackAndEndsTheRunAtOnce) {
+  constexpr int kRecords = 32000;  // a copy long enough to be held still in its middle
+  TemporaryDirectory shared;
+  DriveMap drives(shared.path());
+  HostFileSystem files(drives);
+  ListSpec add_spec;
+  add_spec.name = "ADD";
+  add_spec.reserved = kRecords;
+  TestList add(files, add_spec);
+  add.create();
+  add.add_many_without_keys(kRecords, 1, [](int n) {
+    return std::vector<std::string>{"Name" + std::to_string(n), "First", "City" + std::to_string(n % 97)};
+  });
+  ListSpec to_spec;
+  to_spec.reserved = kRecords;
+  to_spec.index_items = {1, 2, 3};
+  TestList(files, to_spec).create();
+  auto to_file = [&] {
+    std::map<std::string, std::string> bytes;
+    for (const char* ext : {".QSB", ".DAT", ".KY1", ".KY2", ".KY3"}) {
+      std::ifstream in(shared.path() / (std::string("MEMBERS") + ext), std::ios::binary);
+      bytes[ext] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return bytes;
+  };
+  const auto before = to_file();
+  {
+    RdstartSession session(binary_, 80, 24, {}, "", shared.path());
+    ASSERT_TRUE(session.started());
+    std::string screen;
+    ASSERT_TRUE(session.wait_for(shows_menu, screen)) << screen;
+    for (const char* typed : {"CF", "ADD", "MEMBERS", "1", "2", "3", "Y"}) {
+      session.type(typed);
+      session.keys({"Enter"});
+    }
+    ASSERT_TRUE(
+        session.wait_for([](const std::string& s) { return s.find("Copying") != std::string::npos; }, screen))
+        << screen;
+    // The copy is held still where it is, the signal sent, and the copy let go once it has run past the
+    // moment a short change is left to finish: however fast the machine copies, the signal comes in the
+    // middle of the change.
+    session.signal(SIGSTOP);
+    const auto signalled = std::chrono::steady_clock::now();
+    session.signal(GetParam());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    session.signal(SIGCONT);
+    ASSERT_TRUE(
+        session.wait_for([](const std::string& s) { return s.find("EXIT=") != std::string::npos; }, screen))
+        << screen;
+    const auto waited = std::chrono::steady_clock::now() - signalled;
+    EXPECT_LT(waited, std::chrono::seconds(3))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+    EXPECT_NE(screen.find("EXIT=" + std::to_string(128 + GetParam())), std::string::npos) << screen;
+  }
+  // The next user of the list (here rdtool's way in) undoes a change cut short, then finds it sound.
+  JournaledFileSystem journaled(files);
+  settle_list_journal(journaled, "MEMBERS");
+  const ListCheck checked = check_list(journaled, "MEMBERS");
+  EXPECT_EQ(checked.outcome, CheckOutcome::kClean) << checked.faults.size() << " faults";
+  EXPECT_EQ(checked.records_in_use, 0) << "the copy rolled back";
+  EXPECT_TRUE(to_file() == before) << "the To File byte for byte as before the copy";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CombineSignalTest, ::testing::Values(SIGHUP, SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
                          });
 
 // A paste longer than the selection field gives the field its first two characters and nothing more:

@@ -14,16 +14,17 @@ namespace {
 
 using Journal = JournaledFileSystem;
 
-// The names in a journal are list files' names without the drive: at most 8 + 1 + 3 characters. A rename
-// may lengthen them, so the longest is counted.
+// A journal names each file of its own list by its extension, the dot included (".DAT"); a rename names
+// the file's old name in full, at most 8 + 1 + 3 characters without the drive.
+constexpr uint64_t kOwnName = 4;
 constexpr uint64_t kLongestName = 12;
 constexpr uint64_t kBlock = Journal::kJournalBlock;
 
 uint64_t blocks_of(uint64_t bytes) { return (bytes + kBlock - 1) / kBlock; }
-// A file's old length, noted once per change for every file the change writes.
-constexpr uint64_t kOldLength = Journal::entry_bytes(kLongestName, 0);
+// A file's old length, noted once per change for every file the change writes, with its sample.
+constexpr uint64_t kOldLength = Journal::entry_bytes(kOwnName, Journal::kJournalSample);
 // The old bytes of `blocks` blocks.
-uint64_t old_blocks(uint64_t blocks) { return blocks * Journal::entry_bytes(kLongestName, kBlock); }
+uint64_t old_blocks(uint64_t blocks) { return blocks * Journal::entry_bytes(kOwnName, kBlock); }
 
 }  // namespace
 
@@ -47,7 +48,7 @@ uint64_t change_journal_bound(int record_length, std::span<const uint64_t> index
   for (uint64_t bytes : index_file_bytes) record_change += kOldLength + old_blocks(blocks_of(bytes));
   const uint64_t library_change = kOldLength + old_blocks(2);
   static_assert(kBlock % kLibraryRecordLength == 0);
-  const uint64_t rename = kListFileCount * Journal::entry_bytes(kLongestName, kLongestName);
+  const uint64_t rename = kListFileCount * Journal::entry_bytes(kLongestName, kOwnName);
   const uint64_t creation = (kListFileCount + 1) * kOldLength;
   return Journal::kJournalHeader + std::max({record_change, library_change, rename, creation});
 }
@@ -116,8 +117,12 @@ JournalRoom journal_room(FileSystem& fs, DiskServices& disk, std::string_view ba
 
 namespace {
 
+// A file of the list is named in its journal by its extension alone, the dot included.
 uint64_t stored_name_length(std::string_view name) {
+  const size_t dot = name.rfind('.');
   const size_t colon = name.find(':');
+  if (dot != std::string_view::npos && (colon == std::string_view::npos || dot > colon))
+    return name.size() - dot;
   return colon == std::string_view::npos ? name.size() : name.size() - colon - 1;
 }
 
@@ -133,7 +138,7 @@ uint64_t journal_room(std::span<const OverwrittenFile> files) {
   uint64_t room = JournaledFileSystem::kJournalHeader;
   for (const OverwrittenFile& file : files) {
     const uint64_t name = stored_name_length(file.name);
-    room += JournaledFileSystem::entry_bytes(name, 0) +
+    room += JournaledFileSystem::entry_bytes(name, JournaledFileSystem::kJournalSample) +
             file.blocks * JournaledFileSystem::entry_bytes(name, kJournalBlock);
   }
   return room;

@@ -61,7 +61,7 @@ inline constexpr uint64_t kJournalBlock = JournaledFileSystem::kJournalBlock;
 
 /// A file a change writes, as its journal sees it.
 struct OverwrittenFile {
-  std::string_view name;  // the file's DOS name; the journal keeps it without the drive
+  std::string_view name;  // the file's DOS name; the journal keeps its extension
   uint64_t blocks = 0;    // blocks below its old length the change may overwrite, at most
 };
 

@@ -52,7 +52,7 @@ std::optional<DataHeader> create_list_files(FileSystem& fs, KeyedAccess& keyed_a
   return header;
 }
 
-void rename_list(FileSystem& fs, std::string_view from, std::string_view to) {
+bool rename_list(FileSystem& fs, std::string_view from, std::string_view to) {
   // The old list's journal names the old files: its change is undone before they move. One under the
   // new name belongs to no list and would otherwise be rolled over the moved files at their next open.
   settle_list_journal(fs, from);
@@ -70,28 +70,39 @@ void rename_list(FileSystem& fs, std::string_view from, std::string_view to) {
   const std::string new_journal = list_journal_name(to);
   const bool journal_moved = fs.exists(old_journal);
   if (journal_moved) fs.rename(old_journal, new_journal);
-  try {
-    // One change under the new name's journal, the library file moved first: a death part way leaves a
-    // library file under the new name, whose next open rolls the journal back and so moves every file
-    // back to the old name.
-    ListChange change(fs, to);
-    for (int kind = 0; kind < kListFileCount; ++kind) {
-      try {
-        fs.rename(list_file_name(from, kind), list_file_name(to, kind));
-      } catch (const RaisedError& error) {
-        if (error.number() != error_number::kFileNotFound) throw;
-      }
-    }
-    change.commit();
-  } catch (const RaisedError&) {
+  auto put_journal_back = [&] {
     try {
       if (journal_moved && fs.exists(new_journal) && !fs.exists(old_journal))
         fs.rename(new_journal, old_journal);
     } catch (const RaisedError&) {
       // Left under the new name: the old list makes its journal again at its next change.
     }
+  };
+  try {
+    // One change under the new name's journal, the library file moved first: a death part way leaves a
+    // library file under the new name, whose next open rolls the journal back and so moves every file
+    // back to the old name.
+    ListChange change(fs, to);
+    try {
+      for (int kind = 0; kind < kListFileCount; ++kind) {
+        try {
+          fs.rename(list_file_name(from, kind), list_file_name(to, kind));
+        } catch (const RaisedError& error) {
+          if (error.number() != error_number::kFileNotFound) throw;
+        }
+      }
+      change.commit();
+    } catch (const RaisedError& error) {
+      // A full disk (no kept journal to write in) with every file back under its old name is told.
+      if (!is_disk_full(error) || !change.abandon()) throw;
+      put_journal_back();
+      return false;
+    }
+  } catch (const RaisedError&) {
+    put_journal_back();
     throw;
   }
+  return true;
 }
 
 void delete_list(FileSystem& fs, std::string_view base) {
@@ -99,8 +110,13 @@ void delete_list(FileSystem& fs, std::string_view base) {
   settle_list_journal(fs, base);
   // The library file first: from the first removal on, the list can no longer be selected.
   std::vector<std::string> names;
-  for (int kind = 0; kind < kListFileCount; ++kind) names.push_back(list_file_name(base, kind));
-  fs.remove_all(list_journal_name(base), names);
+  std::string last_index;
+  for (int kind = 0; kind < kListFileCount; ++kind) {
+    names.push_back(list_file_name(base, kind));
+    if (kind != kLibraryFileKind && kind != kDataFileKind && fs.exists(names.back()))
+      last_index = names.back();
+  }
+  fs.remove_all_sparing(list_journal_name(base), names, last_index);
 }
 
 }  // namespace rd

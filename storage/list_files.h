@@ -45,13 +45,17 @@ std::optional<DataHeader> create_list_files(FileSystem& fs, KeyedAccess& keyed_a
 /// skipped. When a file of the new name stands where a file of the old one would go (a data file left
 /// without its library file, say), error 58 is raised before anything is moved, so that a list is never
 /// split over two names. The journal of either name is rolled back first (see settle_list_journal), so
-/// no journal moves with the files.
-void rename_list(FileSystem& fs, std::string_view from, std::string_view to);
+/// no journal moves with the files. False when the disk was too full for the rename's journal (a list
+/// without its kept journal) and every file is as it was; other failures raise.
+bool rename_list(FileSystem& fs, std::string_view from, std::string_view to);
 
 /// Deletes the files of list `base` as one change, all or nothing (FileSystem::remove_all): once the
 /// first file is removed, the rest go too, if not here then at the next open of a file of the name or
 /// the next settle_list_journal; a failure before that leaves the list whole. A change of the list cut
-/// short is settled first. A file that does not exist is skipped.
+/// short is settled first. A file that does not exist is skipped. It needs no free byte: the journal is
+/// written in the room of the list's kept journal, or, for a list without one on a disk too full for
+/// it, in the room of the list's last index file, which a deletion cut short before its point of no
+/// return then lacks (rdtool rebuild writes it anew from the records).
 void delete_list(FileSystem& fs, std::string_view base);
 
 }  // namespace rd

@@ -313,6 +313,36 @@ TEST_F(JournaledListFilesTest, ADeathAfterAnyStepOfADeletionLeavesTheWholeListOr
   }
 }
 
+// A list without its kept journal on a drive with no unit free is deleted all the same: its last index
+// lends its room to the deletion's journal. After a death at any call of it the next run finds none of
+// the list's files, or the list as it was, at worst without that index (which a rebuild writes anew from
+// the records), never a list without its library file's data.
+TEST_F(JournaledListFilesTest, ADeletionOnAFullDriveWithoutAKeptJournalNeedsNoByte) {
+  create_journaled();
+  std::filesystem::remove(host_path("LIST.JNL"));
+  const auto before = list_files();
+  ASSERT_TRUE(before.at("LIST.KY2").has_value());
+  auto without_index = before;
+  without_index["LIST.KY2"].reset();
+  files_.limit_room(512, FaultyFileSystem::units_used(dir_, 512));
+  files_.start_journal();
+  delete_list(journaled_, "LIST");
+  const auto none = list_files();
+  for (const auto& [name, bytes] : none) ASSERT_FALSE(bytes.has_value()) << name;
+  const int steps = files_.journal_steps();
+  for (const NextRun how : kNextRuns) {
+    for (int k = 0; k <= steps + 1; ++k) {
+      SCOPED_TRACE(std::string(what(how)) + " after step " + std::to_string(k));
+      files_.restore_after_step(k);
+      const auto now = next_run_finds(how);
+      EXPECT_TRUE(now == none || now == before || now == without_index);
+      if (k >= steps) {
+        EXPECT_TRUE(now == none);
+      }
+    }
+  }
+}
+
 // A full disk, a device error, a short write or a failed flush or removal at any call of a deletion: the
 // error is raised, and the next open of the list finds it whole (the journal not yet flushed whole) or
 // none of its files (the deletion begun).

@@ -13,6 +13,7 @@
 #include "host/change_journal.h"
 #include "index/btree_keyed_access.h"
 #include "rdtool/rdtool_commands.h"
+#include "rdtool/rdtool_run_test.h"
 #include "storage/list_change.h"
 #include "testing/faulty_file_system.h"
 #include "testing/temp_drive_test_util.h"
@@ -24,42 +25,12 @@ namespace {
 constexpr const char* kHeader = "Last name,First name,Address,Address/2,City,copies\r\n";
 constexpr const char* kExtensions[] = {".QSB", ".DAT", ".KY1", ".KY2", ".KY3", ".JNL"};
 
-// Items Last name (15, primary index), First name (10, cross index 2), Address (20) and its
-// continuation (20), City (12, cross index 1).
-ListSpec club_spec(const std::string& name, int reserved) {
-  ListSpec spec;
-  spec.name = name;
-  spec.items = {{"Last name", 15}, {"First name", 10}, {"Address", 20}, {"", 20}, {"City", 12}};
-  spec.index_items = {1, 5, 2};
-  spec.reserved = reserved;
-  return spec;
-}
-
-class CopiedListJournalTest : public TempDriveTest {
+class CopiedListJournalTest : public RdtoolRunTest {
  protected:
-  struct Run {
-    int status;
-    std::string out;
-    std::string err;
-  };
-
-  CopiedListJournalTest() : faulty_(fs_), journaled_(faulty_), keyed_access_(journaled_) {
-    int16_t status = 0;
-    const int16_t count = 10;
-    keyed_access_.InitKeyedAccess(status, count);
-  }
-
-  Run run(std::vector<std::string> words) {
-    std::ostringstream out, err;
-    ToolContext context{journaled_, keyed_access_, out, err, false, nullptr};
-    const int status = run_rdtool(words, context);
-    return {status, out.str(), err.str()};
-  }
-
   // CLUB, of two records, then an import of `rows` rows into it killed part way through the writes its
   // commit makes: its journal is left, the list's files half changed.
   void club_with_an_import_cut_short(int rows) {
-    TestList club(fs_, club_spec("CLUB", rows + 10));
+    TestList club(fs_, address_spec("CLUB", rows + 10));
     club.create();
     club.add({"SMITH", "JOHN", "1 Main St", "", "SPRINGFIELD"});
     club.add({"BROWN", "ANN", "2 Elm St", "Flat 3", "CAPITAL CITY"});
@@ -81,9 +52,6 @@ class CopiedListJournalTest : public TempDriveTest {
     }
   }
 
-  FaultyFileSystem faulty_;
-  JournaledFileSystem journaled_;
-  BTreeKeyedAccess keyed_access_;
   std::string before_;  // CLUB's records before the import, as rdtool export gives them
 };
 
@@ -135,7 +103,7 @@ TEST_F(CopiedListJournalTest, AJournalBesideFilesItWasNotWrittenForIsRefusedChan
                               dir_ / ("MOVED" + std::string(extension)));
   }
   // OTHER: a list of the same items, made and changed on its own.
-  TestList other_list(fs_, club_spec("OTHER", 500));
+  TestList other_list(fs_, address_spec("OTHER", 500));
   other_list.create();
   other_list.add({"GREEN", "TOM", "3 Oak St", "", "TOWN"});
   const std::string other_records = run({"export", "OTHER"}).out;

@@ -15,6 +15,7 @@
 #include "host/change_journal.h"
 #include "index/btree_keyed_access.h"
 #include "rdtool/rdtool_commands.h"
+#include "rdtool/rdtool_run_test.h"
 #include "testing/faulty_file_system.h"
 #include "testing/locking_child.h"
 #include "testing/system_harness.h"
@@ -25,7 +26,7 @@ namespace rd {
 namespace {
 
 // Items Name (20, primary index), Street (25), Zip (5, cross index 1), City (12, cross index 2).
-ListSpec address_spec() {
+ListSpec addressee_spec() {
   ListSpec spec;
   spec.items = {{"Name", 20}, {"Street", 25}, {"Zip", 5}, {"City", 12}};
   spec.index_items = {1, 3, 4};
@@ -51,32 +52,13 @@ const std::vector<std::vector<std::string>> kRecords = {
 };
 
 void make_members(FileSystem& files) {
-  TestList list(files, address_spec());
+  TestList list(files, addressee_spec());
   list.create();
   for (const auto& values : kRecords) list.add(values);
 }
 
-class DuplicatesTest : public TempDriveTest {
+class DuplicatesTest : public RdtoolRunTest {
  protected:
-  struct Run {
-    int status;
-    std::string out;
-    std::string err;
-  };
-
-  DuplicatesTest() : journaled_(fs_), keyed_access_(journaled_) {
-    int16_t status = 0;
-    const int16_t count = 10;
-    keyed_access_.InitKeyedAccess(status, count);
-  }
-
-  Run run(const std::vector<std::string>& words) {
-    std::ostringstream out, err;
-    ToolContext context{journaled_, keyed_access_, out, err};
-    const int status = run_rdtool(words, context);
-    return {status, out.str(), err.str()};
-  }
-
   std::map<std::string, std::vector<uint8_t>> list_bytes(const std::filesystem::path& dir) {
     std::map<std::string, std::vector<uint8_t>> bytes;
     for (const char* extension : {".QSB", ".DAT", ".KY1", ".KY2", ".KY3"})
@@ -87,9 +69,6 @@ class DuplicatesTest : public TempDriveTest {
     std::ifstream in(dir_ / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-
-  JournaledFileSystem journaled_;
-  BTreeKeyedAccess keyed_access_;
 };
 
 constexpr const char* kGroups =
@@ -166,7 +145,7 @@ TEST_F(DuplicatesTest, AListWhoseItemNamesSuggestNothingNeedsItems) {
 
 // A value is shown on one line, whatever it holds: a line break as its code.
 TEST_F(DuplicatesTest, ValuesAreShownSafely) {
-  TestList list(fs_, address_spec());
+  TestList list(fs_, addressee_spec());
   list.create();
   list.add({"Ann\nLee", "1 Elm St", "12345"});
   list.add({"ANN\nLEE", "1 Elm Street", "12345"});

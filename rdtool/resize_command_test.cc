@@ -14,6 +14,7 @@
 #include "index/btree_keyed_access.h"
 #include "labels/print_format.h"
 #include "rdtool/rdtool_commands.h"
+#include "rdtool/rdtool_run_test.h"
 #include "testing/fake_disk_services.h"
 #include "testing/locking_child.h"
 #include "testing/temp_drive_test_util.h"
@@ -22,44 +23,20 @@
 namespace rd {
 namespace {
 
-class ResizeCommandTest : public TempDriveTest {
+class ResizeCommandTest : public RdtoolRunTest {
  protected:
-  struct Run {
-    int status;
-    std::string out;
-    std::string err;
-  };
-
-  ResizeCommandTest() : journaled_(fs_), keyed_access_(journaled_), disks_(drives_), list_(fs_, spec()) {
-    int16_t status = 0;
-    const int16_t count = 10;
-    keyed_access_.InitKeyedAccess(status, count);
+  ResizeCommandTest() : disks_(drives_), list_(fs_, spec()) {
+    disk_ = &disks_;
     list_.create();
     list_.set_assumed_values({"", "", "", "", "SPRINGFIELD"}, 2);
     list_.add({"SMITH", "JOHN", "12 ELM STREET", "", "SPRINGFIELD"});
     list_.add({"BROWN", "ANN", "4 OAK AVENUE", "FLAT 2", "CAPITAL CITY"});
   }
 
-  // Items Last name (15, primary index), First name (10, cross index 2), Address (20) and its
-  // continuation (20), City (12, cross index 1).
-  static ListSpec spec() {
-    ListSpec spec;
-    spec.items = {{"Last name", 15}, {"First name", 10}, {"Address", 20}, {"", 20}, {"City", 12}};
-    spec.index_items = {1, 5, 2};
-    return spec;
-  }
-
-  Run run(std::vector<std::string> words) {
-    std::ostringstream out, err;
-    ToolContext context{journaled_, keyed_access_, out, err, false, &disks_};
-    const int status = run_rdtool(words, context);
-    return {status, out.str(), err.str()};
-  }
+  static ListSpec spec() { return address_spec(); }
 
   std::vector<uint8_t> data_bytes() { return file_bytes("MEMBERS.DAT"); }
 
-  JournaledFileSystem journaled_;
-  BTreeKeyedAccess keyed_access_;
   FakeDiskServices disks_;
   TestList list_;
 };

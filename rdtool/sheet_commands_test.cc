@@ -18,6 +18,7 @@
 #include "index/btree_keyed_access.h"
 #include "labels/print_format.h"
 #include "rdtool/rdtool_commands.h"
+#include "rdtool/rdtool_run_test.h"
 #include "testing/described_format.h"
 #include "testing/faulty_file_system.h"
 #include "testing/label_sheet_fixtures.h"
@@ -27,29 +28,13 @@
 namespace rd {
 namespace {
 
-class SheetCommandsTest : public TempDriveTest {
+class SheetCommandsTest : public RdtoolRunTest {
  protected:
-  struct Run {
-    int status;
-    std::string out;
-    std::string err;
-  };
-
-  SheetCommandsTest() : journaled_(fs_), keyed_access_(journaled_) {
-    int16_t status = 0;
-    const int16_t count = 10;
-    keyed_access_.InitKeyedAccess(status, count);
+  SheetCommandsTest() {
     write_sheet_catalog(sheets_);
     setenv("ROSTER_SHEETS_DIR", sheets_.c_str(), 1);
   }
   ~SheetCommandsTest() override { unsetenv("ROSTER_SHEETS_DIR"); }
-
-  Run run(std::vector<std::string> words, FileSystem* files = nullptr) {
-    std::ostringstream out, err;
-    ToolContext context{files ? *files : journaled_, keyed_access_, out, err};
-    const int status = run_rdtool(words, context);
-    return {status, out.str(), err.str()};
-  }
 
   // MEMBERS: Name 20, Street 24, City 12, Zip 5.
   TestList& make_list(std::vector<std::pair<std::string, int>> items = {
@@ -84,8 +69,6 @@ class SheetCommandsTest : public TempDriveTest {
   }
 
   const std::filesystem::path sheets_ = dir_ / "sheets";
-  JournaledFileSystem journaled_;
-  BTreeKeyedAccess keyed_access_;
   std::unique_ptr<TestList> list_;
 };
 

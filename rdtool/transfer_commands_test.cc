@@ -16,6 +16,7 @@
 #include "host/change_journal.h"
 #include "index/btree_keyed_access.h"
 #include "rdtool/rdtool_commands.h"
+#include "rdtool/rdtool_run_test.h"
 #include "repair/list_check.h"
 #include "testing/fake_disk_services.h"
 #include "testing/faulty_file_system.h"
@@ -26,38 +27,8 @@
 namespace rd {
 namespace {
 
-// Items Last name (15, primary index), First name (10, cross index 2), Address (20) and its
-// continuation (20), City (12, cross index 1).
-ListSpec address_spec(const std::string& name, int reserved = 10) {
-  ListSpec spec;
-  spec.name = name;
-  spec.items = {{"Last name", 15}, {"First name", 10}, {"Address", 20}, {"", 20}, {"City", 12}};
-  spec.index_items = {1, 5, 2};
-  spec.reserved = reserved;
-  return spec;
-}
-
-class TransferTest : public TempDriveTest {
+class TransferTest : public RdtoolRunTest {
  protected:
-  struct Run {
-    int status;
-    std::string out;
-    std::string err;
-  };
-
-  TransferTest() : journaled_(fs_), keyed_access_(journaled_) {
-    int16_t status = 0;
-    const int16_t count = 10;
-    keyed_access_.InitKeyedAccess(status, count);
-  }
-
-  Run run(std::vector<std::string> words, FileSystem* files = nullptr) {
-    std::ostringstream out, err;
-    ToolContext context{files ? *files : journaled_, keyed_access_, out, err, false, disk_};
-    const int status = run_rdtool(words, context);
-    return {status, out.str(), err.str()};
-  }
-
   // Makes the list `name` of the address items with these records (in code page 437).
   TestList& make_list(const std::string& name, const std::vector<std::vector<std::string>>& records,
                       int reserved = 10) {
@@ -84,10 +55,7 @@ class TransferTest : public TempDriveTest {
     return bytes;
   }
 
-  JournaledFileSystem journaled_;
-  BTreeKeyedAccess keyed_access_;
   std::vector<std::unique_ptr<TestList>> lists_;
-  DiskServices* disk_ = nullptr;  // none: the host's free space
 };
 
 constexpr const char* kHeader = "Last name,First name,Address,Address/2,City,copies\r\n";

@@ -16,6 +16,7 @@
 #include "rdtool/list_columns.h"
 #include "rdtool/list_commands.h"
 #include "rdtool/list_text.h"
+#include "rdtool/open_indexes.h"
 #include "storage/data_file.h"
 #include "storage/library_file.h"
 #include "storage/list_change.h"
@@ -129,34 +130,6 @@ struct ReadList {
   std::vector<std::vector<std::string>> values;  // per compared record: the chosen items' values
 };
 
-// Closes the indexes a removal opened, whatever becomes of it, before its change is rolled back.
-class OpenIndexes {
- public:
-  explicit OpenIndexes(KeyedAccess& keyed_access) : keyed_access_(keyed_access) {}
-  OpenIndexes(const OpenIndexes&) = delete;
-  OpenIndexes& operator=(const OpenIndexes&) = delete;
-  ~OpenIndexes() {
-    for (int16_t n = count_; n >= 1; --n) {
-      int16_t ignored = 0;
-      keyed_access_.CloseIndex(ignored, n);
-    }
-  }
-  /// Opens indexes 1 to `count` of list `base` as Update File does.
-  void open(std::string_view base, int16_t count) {
-    for (int16_t n = 1; n <= count; ++n) {
-      int16_t status = 0;
-      const std::string file = list_file_name(base, index_file_kind(n));
-      keyed_access_.OpenIndex(status, file, n);
-      if (status > 103 || status < 0) throw RaisedError(status, "opening " + file);
-      count_ = n;
-    }
-  }
-
- private:
-  KeyedAccess& keyed_access_;
-  int16_t count_ = 0;
-};
-
 // Deletes `records` of list `base` as one change, each as Update File deletes a record.
 void delete_records(ToolContext& context, const std::string& base, const FileDefinition& definition,
                     const std::vector<int>& records) {
@@ -166,7 +139,7 @@ void delete_records(ToolContext& context, const std::string& base, const FileDef
     // Closed (the indexes before the data file) before the change commits or is rolled back.
     DataFile data = OpenDataFile(context.files, base, RecordLayout::of(definition));
     OpenIndexes indexes(context.keyed_access);
-    indexes.open(base, index_count);
+    indexes.open_all(base, index_count);
     for (const int record : records) {
       const DataRecord& read = data.ReadRecord(record);
       FiledKeys keys;

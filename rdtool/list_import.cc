@@ -13,6 +13,7 @@
 #include "rdtool/csv_text.h"
 #include "rdtool/list_columns.h"
 #include "rdtool/list_text.h"
+#include "rdtool/open_indexes.h"
 #include "repair/list_indexes.h"
 #include "storage/list_change.h"
 #include "storage/list_names.h"
@@ -176,45 +177,6 @@ class ColumnMatch {
 void raise_above(int16_t status, int16_t accepted, const std::string& what) {
   if (status > accepted || status < 0) throw RaisedError(status, what);
 }
-
-// Closes the indexes an import opened, whatever becomes of it, before its change is rolled back.
-class OpenIndexes {
- public:
-  explicit OpenIndexes(KeyedAccess& keyed_access) : keyed_access_(keyed_access) {}
-  OpenIndexes(const OpenIndexes&) = delete;
-  OpenIndexes& operator=(const OpenIndexes&) = delete;
-  ~OpenIndexes() {
-    for (int16_t number : open_) {
-      int16_t ignored = 0;
-      keyed_access_.CloseIndex(ignored, number);
-    }
-  }
-  /// Opens the index and marks it as being changed (a long change), so that an import cut short
-  /// where no journal undoes it leaves an index that says so when it is next opened.
-  void open(const ListIndex& index) {
-    int16_t status = 0;
-    const int16_t number = static_cast<int16_t>(index.number);
-    keyed_access_.OpenIndex(status, index.file, number);
-    raise_above(status, 103, "opening " + index.file);
-    open_.push_back(number);
-    keyed_access_.begin_long_change(status, number);
-    raise_above(status, 0, "marking " + index.file + " as being changed");
-  }
-  /// Ends the index's long change, once it holds every new key, and closes it.
-  void close(const ListIndex& index) {
-    int16_t status = 0;
-    const int16_t number = static_cast<int16_t>(index.number);
-    keyed_access_.end_long_change(status, number);
-    raise_above(status, 0, "ending the change of " + index.file);
-    open_.erase(std::find(open_.begin(), open_.end(), number));
-    keyed_access_.CloseIndex(status, number);
-    raise_above(status, 0, "closing " + index.file);
-  }
-
- private:
-  KeyedAccess& keyed_access_;
-  std::vector<int16_t> open_;
-};
 
 }  // namespace
 
@@ -514,7 +476,10 @@ void add_records(FileSystem& fs, KeyedAccess& keyed_access, std::string_view bas
     // journal holds the old bytes of every block they and the index pages overwrite; its writes are held
     // until the commit (or each mebibyte), so the import flushes it a few times, not once a record.
     OpenIndexes open(keyed_access);
-    for (const ListIndex& index : indexes) open.open(index);
+    for (const ListIndex& index : indexes) {
+      open.open(index.file, static_cast<int16_t>(index.number));
+      open.mark(static_cast<int16_t>(index.number), index.file);
+    }
     std::vector<std::vector<IndexEntry>> keys(indexes.size());
     for (std::vector<IndexEntry>& batch : keys) batch.reserve(count);
     ImportedRecord imported;
@@ -549,7 +514,7 @@ void add_records(FileSystem& fs, KeyedAccess& keyed_access, std::string_view bas
         }
         step();
       }
-      open.close(indexes[j]);
+      open.close(static_cast<int16_t>(indexes[j].number), indexes[j].file);
     }
   }
   change.commit();

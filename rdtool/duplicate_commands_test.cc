@@ -235,23 +235,15 @@ TEST_F(DuplicatesTest, RemoveDeletesAsUpdateFileDoes) {
 TEST_F(DuplicatesTest, ARemovalCutShortLeavesTheListAsItWas) {
   make_members(fs_);
   const auto before = list_bytes(dir_);
-  FaultyFileSystem faulty(fs_);
-  JournaledFileSystem journaled(faulty);
-  BTreeKeyedAccess keyed_access(journaled);
-  int16_t status = 0;
-  const int16_t count = 10;
-  keyed_access.InitKeyedAccess(status, count);
-  faulty.fail(
+  faulty_.fail(
       {.call = FaultyFileSystem::Call::kWrite, .nth = 3, .fault = FaultyFileSystem::Fault::kDiskFull});
-  std::ostringstream out, err;
-  ToolContext context{journaled, keyed_access, out, err};
-  const std::vector<std::string> words = {"duplicates", "--remove", "MEMBERS"};
-  EXPECT_EQ(run_rdtool(words, context), 2);
-  EXPECT_EQ(faulty.failures(), 1);
-  EXPECT_TRUE(err.str().starts_with("rdtool duplicates: could not write the list MEMBERS: error 61"))
-      << err.str();
-  EXPECT_TRUE(err.str().ends_with("; nothing deleted, the list is as it was\n")) << err.str();
-  EXPECT_EQ(out.str().find("deleted"), std::string::npos) << out.str();
+  const Run removal = run({"duplicates", "--remove", "MEMBERS"});
+  EXPECT_EQ(removal.status, 2);
+  EXPECT_EQ(faulty_.failures(), 1);
+  EXPECT_TRUE(removal.err.starts_with("rdtool duplicates: could not write the list MEMBERS: error 61"))
+      << removal.err;
+  EXPECT_TRUE(removal.err.ends_with("; nothing deleted, the list is as it was\n")) << removal.err;
+  EXPECT_EQ(removal.out.find("deleted"), std::string::npos) << removal.out;
   EXPECT_EQ(list_bytes(dir_), before);
 }
 

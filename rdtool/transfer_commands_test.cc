@@ -379,23 +379,15 @@ TEST_F(TransferTest, AFailedWriteLeavesTheListAsItWas) {
   make_list("MEMBERS", {{"SMITH", "JOHN", "", "", "SPRINGFIELD"}});
   const auto before = list_bytes("MEMBERS");
   write_host_file("new.csv", "Last name\r\nA\r\nB\r\nC\r\n");
-  FaultyFileSystem faulty(fs_);
-  JournaledFileSystem journaled(faulty);
-  BTreeKeyedAccess keyed_access(journaled);
-  int16_t status = 0;
-  const int16_t count = 10;
-  keyed_access.InitKeyedAccess(status, count);
-  faulty.fail(
+  faulty_.fail(
       {.call = FaultyFileSystem::Call::kWrite, .nth = 6, .fault = FaultyFileSystem::Fault::kDiskFull});
-  std::ostringstream out, err;
-  ToolContext context{journaled, keyed_access, out, err};
-  const std::vector<std::string> words = {"import", "MEMBERS", host_file("new.csv")};
-  EXPECT_EQ(run_rdtool(words, context), 2);
-  EXPECT_EQ(faulty.failures(), 1);
-  EXPECT_TRUE(err.str().starts_with("rdtool import: could not write the list MEMBERS: error 61"))
-      << err.str();
-  EXPECT_TRUE(err.str().ends_with("; nothing imported, the list is as it was\n")) << err.str();
-  EXPECT_EQ(out.str(), "");
+  const Run import = run({"import", "MEMBERS", host_file("new.csv")});
+  EXPECT_EQ(import.status, 2);
+  EXPECT_EQ(faulty_.failures(), 1);
+  EXPECT_TRUE(import.err.starts_with("rdtool import: could not write the list MEMBERS: error 61"))
+      << import.err;
+  EXPECT_TRUE(import.err.ends_with("; nothing imported, the list is as it was\n")) << import.err;
+  EXPECT_EQ(import.out, "");
   EXPECT_EQ(list_bytes("MEMBERS"), before);
 }
 

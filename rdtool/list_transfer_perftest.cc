@@ -159,15 +159,19 @@ double peak_kib(const std::filesystem::path& times) {
   return at == std::string::npos ? 0 : std::stod(text.substr(at + label.size()));
 }
 
+// Whether the sqlite3 anchor cannot be run: the benchmark is then stopped with the reason.
+bool sqlite3_missing(benchmark::State& state) {
+  if (std::system("command -v sqlite3 >/dev/null 2>&1") == 0) return false;
+  state.SkipWithError("sqlite3 is not installed (run-benchmarks installs it)");
+  return true;
+}
+
 void import_beside_sqlite3(benchmark::State& state) {
   const bool flushing = state.range(0) != 0;
   state.SetLabel(std::string(flushing ? "fdatasync at the commit" : "page cache") + ": rdtool import of " +
                  with_thousands(full_list_records()) +
                  " CSV rows into a list of 3 indexes; beside sqlite3 .import");
-  if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) {
-    state.SkipWithError("sqlite3 is not installed (run-benchmarks installs it)");
-    return;
-  }
+  if (sqlite3_missing(state)) return;
   Drive drive;
   make_full_list(drive.host, drive.keyed_access);
   const std::filesystem::path& directory = drive.directory.path();
@@ -225,10 +229,7 @@ BENCHMARK(import_beside_sqlite3)
 void export_beside_sqlite3(benchmark::State& state) {
   state.SetLabel("page cache: rdtool export of " + with_thousands(full_list_records()) +
                  " records in primary-index order to a file; beside sqlite3 SELECT ... ORDER BY to a file");
-  if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) {
-    state.SkipWithError("sqlite3 is not installed (run-benchmarks installs it)");
-    return;
-  }
+  if (sqlite3_missing(state)) return;
   Drive drive;
   make_full_list(drive.host, drive.keyed_access);
   const std::filesystem::path& directory = drive.directory.path();
